@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class Database;
+class TableView;
+
+// The one connection to the data file that every view shares. Closing it closes its views.
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void open(const QString& path, const QByteArray& key);
+    void close();
+    bool isOpen() const { return bool(m_db); }
+    const QString& path() const { return m_path; }
+
+    // The open database; an error when the connection is closed.
+    Database& database() const;
+
+    void attach(TableView* view);
+    void detach(TableView* view);
+
+private:
+    std::unique_ptr<Database> m_db;
+    QString m_path;
+    std::vector<TableView*> m_views;
+};

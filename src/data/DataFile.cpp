@@ -1,0 +1,118 @@
+#include "DataFile.h"
+
+#include "DataError.h"
+#include "Database.h"
+#include "Statement.h"
+#include "Transaction.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+const QString DataFile::accountTable = QStringLiteral("用户表");
+const QString DataFile::settingsTable = QStringLiteral("初始化");
+const QString DataFile::memoTable = QStringLiteral("Quorrin");
+const QString DataFile::groupTable = QStringLiteral("分组");
+
+QString DataFile::pathFor(const QString& programPath, const QString& ending)
+{
+    const QString name = QFileInfo(programPath).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0 && name.size() - dot - 1 == 3)
+        return programPath.left(programPath.size() - 3) + ending;
+    return programPath + QLatin1Char('.') + ending;
+}
+
+std::vector<FieldDef> DataFile::accountFields()
+{
+    return {{QStringLiteral("用户"), FieldType::Text}, {QStringLiteral("密码"), FieldType::Text}};
+}
+
+std::vector<FieldDef> DataFile::settingsFields()
+{
+    const auto i = FieldType::Integer;
+    const auto t = FieldType::Text;
+    const auto b = FieldType::Boolean;
+    return {{QStringLiteral("Left"), i},     {QStringLiteral("Top"), i},         {QStringLiteral("W"), i},
+            {QStringLiteral("H"), i},        {QStringLiteral("day"), i},         {QStringLiteral("自动换行"), b},
+            {QStringLiteral("最前面"), b},   {QStringLiteral("Charset"), i},     {QStringLiteral("Color"), i},
+            {QStringLiteral("Height"), i},   {QStringLiteral("Name"), t},        {QStringLiteral("Size"), i},
+            {QStringLiteral("Pitch"), t},    {QStringLiteral("fsBold"), t},      {QStringLiteral("fsItalic"), t},
+            {QStringLiteral("fsUnderline"), t}, {QStringLiteral("fsStrikeout"), t}, {QStringLiteral("索引"), t},
+            {QStringLiteral("指针"), i},     {QStringLiteral("分组"), i},        {QStringLiteral("搜索字段"), t},
+            {QStringLiteral("搜索内容"), t}};
+}
+
+std::vector<FieldDef> DataFile::memoFields()
+{
+    return {{QStringLiteral("日期"), FieldType::Date},
+            {QStringLiteral("标题"), FieldType::Text},
+            {QStringLiteral("内容"), FieldType::Text},
+            {QStringLiteral("分组"), FieldType::Integer},
+            {QStringLiteral("筛选"), FieldType::Boolean}};
+}
+
+std::vector<FieldDef> DataFile::groupFields()
+{
+    return {{QStringLiteral("fz"), FieldType::Integer}, {QStringLiteral("分组"), FieldType::Text}};
+}
+
+namespace {
+
+const char* const kSchema = R"sql(
+CREATE TABLE "用户表" ("用户" TEXT, "密码" TEXT);
+CREATE TABLE "初始化" ("Left" INTEGER, "Top" INTEGER, "W" INTEGER, "H" INTEGER, "day" INTEGER,
+  "自动换行" INTEGER, "最前面" INTEGER, "Charset" INTEGER, "Color" INTEGER, "Height" INTEGER,
+  "Name" TEXT, "Size" INTEGER, "Pitch" TEXT, "fsBold" TEXT, "fsItalic" TEXT, "fsUnderline" TEXT,
+  "fsStrikeout" TEXT, "索引" TEXT, "指针" INTEGER, "分组" INTEGER, "搜索字段" TEXT, "搜索内容" TEXT);
+CREATE TABLE "Quorrin" ("日期" TEXT, "标题" TEXT, "内容" TEXT, "分组" INTEGER, "筛选" INTEGER DEFAULT 0);
+CREATE TABLE "分组" ("fz" INTEGER, "分组" TEXT);
+INSERT INTO "初始化" VALUES (259, 134, 878, 612, 31, 1, 0, 134, 0, -14, '宋体', 11, 'fpDefault',
+  '', '', '', '', '', 0, 1, '标题', '');
+INSERT INTO "分组" VALUES (0, '全部'), (1, '工作'), (2, '生活');
+)sql";
+
+// Makes an empty file that only its owner can read, failing if anything is already there.
+void createPrivateFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw DataError(QStringLiteral("Cannot create %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    ::close(fd);
+}
+
+} // namespace
+
+void DataFile::createFresh(const QString& path, const QByteArray& key, const QString& userName,
+                           const QString& passwordDigest)
+{
+    if (QFileInfo::exists(path))
+        throw DataError(QStringLiteral("Cannot create %1: the file exists").arg(path));
+    // Built beside the target under another name and renamed into place when complete, so a
+    // failure never leaves a half-made data file behind.
+    const QString building = path + QStringLiteral(".new");
+    QFile::remove(building);
+    createPrivateFile(building);
+    try {
+        {
+            Database db(building, key, Database::Mode::Create);
+            Transaction transaction(db);
+            db.exec(kSchema);
+            Statement account(db, QStringLiteral("INSERT INTO \"用户表\" VALUES (?, ?)"));
+            account.bindText(1, userName);
+            account.bindText(2, passwordDigest);
+            account.run();
+            transaction.commit();
+        }
+        // link() refuses to replace an existing file, unlike rename().
+        if (::link(QFile::encodeName(building).constData(), QFile::encodeName(path).constData()) != 0)
+            throw DataError(QStringLiteral("Cannot create %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    } catch (...) {
+        QFile::remove(building);
+        throw;
+    }
+    QFile::remove(building);
+}

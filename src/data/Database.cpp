@@ -1,0 +1,63 @@
+#include "Database.h"
+
+#include "DataError.h"
+
+#include <sqlcipher/sqlite3.h>
+
+void Database::Closer::operator()(sqlite3* db) const
+{
+    sqlite3_close_v2(db);
+}
+
+Database::Database(const QString& path, const QByteArray& key, Mode mode)
+    : m_path(path)
+{
+    sqlite3* raw = nullptr;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (mode == Mode::Create)
+        flags |= SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, nullptr);
+    m_db.reset(raw);
+    if (rc != SQLITE_OK) {
+        const QString text = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QStringLiteral("out of memory");
+        throw DataError(text + QStringLiteral(": ") + path, rc);
+    }
+    sqlite3_extended_result_codes(raw, 1);
+    if (sqlite3_key(raw, key.constData(), int(key.size())) != SQLITE_OK)
+        raise(sqlite3_errcode(raw));
+    // Reading the schema is the first read of the file: a wrong key or a foreign file fails here,
+    // before anything could be written.
+    exec("SELECT count(*) FROM sqlite_master");
+    // Temporary tables and indexes stay in memory so no plaintext reaches the disk; the journal
+    // stays a rollback journal so the data is one file at rest.
+    exec("PRAGMA temp_store = MEMORY");
+    if (mode == Mode::Create)
+        exec("PRAGMA journal_mode = DELETE");
+}
+
+void Database::exec(const char* sql)
+{
+    char* error = nullptr;
+    const int rc = sqlite3_exec(m_db.get(), sql, nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const QString text = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_free(error);
+        throw DataError(text, sqlite3_extended_errcode(m_db.get()));
+    }
+}
+
+qint64 Database::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db.get());
+}
+
+int Database::changes() const
+{
+    return sqlite3_changes(m_db.get());
+}
+
+void Database::raise(int rc) const
+{
+    const char* text = m_db ? sqlite3_errmsg(m_db.get()) : sqlite3_errstr(rc);
+    throw DataError(QString::fromUtf8(text), m_db ? sqlite3_extended_errcode(m_db.get()) : rc);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+struct sqlite3;
+
+// An open SQLCipher database handle. Opening never creates a file unless asked to, and keys the
+// handle before anything reads it.
+class Database {
+public:
+    enum class Mode { OpenExisting, Create };
+
+    Database(const QString& path, const QByteArray& key, Mode mode = Mode::OpenExisting);
+
+    sqlite3* handle() const { return m_db.get(); }
+    const QString& path() const { return m_path; }
+
+    // Runs SQL text that carries no values (schema, pragmas, transaction control).
+    void exec(const char* sql);
+    qint64 lastInsertRowId() const;
+    int changes() const;
+
+    // Throws the engine's current error message for a failed call that returned rc.
+    [[noreturn]] void raise(int rc) const;
+
+private:
+    struct Closer {
+        void operator()(sqlite3* db) const;
+    };
+    std::unique_ptr<sqlite3, Closer> m_db;
+    QString m_path;
+};

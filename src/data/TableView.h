@@ -1,0 +1,151 @@
+#pragma once
+
+#include "FieldDef.h"
+#include "FieldValue.h"
+#include "Filter.h"
+#include "SortSpec.h"
+
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <QObject>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+class Connection;
+class Field;
+
+// An open cursor over one table of the data file. All rows are read into memory when the view
+// opens (a static cursor: changes made elsewhere show after the next open); the view then filters
+// and sorts in memory and writes each posted change to the file at once.
+//
+// The current row, the state and the pending changes live here; grids and editors only show them.
+class TableView : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    TableView(const QString& name, Connection& connection, const QString& table, std::vector<FieldDef> fields,
+              QObject* parent = nullptr);
+    ~TableView() override;
+
+    const QString& name() const { return m_name; }
+    const QString& table() const { return m_table; }
+    const std::vector<FieldDef>& fields() const { return m_fields; }
+    int fieldIndex(const QString& name) const;
+    Connection& connection() const { return m_connection; }
+
+    void open();
+    // Closing drops a pending change.
+    void close();
+    bool isOpen() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+    bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+    // True once a pending row has been changed since Edit or Insert.
+    bool isModified() const { return m_modified; }
+
+    // 1 for the first row; -1 when the view is empty or a new row is pending.
+    int recNo() const;
+    int recordCount() const { return int(m_visible.size()); }
+    bool isEmpty() const { return m_visible.empty(); }
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+
+    // Setting an equal filter does nothing; another one posts a changed pending row (drops an
+    // untouched one), applies, and makes the first row current.
+    void setFilter(const Filter& filter);
+    const Filter& filter() const { return m_filter; }
+    QString filterText() const { return m_filter.rendered(); }
+
+    // Reorders the rows; the current row stays current and a pending change stays pending.
+    // The spec is kept across close and open.
+    void setSort(const QString& spec);
+    const QString& sort() const { return m_sortText; }
+
+    // Moves post a pending change first and stop at the first or last row.
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveBy(int rows);
+    void moveTo(int recNo);
+
+    void insert();
+    void edit();
+    void post();
+    void cancel();
+    void deleteRecord();
+
+    Field fieldByName(const QString& name);
+
+    // Reading and writing the current row through a field index (Field uses these).
+    const FieldValue& value(int field) const;
+    void setValue(int field, const FieldValue& value);
+
+    // Read access to any shown row for grids, without moving; row is 0-based. The current row
+    // reads its pending values while it is being edited.
+    const FieldValue& valueAt(int row, int field) const;
+    // 0-based index of the current row among the shown rows, -1 when there is none.
+    int currentRow() const { return m_current; }
+
+    // Errors of the view itself read "<view name>: <message>".
+    [[noreturn]] void fail(const QString& message) const;
+
+signals:
+    void afterPost();
+    // Bound controls write their unsaved text into the pending row when this is raised.
+    void updateRecord();
+    void aboutToReset();
+    void resetDone();
+    void rowAboutToBeInserted(int row);
+    void rowInserted(int row);
+    void rowAboutToBeRemoved(int row);
+    void rowRemoved(int row);
+    void rowChanged(int row);
+    void currentChanged();
+    void stateChanged();
+    void fieldChanged(int field);
+
+private:
+    struct Row {
+        qint64 rowid = 0;
+        bool deleted = false;
+        std::vector<FieldValue> values;
+    };
+
+    void checkOpen() const;
+    void checkBrowseMode();
+    void setCurrent(int row);
+    void setState(State state);
+    void rebuild();
+    void applySort();
+    bool matches(const Row& row) const;
+    bool lessThan(int a, int b) const;
+    const QCollatorSortKey& collationKey(int row, int field) const;
+    int sortedPosition(int rowIndex) const;
+    QString selectSql() const;
+    std::vector<FieldValue> readRow(qint64 rowid);
+
+    QString m_name;
+    Connection& m_connection;
+    QString m_table;
+    std::vector<FieldDef> m_fields;
+    QStringList m_fieldNames;
+
+    State m_state = State::Inactive;
+    std::vector<Row> m_rows;    // every row of the table, stored order
+    std::vector<int> m_visible; // rows shown, as indexes into m_rows, in view order
+    int m_current = -1;
+    bool m_bof = true;
+    bool m_eof = true;
+
+    Filter m_filter;
+    QString m_sortText;
+    SortSpec m_sort;
+    mutable QCollator m_collator;
+    mutable std::vector<std::vector<std::optional<QCollatorSortKey>>> m_keys; // per field, per row
+
+    std::vector<FieldValue> m_buffer;
+    std::vector<bool> m_changed;
+    bool m_modified = false;
+};
