@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Field.h"
 #include "FieldDef.h"
 #include "FieldValue.h"
 #include "Filter.h"
@@ -13,7 +14,6 @@
 #include <vector>
 
 class Connection;
-class Field;
 
 // An open cursor over one table of the data file. All rows are read into memory when the view
 // opens (a static cursor: changes made elsewhere show after the next open); the view then filters

@@ -1,0 +1,139 @@
+#include "DBGrid.h"
+
+#include "Guarded.h"
+#include "MessagePresenter.h"
+#include "TableView.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+DBGrid::DBGrid(QWidget* parent)
+    : QTableView(parent)
+{
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    setTabKeyNavigation(true);
+    setWordWrap(false);
+    horizontalHeader()->setSectionsMovable(false);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(true);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setFixedWidth(14);
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    connect(horizontalHeader(), &QHeaderView::sectionPressed, this, [this](int column) {
+        setSelectedColumn(column);
+    });
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        emit titleClicked(column);
+    });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        const auto inside = [this](QWidget* w) { return w && (w == this || isAncestorOf(w)); };
+        if (inside(old) && now && !inside(now) && now->window() == window())
+            emit exited();
+    });
+}
+
+void DBGrid::bind(TableView* view, std::vector<DataGridModel::Column> columns)
+{
+    m_view = view;
+    auto* old = m_model;
+    m_model = new DataGridModel(view, std::move(columns), this);
+    setModel(m_model);
+    delete old;
+    for (int i = 0; i < m_model->columnCount(); ++i)
+        setColumnWidth(i, m_model->column(i).width);
+    connect(view, &TableView::currentChanged, this, &DBGrid::followView);
+    connect(view, &TableView::resetDone, this, &DBGrid::followView);
+    connect(view, &TableView::rowInserted, this, &DBGrid::followView);
+    connect(view, &TableView::rowRemoved, this, &DBGrid::followView);
+    followView();
+}
+
+bool DBGrid::hasFocusWithin() const
+{
+    QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == this || isAncestorOf(focus));
+}
+
+int DBGrid::selectedColumn() const
+{
+    const int column = currentIndex().column();
+    return column >= 0 ? column : 0;
+}
+
+void DBGrid::setSelectedColumn(int column)
+{
+    if (!m_model || column < 0 || column >= m_model->columnCount())
+        return;
+    const int row = m_view->currentRow();
+    m_following = true;
+    if (row >= 0)
+        setCurrentIndex(m_model->index(row, column));
+    m_following = false;
+}
+
+void DBGrid::editCurrentCell()
+{
+    const int row = m_view->currentRow();
+    if (row < 0)
+        return;
+    const QModelIndex index = m_model->index(row, selectedColumn());
+    m_following = true;
+    setCurrentIndex(index);
+    m_following = false;
+    edit(index);
+}
+
+void DBGrid::followView()
+{
+    if (!m_model)
+        return;
+    const int row = m_view->currentRow();
+    const int column = selectedColumn();
+    m_following = true;
+    if (row >= 0 && row < m_model->rowCount()) {
+        const QModelIndex index = m_model->index(row, column);
+        if (currentIndex() != index)
+            setCurrentIndex(index);
+        scrollTo(index);
+    }
+    m_following = false;
+}
+
+void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (m_following || !m_view || !current.isValid() || current.row() == m_view->currentRow())
+        return;
+    // Selecting another row moves the view, which first writes a pending change. If that fails
+    // the grid stays on the row being edited.
+    const int target = current.row();
+    if (!runGuarded([&] { m_view->moveTo(target + 1); }) || m_view->currentRow() != target)
+        followView();
+}
+
+void DBGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
+        event->accept();
+        if (!m_view || !m_view->isOpen() || (m_view->isEmpty() && !m_view->isEditing()))
+            return;
+        if (!MessagePresenter::instance().confirm(QStringLiteral("Delete record?")))
+            return;
+        if (m_deleteCheck && !m_deleteCheck())
+            return;
+        runGuarded([this] { m_view->deleteRecord(); });
+        return;
+    }
+    // The grid starts no row of its own: Insert does nothing and Down stops at the last row.
+    if (event->key() == Qt::Key_Insert) {
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "DataGridModel.h"
+
+#include <QTableView>
+#include <functional>
+
+class TableView;
+
+// A grid over a table view. The view's current row is the grid's current row; a click on a title
+// selects that column and raises titleClicked; Ctrl+Delete deletes the current row after the
+// question "Delete record?"; the grid never starts a new row by itself.
+class DBGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DBGrid(QWidget* parent = nullptr);
+
+    void bind(TableView* view, std::vector<DataGridModel::Column> columns);
+    DataGridModel* gridModel() const { return m_model; }
+    TableView* view() const { return m_view; }
+
+    int selectedColumn() const;
+    void setSelectedColumn(int column);
+    // Starts in-place editing of the current row's cell in the selected column.
+    void editCurrentCell();
+
+    // Decides whether Ctrl+Delete may delete the current row (after the user confirmed).
+    void setDeleteCheck(std::function<bool()> check) { m_deleteCheck = std::move(check); }
+    bool hasFocusWithin() const;
+
+signals:
+    void titleClicked(int column);
+    // The focus moved from the grid (or its cell editor) to another control of the same window.
+    void exited();
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void followView();
+
+    TableView* m_view = nullptr;
+    DataGridModel* m_model = nullptr;
+    bool m_following = false;
+    std::function<bool()> m_deleteCheck;
+};

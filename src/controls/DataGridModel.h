@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <vector>
+
+class TableView;
+
+// Presents a table view to a QTableView: one model row per shown row, values read on demand, so a
+// view of any size costs no widget or copy per row.
+class DataGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    struct Column {
+        QString field;
+        QString title;
+        int width;
+    };
+
+    DataGridModel(TableView* view, std::vector<Column> columns, QObject* parent = nullptr);
+
+    TableView* view() const { return m_view; }
+    const Column& column(int index) const { return m_columns[size_t(index)]; }
+    void setColumnTitle(int index, const QString& title);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+    // How a date shows in the grid (the system's short date format).
+    static QString dateText(const QDate& date);
+
+private:
+    void writeCell(const QModelIndex& index, const QString& text);
+
+    TableView* m_view;
+    std::vector<Column> m_columns;
+    std::vector<int> m_fieldIndex;
+    int m_indicatorRow = -1;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Every message box the program shows goes through here, so tests can answer them without a
+// modal loop. The program uses the real boxes; a test installs its own presenter.
+class MessagePresenter {
+public:
+    virtual ~MessagePresenter() = default;
+
+    // The error box: critical icon, caption "Quorrin", one OK button.
+    virtual void error(const QString& text);
+    // The information box: caption "信息", information icon, one OK button.
+    virtual void information(const QString& text);
+    // A yes/no question captioned "Quorrin"; true for yes.
+    virtual bool question(const QString& text);
+    // An OK/Cancel confirmation captioned "Confirm"; true for OK.
+    virtual bool confirm(const QString& text);
+
+    static MessagePresenter& instance();
+    // Installs a presenter (nullptr restores the real boxes); the caller keeps ownership.
+    static void install(MessagePresenter* presenter);
+
+    // An error's text as the error box shows it: a "." is added when the last character sorts
+    // after ".".
+    static QString errorText(const QString& message);
+
+protected:
+    static QWidget* owner();
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// The program's start: creates the main window, which opens the data file, and lets the user in.
+class Startup {
+public:
+    // Returns 0 when the program is running (a window is shown or the login waits), otherwise the
+    // exit status to end with; every failure has been reported to the user by then.
+    static int launch(const QString& programPath);
+};

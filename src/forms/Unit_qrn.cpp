@@ -1,0 +1,323 @@
+#include "Unit_qrn.h"
+
+#include "DBComboBox.h"
+#include "DBEdit.h"
+#include "DBGrid.h"
+#include "DBLookupComboBox.h"
+#include "DBMemo.h"
+#include "DataError.h"
+#include "DataFile.h"
+#include "DataKey.h"
+#include "Field.h"
+#include "Filter.h"
+#include "Fonts.h"
+#include "Guarded.h"
+#include "MessagePresenter.h"
+#include "TableView.h"
+#include "Unit_dl.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <climits>
+
+TForm_qrn* Form_qrn = nullptr;
+
+namespace {
+
+template <typename W>
+W* place(W* widget, const char* name, int left, int top, int width = -1, int height = -1)
+{
+    widget->setObjectName(QLatin1String(name));
+    if (width < 0) {
+        widget->adjustSize();
+        widget->move(left, top);
+    } else {
+        widget->setGeometry(left, top, width, height);
+    }
+    return widget;
+}
+
+} // namespace
+
+TForm_qrn::TForm_qrn(const QString& programPath)
+    : m_dataFilePath(DataFile::pathFor(programPath))
+{
+    setObjectName(QStringLiteral("Form_qrn"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Quorrin"));
+    setFont(Fonts::sans(11));
+    setMinimumSize(500, 231);
+    // The design place and outer size; the settings row brings back the user's own.
+    move(259, 134);
+    resize(866, 580);
+    createDataObjects();
+    createControls();
+    connectHandlers();
+}
+
+TForm_qrn::~TForm_qrn()
+{
+    if (Form_qrn == this)
+        Form_qrn = nullptr;
+}
+
+void TForm_qrn::createDataObjects()
+{
+    ADOTable_yhb = new TableView(QStringLiteral("ADOTable_yhb"), ADOConnection_qrn, DataFile::accountTable,
+                                 DataFile::accountFields(), this);
+    ADOTable_chshh = new TableView(QStringLiteral("ADOTable_chshh"), ADOConnection_qrn, DataFile::settingsTable,
+                                   DataFile::settingsFields(), this);
+    ADOTable_qrn = new TableView(QStringLiteral("ADOTable_qrn"), ADOConnection_qrn, DataFile::memoTable,
+                                 DataFile::memoFields(), this);
+    ADOTable_fz = new TableView(QStringLiteral("ADOTable_fz"), ADOConnection_qrn, DataFile::groupTable,
+                                DataFile::groupFields(), this);
+    ADOTable_zhdfz = new TableView(QStringLiteral("ADOTable_zhdfz"), ADOConnection_qrn, DataFile::groupTable,
+                                   DataFile::groupFields(), this);
+    ADOTable_zhdfz->setFilter(Filter::nameIsNot(QStringLiteral("全部")));
+}
+
+void TForm_qrn::createControls()
+{
+    const QFont song12 = Fonts::song(12);
+    const QFont song13 = Fonts::song(13);
+    const auto label = [&](const char* name, const QString& text, int left, int top, const QFont& font) {
+        auto* l = new QLabel(text, this);
+        l->setFont(font);
+        return place(l, name, left, top);
+    };
+    const auto button = [&](const char* name, const QString& text, const QString& hint, int left, int width) {
+        auto* b = new QPushButton(text, this);
+        b->setFont(song12);
+        b->setToolTip(hint);
+        b->setFocusPolicy(Qt::StrongFocus);
+        return place(b, name, left, 3, width, 23);
+    };
+    const auto checkBox = [&](const char* name, const QString& text, const QString& hint, int left, int width) {
+        auto* c = new QCheckBox(text, this);
+        c->setFont(song12);
+        c->setToolTip(hint);
+        // Tall enough for the box and the text in this font.
+        return place(c, name, left, 7, std::max(width, c->sizeHint().width()), std::max(13, c->sizeHint().height()));
+    };
+
+    Label_fz = label("Label_fz", QStringLiteral("分组"), 7, 8, song13);
+    DBLookupComboBox_fz = place(new DBLookupComboBox(this), "DBLookupComboBox_fz", 34, 5, 92, 20);
+    DBLookupComboBox_fz->setFont(song12);
+    Button_zj = button("Button_zj", QStringLiteral("增加"), {}, 130, 46);
+    Button_shch = button("Button_shch", QStringLiteral("删除"), {}, 177, 46);
+    Button_bc = button("Button_bc", QStringLiteral("保存"), {}, 224, 46);
+    Label_day = label("Label_day", QStringLiteral("天数"), 275, 9, song12);
+    Label_day->setCursor(Qt::PointingHandCursor);
+    Label_day->setMouseTracking(true);
+    SpinEdit_day = place(new QSpinBox(this), "SpinEdit_day", 302, 4, 49, 21);
+    SpinEdit_day->setFont(song12);
+    SpinEdit_day->setRange(INT_MIN, INT_MAX);
+    SpinEdit_day->setValue(31);
+    CheckBox_hh = checkBox("CheckBox_hh", QStringLiteral("自动换行"), QStringLiteral("自动换行"), 422, 70);
+    CheckBox_hh->setChecked(true);
+    CheckBox_qm = checkBox("CheckBox_qm", QStringLiteral("最前面"), QStringLiteral("窗口保持最前面"), 489, 59);
+    Button_fz = button("Button_fz", QStringLiteral("分组"), QStringLiteral("设置分组"), 554, 43);
+    Button_zt = button("Button_zt", QStringLiteral("字体"), QStringLiteral("设置字体"), 598, 43);
+    Button_ys = button("Button_ys", QStringLiteral("压缩"), QStringLiteral("压缩数据文件"), 642, 43);
+    Button_yh = button("Button_yh", QStringLiteral("用户"), QStringLiteral("修改用户名"), 686, 43);
+    Button_mm = button("Button_mm", QStringLiteral("密码"), QStringLiteral("修改密码"), 730, 43);
+    Button_gy = button("Button_gy", QStringLiteral("关于"), QStringLiteral("关于Quorrin"), 774, 43);
+    Button_tch = button("Button_tch", QStringLiteral("退出"), QStringLiteral("退出系统"), 818, 43);
+
+    DBGrid_bg = place(new DBGrid(this), "DBGrid_bg", 1, 29, 350, 550);
+    DBGrid_bg->setFont(song12);
+    DBGrid_bg->horizontalHeader()->setFont(Fonts::sans(11));
+    DBGrid_bg->bind(ADOTable_qrn, {{QStringLiteral("日期"), QStringLiteral("日期"), 63},
+                                   {QStringLiteral("标题"), QStringLiteral("标题"), 251}});
+    DBGrid_bg->setDeleteCheck([] { return true; });
+
+    Label_zd = place(new QLabel(QStringLiteral("转到->"), this), "Label_zd", 362, 31, 40, 13);
+    Label_zd->setFont(song13);
+    Label_zd->setToolTip(QStringLiteral("移动当前记录到"));
+    Label_zd->setFixedHeight(std::max(13, Label_zd->sizeHint().height()));
+    DBLookupComboBox_zhdfz = place(new DBLookupComboBox(this), "DBLookupComboBox_zhdfz", 526, 28, 92, 20);
+    DBLookupComboBox_zhdfz->setFont(song12);
+    Label_ss = label("Label_ss", QStringLiteral("搜索"), 627, 32, song13);
+    DBComboBox_sszd = place(new DBComboBox(this), "DBComboBox_sszd", 657, 27, 49, 20);
+    DBComboBox_sszd->setFont(song12);
+    DBComboBox_sszd->addItems({QStringLiteral("标题"), QStringLiteral("内容"), QStringLiteral("综合")});
+    DBComboBox_sszd->setFallbackIndex(0);
+    Label_bh = label("Label_bh", QStringLiteral("包含"), 737, 32, song13);
+    DBEdit_ssnr = place(new DBEdit(this), "DBEdit_ssnr", 766, 28, 96, 21);
+    DBEdit_ssnr->setFont(Fonts::sans(11));
+    DBMemo_nr = place(new DBMemo(this), "DBMemo_nr", 357, 50, 507, 529);
+    DBMemo_nr->setFont(Fonts::song(14));
+    DBMemo_nr->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    DBMemo_nr->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    DBMemo_nr->bind(ADOTable_qrn, QStringLiteral("内容"));
+
+    DBLookupComboBox_fz->bind(ADOTable_chshh, QStringLiteral("分组"), ADOTable_fz, QStringLiteral("fz"),
+                              QStringLiteral("分组"));
+    DBLookupComboBox_zhdfz->bind(ADOTable_qrn, QStringLiteral("分组"), ADOTable_zhdfz, QStringLiteral("fz"),
+                                 QStringLiteral("分组"));
+    DBComboBox_sszd->bind(ADOTable_chshh, QStringLiteral("搜索字段"));
+    DBEdit_ssnr->bind(ADOTable_chshh, QStringLiteral("搜索内容"));
+
+    const QList<QWidget*> tabOrder = {DBLookupComboBox_fz, Button_zj,   Button_shch, Button_bc,  SpinEdit_day,
+                                      CheckBox_hh,         CheckBox_qm, Button_fz,   Button_zt,  Button_ys,
+                                      Button_yh,           Button_mm,   Button_gy,   Button_tch, DBGrid_bg,
+                                      DBLookupComboBox_zhdfz, DBComboBox_sszd, DBEdit_ssnr, DBMemo_nr};
+    for (int i = 0; i + 1 < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i], tabOrder[i + 1]);
+
+    menu_bc = new QAction(QStringLiteral("保存"), this);
+    menu_bc->setObjectName(QStringLiteral("menu_bc"));
+    menu_bc->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    menu_bc->setShortcutContext(Qt::WindowShortcut);
+    addAction(menu_bc);
+    menu_qx = new QAction(QStringLiteral("全选"), this);
+    menu_qx->setObjectName(QStringLiteral("menu_qx"));
+    menu_qx->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    menu_qx->setShortcutContext(Qt::WindowShortcut);
+    addAction(menu_qx);
+    // The window's own shortcuts come before a control's use of the same keys (a line edit's
+    // select-all, say), wherever the focus is.
+    qApp->installEventFilter(this);
+}
+
+void TForm_qrn::connectHandlers()
+{
+    connect(Button_shch, &QPushButton::clicked, this, guard(this, &TForm_qrn::Button_shchClick));
+    connect(Button_bc, &QPushButton::clicked, this, guard(this, &TForm_qrn::Button_bcClick));
+    connect(Button_tch, &QPushButton::clicked, this, guard(this, &TForm_qrn::Button_tchClick));
+    connect(menu_bc, &QAction::triggered, this, guard(this, &TForm_qrn::menu_bcClick));
+    connect(menu_qx, &QAction::triggered, this, guard(this, &TForm_qrn::menu_qxClick));
+    connect(DBMemo_nr, &DBMemo::doubleClicked, this, guard(this, &TForm_qrn::DBMemo_nrDblClick));
+    connect(DBLookupComboBox_fz, &DBLookupComboBox::clicked, this, guard(this, &TForm_qrn::DBLookupComboBox_fzClick));
+    connect(DBGrid_bg, &DBGrid::exited, this, guard(this, &TForm_qrn::DBGrid_bgExit));
+}
+
+bool TForm_qrn::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (widget && widget->window() == this && key->modifiers() == Qt::ControlModifier &&
+            (key->key() == Qt::Key_S || key->key() == Qt::Key_A))
+            return true; // not accepted by the control: the window's shortcut runs
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TForm_qrn::ensureDataFile()
+{
+    if (QFileInfo::exists(m_dataFilePath))
+        return true;
+    MessagePresenter& boxes = MessagePresenter::instance();
+    boxes.error(QStringLiteral("找不到数据文件：%1").arg(m_dataFilePath));
+    if (!boxes.question(QStringLiteral("是否在以下位置创建新的数据文件？\n%1").arg(m_dataFilePath)))
+        return false;
+    DataFile::createFresh(m_dataFilePath, QByteArray(kDataFileKey), QStringLiteral("Quorrin"), passwordDigest({}));
+    return true;
+}
+
+void TForm_qrn::FormCreate()
+{
+    ADOConnection_qrn.open(m_dataFilePath, QByteArray(kDataFileKey));
+    ADOTable_yhb->open();
+    ADOTable_chshh->open();
+    ADOTable_qrn->open();
+    ADOTable_fz->open();
+    ADOTable_zhdfz->open();
+    // The stored group choice takes effect as if the user had picked it.
+    DBLookupComboBox_fzClick();
+    // Back to the memo that was current when the window last closed.
+    ADOTable_qrn->moveBy(int(ADOTable_chshh->fieldByName(QStringLiteral("指针")).asInteger()));
+}
+
+qint64 TForm_qrn::selectedGroup() const
+{
+    return ADOTable_chshh->fieldByName(QStringLiteral("分组")).asInteger();
+}
+
+bool TForm_qrn::showsAll() const
+{
+    return DBLookupComboBox_fz->currentText() == QStringLiteral("全部");
+}
+
+void TForm_qrn::DBLookupComboBox_fzClick()
+{
+    if (!showsAll()) {
+        canAdd = true;
+        ADOTable_qrn->setFilter(Filter::group(selectedGroup()));
+    } else {
+        ADOTable_qrn->setFilter(Filter::all());
+    }
+}
+
+void TForm_qrn::Button_shchClick()
+{
+    if (ADOTable_qrn->recordCount() >= 1)
+        ADOTable_qrn->deleteRecord();
+}
+
+void TForm_qrn::Button_bcClick()
+{
+    if (ADOTable_qrn->isEditing())
+        ADOTable_qrn->post();
+}
+
+void TForm_qrn::menu_bcClick()
+{
+    Button_bcClick();
+}
+
+void TForm_qrn::menu_qxClick()
+{
+    DBMemo_nr->selectAll();
+}
+
+void TForm_qrn::DBMemo_nrDblClick()
+{
+    DBMemo_nr->selectAll();
+}
+
+void TForm_qrn::DBGrid_bgExit()
+{
+    if (!DBGrid_bg->hasFocusWithin() && ADOTable_qrn->isEditing())
+        ADOTable_qrn->post();
+}
+
+void TForm_qrn::Button_tchClick()
+{
+    close();
+}
+
+void TForm_qrn::postPendingMemo()
+{
+    if (ADOTable_qrn->isOpen() && ADOTable_qrn->isEditing()) {
+        emit ADOTable_qrn->updateRecord();
+        if (ADOTable_qrn->isModified())
+            ADOTable_qrn->post();
+        else
+            ADOTable_qrn->cancel();
+    }
+}
+
+void TForm_qrn::FormClose()
+{
+    postPendingMemo();
+}
+
+void TForm_qrn::closeEvent(QCloseEvent* event)
+{
+    // A memo change that cannot be written keeps the window open, so the typed text is not lost.
+    if (!runGuarded([this] { FormClose(); })) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}

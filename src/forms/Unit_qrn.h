@@ -1,0 +1,107 @@
+#pragma once
+
+#include "Connection.h"
+#include "SqlCommand.h"
+
+#include <QWidget>
+
+class DBComboBox;
+class DBEdit;
+class DBGrid;
+class DBLookupComboBox;
+class DBMemo;
+class QAction;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class TableView;
+
+// The main window: the memo grid beside the content editor, with two rows of commands above.
+// It owns the one connection to the data file and the views every window works through.
+class TForm_qrn : public QWidget {
+    Q_OBJECT
+public:
+    // programPath decides where the data file is (beside the program, ending "dat").
+    explicit TForm_qrn(const QString& programPath);
+    ~TForm_qrn() override;
+
+    // Connects to the data file and opens the views, then brings back the stored view. Runs at
+    // start and again after compaction. Throws when the data file cannot be opened.
+    void FormCreate();
+    // Offers to create a missing data file at start; false when the user declines.
+    bool ensureDataFile();
+    const QString& dataFilePath() const { return m_dataFilePath; }
+
+    // Data objects.
+    Connection ADOConnection_qrn;
+    TableView* ADOTable_yhb = nullptr;
+    TableView* ADOTable_chshh = nullptr;
+    TableView* ADOTable_qrn = nullptr;
+    TableView* ADOTable_fz = nullptr;
+    TableView* ADOTable_zhdfz = nullptr;
+    SqlCommand ADOQuery{ADOConnection_qrn};
+
+    // Controls, top row.
+    QLabel* Label_fz = nullptr;
+    DBLookupComboBox* DBLookupComboBox_fz = nullptr;
+    QPushButton* Button_zj = nullptr;
+    QPushButton* Button_shch = nullptr;
+    QPushButton* Button_bc = nullptr;
+    QLabel* Label_day = nullptr;
+    QSpinBox* SpinEdit_day = nullptr;
+    QCheckBox* CheckBox_hh = nullptr;
+    QCheckBox* CheckBox_qm = nullptr;
+    QPushButton* Button_fz = nullptr;
+    QPushButton* Button_zt = nullptr;
+    QPushButton* Button_ys = nullptr;
+    QPushButton* Button_yh = nullptr;
+    QPushButton* Button_mm = nullptr;
+    QPushButton* Button_gy = nullptr;
+    QPushButton* Button_tch = nullptr;
+    // Grid, second row and editor.
+    DBGrid* DBGrid_bg = nullptr;
+    QLabel* Label_zd = nullptr;
+    DBLookupComboBox* DBLookupComboBox_zhdfz = nullptr;
+    QLabel* Label_ss = nullptr;
+    DBComboBox* DBComboBox_sszd = nullptr;
+    QLabel* Label_bh = nullptr;
+    DBEdit* DBEdit_ssnr = nullptr;
+    DBMemo* DBMemo_nr = nullptr;
+    // The hidden menu's two commands, answering Ctrl+S and Ctrl+A anywhere in the window.
+    QAction* menu_bc = nullptr;
+    QAction* menu_qx = nullptr;
+
+    // Handlers.
+    void Button_shchClick();
+    void Button_bcClick();
+    void menu_bcClick();
+    void menu_qxClick();
+    void DBMemo_nrDblClick();
+    void DBGrid_bgExit();
+    void Button_tchClick();
+    void DBLookupComboBox_fzClick();
+    // True while adding a memo is allowed: a group, not "全部", is shown and no search narrows it.
+    bool canAdd = false;
+    // The number of the group the selector shows, and whether that is the row "全部".
+    qint64 selectedGroup() const;
+    bool showsAll() const;
+
+    // Writes a pending memo change; the close handler runs it first so nothing typed is lost.
+    void postPendingMemo();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createDataObjects();
+    void createControls();
+    void connectHandlers();
+    void FormClose();
+
+    QString m_dataFilePath;
+};
+
+// The one main window, alive for the whole run.
+extern TForm_qrn* Form_qrn;
