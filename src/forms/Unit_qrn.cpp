@@ -196,7 +196,27 @@ void TForm_qrn::connectHandlers()
     connect(menu_bc, &QAction::triggered, this, guard(this, &TForm_qrn::menu_bcClick));
     connect(menu_qx, &QAction::triggered, this, guard(this, &TForm_qrn::menu_qxClick));
     connect(DBMemo_nr, &DBMemo::doubleClicked, this, guard(this, &TForm_qrn::DBMemo_nrDblClick));
+
     connect(DBLookupComboBox_fz, &DBLookupComboBox::clicked, this, guard(this, &TForm_qrn::DBLookupComboBox_fzClick));
+    connect(Button_zj, &QPushButton::clicked, this, guard(this, &TForm_qrn::Button_zjClick));
+    connect(DBLookupComboBox_zhdfz, &DBLookupComboBox::clicked, this,
+            guard(this, &TForm_qrn::DBLookupComboBox_zhdfzClick));
+    connect(Button_fz, &QPushButton::clicked, this, guard(this, &TForm_qrn::Button_fzClick));
+
+    connect(Button_yh, &QPushButton::clicked, this, guard(this, &TForm_qrn::Button_yhClick));
+    connect(Button_mm, &QPushButton::clicked, this, guard(this, &TForm_qrn::Button_mmClick));
+
+    connect(DBGrid_bg, &DBGrid::titleClicked, this, guard(this, &TForm_qrn::DBGrid_bgTitleClick));
+    connect(DBEdit_ssnr, &DBEdit::clicked, this, guard(this, &TForm_qrn::DBEdit_ssnrClick));
+    connect(DBEdit_ssnr, &DBEdit::doubleClicked, this, guard(this, &TForm_qrn::DBEdit_ssnrDblClick));
+    connect(ADOTable_qrn, &TableView::afterPost, this, guard(this, &TForm_qrn::ADOTable_qrnAfterPost));
+
+    connect(Button_zt, &QPushButton::clicked, this, guard(this, &TForm_qrn::Button_ztClick));
+    connect(CheckBox_hh, &QCheckBox::clicked, this, guard(this, &TForm_qrn::CheckBox_hhClick));
+    connect(CheckBox_qm, &QCheckBox::clicked, this, guard(this, &TForm_qrn::CheckBox_qmClick));
+    connect(Button_ys, &QPushButton::clicked, this, guard(this, &TForm_qrn::Button_ysClick));
+    connect(Button_gy, &QPushButton::clicked, this, guard(this, &TForm_qrn::Button_gyClick));
+
     connect(DBGrid_bg, &DBGrid::exited, this, guard(this, &TForm_qrn::DBGrid_bgExit));
 }
 
@@ -232,6 +252,8 @@ void TForm_qrn::FormCreate()
     ADOTable_qrn->open();
     ADOTable_fz->open();
     ADOTable_zhdfz->open();
+    restoreSettings();
+    shuaxin();
     // The stored group choice takes effect as if the user had picked it.
     DBLookupComboBox_fzClick();
     // Back to the memo that was current when the window last closed.
@@ -256,6 +278,98 @@ void TForm_qrn::DBLookupComboBox_fzClick()
     } else {
         ADOTable_qrn->setFilter(Filter::all());
     }
+}
+
+void TForm_qrn::Button_zjClick()
+{
+}
+
+void TForm_qrn::Label_dayClick()
+{
+}
+
+void TForm_qrn::Label_dayMouseMove()
+{
+}
+
+void TForm_qrn::DBLookupComboBox_zhdfzClick()
+{
+}
+
+void TForm_qrn::Button_fzClick()
+{
+}
+
+void TForm_qrn::Button_yhClick()
+{
+}
+
+void TForm_qrn::Button_mmClick()
+{
+}
+
+void TForm_qrn::DBGrid_bgTitleClick()
+{
+}
+
+void TForm_qrn::shuaxin()
+{
+}
+
+void TForm_qrn::DBEdit_ssnrClick()
+{
+}
+
+void TForm_qrn::DBEdit_ssnrKeyDown(int)
+{
+}
+
+void TForm_qrn::DBEdit_ssnrDblClick()
+{
+}
+
+void TForm_qrn::shaixuan()
+{
+}
+
+void TForm_qrn::ADOTable_qrnAfterPost()
+{
+}
+
+void TForm_qrn::restoreSettings()
+{
+}
+
+void TForm_qrn::baocun()
+{
+}
+
+void TForm_qrn::Button_ztClick()
+{
+}
+
+void TForm_qrn::CheckBox_hhClick()
+{
+}
+
+void TForm_qrn::CheckBox_qmClick()
+{
+}
+
+void TForm_qrn::FormResize()
+{
+}
+
+void TForm_qrn::FormPaint()
+{
+}
+
+void TForm_qrn::Button_ysClick()
+{
+}
+
+void TForm_qrn::Button_gyClick()
+{
 }
 
 void TForm_qrn::Button_shchClick()
@@ -310,6 +424,7 @@ void TForm_qrn::postPendingMemo()
 void TForm_qrn::FormClose()
 {
     postPendingMemo();
+    baocun();
 }
 
 void TForm_qrn::closeEvent(QCloseEvent* event)

@@ -80,7 +80,35 @@ public:
     void DBMemo_nrDblClick();
     void DBGrid_bgExit();
     void Button_tchClick();
+    // Groups: the group filter, adding and moving memos, the groups dialog.
     void DBLookupComboBox_fzClick();
+    void Button_zjClick();
+    void Label_dayClick();
+    void Label_dayMouseMove();
+    void DBLookupComboBox_zhdfzClick();
+    void Button_fzClick();
+    // Account dialogs.
+    void Button_yhClick();
+    void Button_mmClick();
+    // Sorting by column and search.
+    void DBGrid_bgTitleClick();
+    void shuaxin();
+    void DBEdit_ssnrClick();
+    void DBEdit_ssnrKeyDown(int key);
+    void DBEdit_ssnrDblClick();
+    void shaixuan();
+    void ADOTable_qrnAfterPost();
+    // Saved view settings, layout and caption, About box, compaction.
+    void restoreSettings();
+    void baocun();
+    void Button_ztClick();
+    void CheckBox_hhClick();
+    void CheckBox_qmClick();
+    void FormResize();
+    void FormPaint();
+    void Button_ysClick();
+    void Button_gyClick();
+
     // True while adding a memo is allowed: a group, not "全部", is shown and no search narrows it.
     bool canAdd = false;
     // The number of the group the selector shows, and whether that is the row "全部".
