@@ -71,14 +71,29 @@ QString TableView::selectSql() const
            quoted(m_table);
 }
 
+void TableView::checkColumns(Database& db) const
+{
+    // SQLite reads a double-quoted name that matches no column as a text literal, so a missing
+    // field would read as its own name; the table's columns are checked before the first read.
+    Statement info(db, QStringLiteral("PRAGMA table_info(") + quoted(m_table) + QStringLiteral(")"));
+    QStringList columns;
+    while (info.step())
+        columns << info.columnText(1);
+    if (columns.isEmpty())
+        throw DataError(QStringLiteral("no such table: ") + m_table);
+    for (const FieldDef& f : m_fields)
+        if (!columns.contains(f.name, Qt::CaseInsensitive))
+            throw DataError(QStringLiteral("no such column: ") + f.name);
+}
+
 void TableView::open()
 {
     if (isOpen())
         return;
     Database& db = m_connection.database();
+    checkColumns(db);
     std::vector<Row> rows;
     {
-        // Naming the fields makes a missing table or field fail here, with the engine's message.
         Statement select(db, selectSql() + QStringLiteral(" ORDER BY rowid"));
         const int n = int(m_fields.size());
         while (select.step()) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 class Connection;
+class Database;
 
 // An open cursor over one table of the data file. All rows are read into memory when the view
 // opens (a static cursor: changes made elsewhere show after the next open); the view then filters
@@ -114,6 +115,7 @@ private:
     };
 
     void checkOpen() const;
+    void checkColumns(Database& db) const;
     void checkBrowseMode();
     void setCurrent(int row);
     void setState(State state);
