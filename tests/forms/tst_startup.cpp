@@ -6,6 +6,7 @@
 #include "Unit_qrn.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
 
 // Start-up: where the data file is looked for, and what happens when it cannot be opened.
@@ -26,6 +27,47 @@ private slots:
         QVERIFY(Form_qrn && Form_qrn->isVisible());
         QCOMPARE(Form_qrn->ADOTable_qrn->recordCount(), 2); // the stored group 1
         QVERIFY(boxes.log.isEmpty());
+    }
+
+    // The documented format: a file made with the sqlcipher tool, not by Quorrin, with an extra
+    // column Quorrin does not know; edits reach it and keep the extra column's values. The account
+    // holds the digest of the empty password, so the start goes straight in.
+    void opensFileMadeWithTheCommandLineTool()
+    {
+        TestDataFile file(false);
+        const QByteArray script = R"(PRAGMA key = 'kqlmtpxcvnhfarsoue';
+CREATE TABLE "用户表" ("用户" TEXT, "密码" TEXT);
+CREATE TABLE "初始化" ("Left" INTEGER, "Top" INTEGER, "W" INTEGER, "H" INTEGER, "day" INTEGER,
+  "自动换行" INTEGER, "最前面" INTEGER, "Charset" INTEGER, "Color" INTEGER, "Height" INTEGER, "Name" TEXT,
+  "Size" INTEGER, "Pitch" TEXT, "fsBold" TEXT, "fsItalic" TEXT, "fsUnderline" TEXT, "fsStrikeout" TEXT,
+  "索引" TEXT, "指针" INTEGER, "分组" INTEGER, "搜索字段" TEXT, "搜索内容" TEXT);
+CREATE TABLE "Quorrin" ("日期" TEXT, "标题" TEXT, "内容" TEXT, "分组" INTEGER, "筛选" INTEGER, "extra" TEXT);
+CREATE TABLE "分组" ("fz" INTEGER, "分组" TEXT);
+INSERT INTO "用户表" VALUES ('me', 'bq3oIlnkx2bgahrJ5pm8');
+INSERT INTO "初始化" VALUES (259, 134, 878, 612, 31, 1, 0, 134, 0, -14, '宋体', 11, 'fpDefault',
+  '', '', '', '', '', 1, 0, '标题', '');
+INSERT INTO "分组" VALUES (0, '全部'), (1, '工作');
+INSERT INTO "Quorrin" VALUES ('2024-05-01', '会议', 'x', 1, 0, 'keep'), ('2024-05-02', '读书', 'y', 1, 0, 'me');
+)";
+        QProcess tool;
+        tool.start("sqlcipher", {file.dataPath()});
+        QVERIFY2(tool.waitForStarted(), "the sqlcipher tool is installed by scripts/setup");
+        tool.write(script);
+        tool.closeWriteChannel();
+        QVERIFY(tool.waitForFinished());
+        QCOMPARE(tool.exitCode(), 0);
+
+        RecordingPresenter boxes;
+        QCOMPARE(Startup::launch(file.programPath()), 0);
+        TableView* memos = Form_qrn->ADOTable_qrn;
+        QCOMPARE(memos->recordCount(), 2);
+        QCOMPARE(memos->fieldByName("标题").asString(), QString("读书")); // stored position 1
+        memos->edit();
+        memos->fieldByName("内容").setAsString("changed");
+        memos->post();
+        QVERIFY(boxes.log.isEmpty());
+        QCOMPARE(file.rows("SELECT \"内容\", extra FROM \"Quorrin\" ORDER BY rowid"),
+                 (QList<QVariantList>{{"x", "keep"}, {"changed", "me"}}));
     }
 
     void missingFileOffersCreation_data()
