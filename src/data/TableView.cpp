@@ -232,9 +232,10 @@ bool TableView::lessThan(int a, int b) const
             break;
         }
         case FieldType::Date: {
-            // ISO text orders by calendar day; a missing date sorts first.
-            const int cmp = x.utf8().compare(y.utf8());
-            c = cmp < 0 ? -1 : (cmp > 0 ? 1 : 0);
+            // By calendar day, read as the field reads it: a time after the day does not count, so
+            // two memos of one day tie and keep their stored order. A missing date sorts first.
+            const qint64 i = x.toDate().toJulianDay(), j = y.toDate().toJulianDay();
+            c = i < j ? -1 : (i > j ? 1 : 0);
             break;
         }
         case FieldType::Text:
@@ -362,10 +363,11 @@ void TableView::moveBy(int rows)
         m_bof = m_eof = true;
         return;
     }
-    const int target = m_current + rows;
+    // Computed wide so that the farthest moves stop at an end instead of overflowing.
+    const qint64 target = qint64(m_current) + rows;
     m_bof = target < 0;
     m_eof = target >= count;
-    const int row = std::clamp(target, 0, count - 1);
+    const int row = int(std::clamp<qint64>(target, 0, count - 1));
     if (row != m_current) {
         setCurrent(row);
         emit currentChanged();
@@ -410,7 +412,8 @@ void TableView::moveTo(int recNo)
     checkBrowseMode();
     if (m_visible.empty())
         return;
-    moveBy(recNo - 1 - m_current);
+    // Clamped first, so the distance to move always fits in an int.
+    moveBy(std::clamp(recNo, 0, int(m_visible.size()) + 1) - 1 - m_current);
 }
 
 void TableView::insert()
