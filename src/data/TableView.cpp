@@ -24,6 +24,22 @@ const QString kTitleField = QStringLiteral("标题");
 const QString kContentField = QStringLiteral("内容");
 const QString kMarkField = QStringLiteral("筛选");
 
+// The calendar day of an ISO date text as yyyymmdd, read straight from its digits because sorting
+// compares it many times; -1 for a value that is not such a date.
+int dayKey(const FieldValue& value)
+{
+    const QByteArray& t = value.utf8();
+    if (t.size() < 10 || t[4] != '-' || t[7] != '-')
+        return -1;
+    int key = 0;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (t[i] < '0' || t[i] > '9')
+            return -1;
+        key = key * 10 + (t[i] - '0');
+    }
+    return key;
+}
+
 } // namespace
 
 TableView::TableView(const QString& name, Connection& connection, const QString& table,
@@ -153,8 +169,11 @@ bool TableView::matches(const Row& row) const
     switch (m_filter.kind()) {
     case Filter::Kind::All:
         return true;
-    case Filter::Kind::Group:
-        return row.values[size_t(fieldIndex(kGroupField))].toInt() == m_filter.group();
+    case Filter::Kind::Group: {
+        // A memo without a group number belongs to no group.
+        const FieldValue& group = row.values[size_t(fieldIndex(kGroupField))];
+        return !group.isNull() && group.toInt() == m_filter.group();
+    }
     case Filter::Kind::FieldContains:
         return TextMatch(m_filter.text()).foundIn(text(m_filter.field()));
     case Filter::Kind::GroupAndFieldContains:
@@ -234,7 +253,7 @@ bool TableView::lessThan(int a, int b) const
         case FieldType::Date: {
             // By calendar day, read as the field reads it: a time after the day does not count, so
             // two memos of one day tie and keep their stored order. A missing date sorts first.
-            const qint64 i = x.toDate().toJulianDay(), j = y.toDate().toJulianDay();
+            const int i = dayKey(x), j = dayKey(y);
             c = i < j ? -1 : (i > j ? 1 : 0);
             break;
         }
