@@ -37,7 +37,7 @@ const QString wrongPassword = QStringLiteral("密码错误,请重新输入!");
 
 QString helpText() {
     return QStringLiteral("如果重试仍无法进入系统,请联系作者!\n电子邮件:%1  主页:%2")
-        .arg(ContactInfo::email(), ContactInfo::homePage());
+        .arg(ContactInfo::email(), ContactInfo::homeHost());
 }
 
 } // namespace

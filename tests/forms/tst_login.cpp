@@ -31,7 +31,7 @@ class tst_login : public QObject {
             if (entry == "information: 密码错误,请重新输入!")
                 kinds << "wrong";
             else if (entry == "information: 如果重试仍无法进入系统,请联系作者!\n电子邮件:" +
-                                  ContactInfo::email() + "  主页:" + ContactInfo::homePage())
+                                  ContactInfo::email() + "  主页:" + ContactInfo::homeHost())
                 kinds << "help";
             else
                 kinds << entry;
