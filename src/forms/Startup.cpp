@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "Guarded.h"
+#include "Unit_dl.h"
 #include "Unit_qrn.h"
 
 int Startup::launch(const QString& programPath)
@@ -19,6 +20,12 @@ int Startup::launch(const QString& programPath)
         delete Form_qrn;
         return 1;
     }
-    Form_qrn->show();
+    // The login shows the main window once the user is in; until then it stays hidden.
+    Form_dl = new TForm_dl(*Form_qrn->ADOTable_yhb, Form_qrn);
+    if (!runGuarded([] { Form_dl->FormCreate(); })) {
+        delete Form_dl;
+        delete Form_qrn;
+        return 1;
+    }
     return 0;
 }

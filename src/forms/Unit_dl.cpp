@@ -1,18 +1,115 @@
 #include "Unit_dl.h"
 
+#include "ContactInfo.h"
+#include "Fonts.h"
+#include "Guarded.h"
+#include "MessagePresenter.h"
+#include "PasswordEdit.h"
+#include "Placement.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStringEncoder>
 
-QString passwordDigest(const QString& password)
-{
+TForm_dl* Form_dl = nullptr;
+
+QString passwordDigest(const QString& password) {
     static const char alphabet[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     static const char salt[] = "lhqazrpoxtbkcnivsgwme";
     QStringEncoder encoder("GB18030");
     QByteArray d = encoder.encode(password);
     d.append(salt, 21);
-    const auto byte = [&](int i) { return static_cast<unsigned char>(d[i - 1]); };
+    const auto byte = [&](int i) {
+        return static_cast<unsigned char>(d[i - 1]);
+    };
     QString digest;
     digest.reserve(20);
     for (int i = 1; i <= 20; ++i)
         digest += QLatin1Char(alphabet[(byte(i) + byte(i + 1) + byte(21 - i)) % 62]);
     return digest;
+}
+
+namespace {
+
+const QString wrongPassword = QStringLiteral("密码错误,请重新输入!");
+
+QString helpText() {
+    return QStringLiteral("如果重试仍无法进入系统,请联系作者!\n电子邮件:%1  主页:%2")
+        .arg(ContactInfo::email(), ContactInfo::homeHost());
+}
+
+} // namespace
+
+TForm_dl::TForm_dl(TableView& account, QWidget* mainWindow)
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_account(account)
+    , m_mainWindow(mainWindow) {
+    Form_dl = this;
+    setObjectName(QStringLiteral("Form_dl"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("登录"));
+    setFont(Fonts::song(12));
+    createControls();
+    fixDialogGeometry(this, 228, 93);
+    connect(Button_dl, &QPushButton::clicked, this, guard(this, &TForm_dl::Button_dlClick));
+    connect(Button_qx, &QPushButton::clicked, this, guard(this, &TForm_dl::Button_qxClick));
+    // "取消", Esc and the window manager's close all reject the dialog: the program ends, and the
+    // main window, never shown, saves nothing.
+    connect(this, &QDialog::rejected, qApp, &QCoreApplication::quit);
+}
+
+TForm_dl::~TForm_dl() {
+    if (Form_dl == this)
+        Form_dl = nullptr;
+}
+
+void TForm_dl::createControls() {
+    Label1 = placeControl(new QLabel(QStringLiteral("用户名:"), this), "Label1", 19, 11);
+    Edit_yhm = placeControl(new QLineEdit(this), "Edit_yhm", 63, 9, 146, 20);
+    Edit_yhm->setReadOnly(true);
+    Label3 = placeControl(new QLabel(QStringLiteral("密码:"), this), "Label3", 19, 34);
+    Edit_mm = placeControl(new PasswordEdit(this), "Edit_mm", 63, 32, 146, 20);
+    Edit_mm->setMaxBytes(Account::maxPasswordBytes);
+    Button_dl = placeControl(new QPushButton(QStringLiteral("登录"), this), "Button_dl", 63, 58, 60, 25);
+    Button_dl->setDefault(true);
+    Button_qx = placeControl(new QPushButton(QStringLiteral("取消"), this), "Button_qx", 128, 58, 60, 25);
+    setTabOrder(Edit_mm, Button_dl);
+    setTabOrder(Button_dl, Button_qx);
+    setTabOrder(Button_qx, Edit_yhm);
+    Edit_mm->setFocus();
+}
+
+void TForm_dl::FormCreate() {
+    Edit_yhm->setText(m_account.userName());
+    if (m_account.accepts(Edit_mm->text()))
+        letIn();
+    else
+        show();
+}
+
+void TForm_dl::Button_dlClick() {
+    if (m_account.accepts(Edit_mm->text())) {
+        letIn();
+        return;
+    }
+    MessagePresenter& boxes = MessagePresenter::instance();
+    boxes.information(wrongPassword);
+    Edit_mm->clear();
+    Edit_mm->setFocus();
+    if (++failCount > 3) {
+        boxes.information(helpText());
+        failCount = 0;
+    }
+}
+
+void TForm_dl::Button_qxClick() {
+    reject();
+}
+
+void TForm_dl::letIn() {
+    Edit_mm->clear();
+    m_mainWindow->show();
+    accept();
 }

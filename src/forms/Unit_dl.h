@@ -1,8 +1,56 @@
 #pragma once
 
+#include "Account.h"
+
+#include <QDialog>
 #include <QString>
+
+class PasswordEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TableView;
 
 // The 20-character digest stored for the account's password. The password is read as its
 // GB18030 bytes (the same bytes as GBK for every GBK character), so digests stored by earlier
 // releases for the same password still match.
 QString passwordDigest(const QString& password);
+
+// The login: the gate in front of the main window. Created hidden while the main window is still
+// hidden; FormCreate either lets the user in at once (the account has no password) or shows the
+// dialog modelessly and waits for the password.
+//
+// Ending: letting the user in shows the main window and closes the dialog (accepted); "取消",
+// Esc and a close by the window manager reject it, which ends the application. The dialog frees
+// itself when it closes.
+class TForm_dl : public QDialog {
+    Q_OBJECT
+public:
+    // account: the account view (its first row); mainWindow: shown once the user is in.
+    TForm_dl(TableView& account, QWidget* mainWindow);
+    ~TForm_dl() override;
+
+    void FormCreate();
+    void Button_dlClick();
+    void Button_qxClick();
+
+    QLabel* Label1 = nullptr;
+    QLineEdit* Edit_yhm = nullptr;
+    QLabel* Label3 = nullptr;
+    PasswordEdit* Edit_mm = nullptr;
+    QPushButton* Button_dl = nullptr;
+    QPushButton* Button_qx = nullptr;
+
+    // Consecutive wrong passwords since the last help box.
+    int failCount = 0;
+
+private:
+    void createControls();
+    void letIn();
+
+    Account m_account;
+    QWidget* m_mainWindow;
+};
+
+// The login dialog while it exists.
+extern TForm_dl* Form_dl;

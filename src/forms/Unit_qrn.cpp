@@ -15,6 +15,8 @@
 #include "MessagePresenter.h"
 #include "TableView.h"
 #include "Unit_dl.h"
+#include "Unit_xgmm.h"
+#include "Unit_xgyhm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -302,10 +304,15 @@ void TForm_qrn::Button_fzClick()
 
 void TForm_qrn::Button_yhClick()
 {
+    // The dialog frees itself when it closes.
+    Form_xgyhm = new TForm_xgyhm(*ADOTable_yhb, this);
+    Form_xgyhm->exec();
 }
 
 void TForm_qrn::Button_mmClick()
 {
+    Form_xgmm = new TForm_xgmm(*ADOTable_yhb, this);
+    Form_xgmm->exec();
 }
 
 void TForm_qrn::DBGrid_bgTitleClick()

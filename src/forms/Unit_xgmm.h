@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Account.h"
+
+#include <QDialog>
+
+class PasswordEdit;
+class QLabel;
+class QPushButton;
+class TableView;
+
+// Changes the account's password once the current one has been given and the new one typed twice
+// alike. Shown modally by the main window's "密码"; frees itself when it closes.
+class TForm_xgmm : public QDialog {
+    Q_OBJECT
+public:
+    TForm_xgmm(TableView& account, QWidget* parent);
+    ~TForm_xgmm() override;
+
+    void Button_dlClick();
+    void Button_qxClick();
+
+    QLabel* Label3 = nullptr;
+    PasswordEdit* Edit_jmm = nullptr;
+    QLabel* Label2 = nullptr;
+    PasswordEdit* Edit_xmm = nullptr;
+    QLabel* Label4 = nullptr;
+    PasswordEdit* Edit_qrxmm = nullptr;
+    QPushButton* Button_dl = nullptr;
+    QPushButton* Button_qx = nullptr;
+
+private:
+    void createControls();
+
+    Account m_account;
+};
+
+// The change-password dialog while it is open.
+extern TForm_xgmm* Form_xgmm;
