@@ -71,6 +71,10 @@ TForm_qrn::TForm_qrn(const QString& programPath)
 
 TForm_qrn::~TForm_qrn()
 {
+    // The views detach from the connection as they go, so they go while it still exists: members
+    // are destroyed before the base class deletes the children.
+    while (auto* view = findChild<TableView*>(QString(), Qt::FindDirectChildrenOnly))
+        delete view;
     if (Form_qrn == this)
         Form_qrn = nullptr;
 }

@@ -1,8 +1,12 @@
 #include "Compactor.h"
 #include "DBMemo.h"
 #include "DataError.h"
+#include "DataFile.h"
+#include "DataKey.h"
+#include "Database.h"
 #include "RecordingPresenter.h"
 #include "Startup.h"
+#include "Statement.h"
 #include "TableView.h"
 #include "TestDataFile.h"
 #include "Unit_qrn.h"
@@ -93,6 +97,21 @@ private slots:
         QVERIFY(Form_qrn->ADOTable_chshh->isOpen());
         QVERIFY(closeMain());
         QCOMPARE(file.scalar("SELECT \"指针\" FROM \"初始化\"").toInt(), position - 1);
+    }
+
+    // The copy's key goes to the engine as a bound value, so any key works, quotes and all.
+    void keepsAnyKey() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("quorrin.dat");
+        const QByteArray key = "it's a \"key\"; --";
+        DataFile::createFresh(path, key, "Quorrin", "digest");
+        Compactor(path, key).run();
+        Database db(path, key);
+        Statement user(db, "SELECT \"用户\" FROM \"用户表\"");
+        QVERIFY(user.step());
+        QCOMPARE(user.columnText(0), QString("Quorrin"));
+        QVERIFY_THROWS_EXCEPTION(DataError, Database(path, QByteArray(kDataFileKey)));
+        QVERIFY(!QFile::exists(Compactor::temporaryPathFor(path)));
     }
 
     void keepsRowsAndOrder() {
