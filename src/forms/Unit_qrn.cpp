@@ -71,8 +71,11 @@ TForm_qrn::TForm_qrn(const QString& programPath)
 
 TForm_qrn::~TForm_qrn()
 {
-    // The views detach from the connection as they go, so they go while it still exists: members
-    // are destroyed before the base class deletes the children.
+    // Members such as the connection are destroyed before the base class deletes the children, so
+    // the children go here: the controls first, as they read the views, then the views, which
+    // detach from the connection as they go.
+    while (auto* control = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        delete control;
     while (auto* view = findChild<TableView*>(QString(), Qt::FindDirectChildrenOnly))
         delete view;
     if (Form_qrn == this)
