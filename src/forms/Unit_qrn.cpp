@@ -10,19 +10,24 @@
 #include "DataKey.h"
 #include "Field.h"
 #include "Filter.h"
+#include "FontSettings.h"
 #include "Fonts.h"
 #include "Guarded.h"
+#include "MainLayout.h"
 #include "MessagePresenter.h"
 #include "TableView.h"
 #include "Unit_dl.h"
 #include "Unit_xgmm.h"
 #include "Unit_xgyhm.h"
+#include "Unit_gy.h"
+#include "WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QFontDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -60,6 +65,7 @@ TForm_qrn::TForm_qrn(const QString& programPath)
     // The design place and outer size; the settings row brings back the user's own.
     move(259, 134);
     resize(866, 580);
+    m_placement = new WindowPlacement(this);
     createDataObjects();
     createControls();
     connectHandlers();
@@ -67,6 +73,13 @@ TForm_qrn::TForm_qrn(const QString& programPath)
 
 TForm_qrn::~TForm_qrn()
 {
+    // Members such as the connection are destroyed before the base class deletes the children, so
+    // the children go here: the controls first, as they read the views, then the views, which
+    // detach from the connection as they go.
+    while (auto* control = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        delete control;
+    while (auto* view = findChild<TableView*>(QString(), Qt::FindDirectChildrenOnly))
+        delete view;
     if (Form_qrn == this)
         Form_qrn = nullptr;
 }
@@ -345,38 +358,159 @@ void TForm_qrn::ADOTable_qrnAfterPost()
 
 void TForm_qrn::restoreSettings()
 {
+    TableView& s = *ADOTable_chshh;
+    const auto number = [&](const QString& field) { return int(s.fieldByName(field).asInteger()); };
+    m_placement->restore(QRect(number(QStringLiteral("Left")), number(QStringLiteral("Top")),
+                               number(QStringLiteral("W")), number(QStringLiteral("H"))));
+    SpinEdit_day->setValue(number(QStringLiteral("day")));
+    // A check box set to another value runs its click handler, as a user's click would.
+    if (CheckBox_hh->isChecked() != s.fieldByName(QStringLiteral("自动换行")).asBoolean()) {
+        CheckBox_hh->toggle();
+        CheckBox_hhClick();
+    }
+    if (CheckBox_qm->isChecked() != s.fieldByName(QStringLiteral("最前面")).asBoolean()) {
+        CheckBox_qm->toggle();
+        CheckBox_qmClick();
+    }
+    FontSettings::read(s).applyTo(DBMemo_nr);
+    ADOTable_qrn->setSort(s.fieldByName(QStringLiteral("索引")).asString());
 }
 
 void TForm_qrn::baocun()
 {
+    if (!ADOTable_qrn->isOpen())
+        ADOTable_qrn->fail(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    TableView& s = *ADOTable_chshh;
+    s.edit();
+    s.fieldByName(QStringLiteral("索引")).setAsString(ADOTable_qrn->sort());
+    s.fieldByName(QStringLiteral("指针")).setAsInteger(ADOTable_qrn->recNo() - 1);
+    // The outer rectangle; a maximised window stores the rectangle it covers.
+    const QRect frame = m_placement->frame();
+    s.fieldByName(QStringLiteral("Left")).setAsInteger(frame.left());
+    s.fieldByName(QStringLiteral("Top")).setAsInteger(frame.top());
+    s.fieldByName(QStringLiteral("W")).setAsInteger(frame.width());
+    s.fieldByName(QStringLiteral("H")).setAsInteger(frame.height());
+    s.fieldByName(QStringLiteral("day")).setAsInteger(SpinEdit_day->value());
+    s.post();
 }
 
 void TForm_qrn::Button_ztClick()
 {
+    const FontSettings current = FontSettings::read(*ADOTable_chshh);
+    bool ok = false;
+    // Qt's own dialog: it offers underline and strike-out, which platform dialogs may not.
+    const QFont picked = QFontDialog::getFont(&ok, DBMemo_nr->font(), this, QStringLiteral("字体"),
+                                              QFontDialog::DontUseNativeDialog);
+    if (!ok)
+        return;
+    DBMemo_nr->setFont(picked);
+    ADOTable_chshh->edit();
+    current.chosen(picked).write(*ADOTable_chshh);
+    ADOTable_chshh->post();
 }
 
 void TForm_qrn::CheckBox_hhClick()
 {
+    const bool wrap = CheckBox_hh->isChecked();
+    DBMemo_nr->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    DBMemo_nr->setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+    ADOTable_chshh->edit();
+    ADOTable_chshh->fieldByName(QStringLiteral("自动换行")).setAsBoolean(wrap);
+    ADOTable_chshh->post();
 }
 
 void TForm_qrn::CheckBox_qmClick()
 {
+    const bool onTop = CheckBox_qm->isChecked();
+    m_placement->setStaysOnTop(onTop);
+    ADOTable_chshh->edit();
+    ADOTable_chshh->fieldByName(QStringLiteral("最前面")).setAsBoolean(onTop);
+    ADOTable_chshh->post();
 }
 
 void TForm_qrn::FormResize()
 {
+    MainLayout::Widths w;
+    w.labelGroup = Label_fz->width();
+    w.labelDay = Label_day->width();
+    w.checkWrap = CheckBox_hh->width();
+    w.checkOnTop = CheckBox_qm->width();
+    w.labelMoveTo = Label_zd->width();
+    w.labelSearch = Label_ss->width();
+    w.searchField = DBComboBox_sszd->width();
+    w.labelContains = Label_bh->width();
+    const MainLayout l = MainLayout::compute(width(), height(), w);
+    // Tops and heights stay as designed, apart from the grid's and the editor's heights.
+    const auto put = [](QWidget* widget, const MainLayout::Span& span, int height = -1) {
+        widget->setGeometry(span.left, widget->y(), span.width, height < 0 ? widget->height() : height);
+    };
+    put(Label_fz, l.labelGroup);
+    put(DBLookupComboBox_fz, l.groupSelector);
+    put(Button_zj, l.leftButtons[0]);
+    put(Button_shch, l.leftButtons[1]);
+    put(Button_bc, l.leftButtons[2]);
+    put(Label_day, l.labelDay);
+    put(SpinEdit_day, l.spinner);
+    put(CheckBox_hh, l.checkWrap);
+    put(CheckBox_qm, l.checkOnTop);
+    CheckBox_hh->setVisible(l.checkBoxesVisible);
+    CheckBox_qm->setVisible(l.checkBoxesVisible);
+    QPushButton* const right[] = {Button_fz, Button_zt, Button_ys, Button_yh, Button_mm, Button_gy, Button_tch};
+    for (int i = 0; i < MainLayout::kRightButtons; ++i)
+        put(right[i], l.rightButtons[size_t(i)]);
+    put(DBGrid_bg, {DBGrid_bg->x(), l.gridWidth}, l.gridHeight);
+    DBGrid_bg->setColumnWidth(1, l.titleColumnWidth);
+    put(Label_zd, l.labelMoveTo);
+    put(DBLookupComboBox_zhdfz, l.moveToSelector);
+    put(Label_ss, l.labelSearch);
+    put(DBComboBox_sszd, l.searchField);
+    put(Label_bh, l.labelContains);
+    put(DBEdit_ssnr, l.searchText);
+    put(DBMemo_nr, l.editor, l.editorHeight);
 }
 
 void TForm_qrn::FormPaint()
 {
+    setWindowTitle(MainLayout::caption(QDate::currentDate()));
+}
+
+void TForm_qrn::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+void TForm_qrn::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    FormPaint();
 }
 
 void TForm_qrn::Button_ysClick()
 {
+    // Nothing typed is lost when the views close with the connection.
+    postPendingMemo();
+    baocun();
+    ADOConnection_qrn.close();
+    std::exception_ptr failure;
+    try {
+        Compactor(m_dataFilePath, QByteArray(kDataFileKey)).run(compactionHook);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        FormCreate();
+        return;
+    }
+    // The data file is still the one it was: everything reopens on it so the window keeps working
+    // and can be closed, and then the compaction's error is reported.
+    runGuarded([this] { FormCreate(); });
+    std::rethrow_exception(failure);
 }
 
 void TForm_qrn::Button_gyClick()
 {
+    (new TForm_gy(this))->exec();
 }
 
 void TForm_qrn::Button_shchClick()
@@ -431,7 +565,9 @@ void TForm_qrn::postPendingMemo()
 void TForm_qrn::FormClose()
 {
     postPendingMemo();
-    baocun();
+    // Settings that cannot be saved are reported and the window closes all the same: the memo data
+    // is written by now, and a window that cannot be closed would trap the user.
+    runGuarded([this] { baocun(); });
 }
 
 void TForm_qrn::closeEvent(QCloseEvent* event)

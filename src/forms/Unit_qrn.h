@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Compactor.h"
 #include "Connection.h"
 #include "SqlCommand.h"
 
@@ -16,6 +17,7 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 class TableView;
+class WindowPlacement;
 
 // The main window: the memo grid beside the content editor, with two rows of commands above.
 // It owns the one connection to the data file and the views every window works through.
@@ -118,9 +120,14 @@ public:
     // Writes a pending memo change; the close handler runs it first so nothing typed is lost.
     void postPendingMemo();
 
+    // Called before each step of a compaction ("压缩"); a test throws from it to fail that step.
+    Compactor::StepHook compactionHook;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void createDataObjects();
@@ -129,6 +136,7 @@ private:
     void FormClose();
 
     QString m_dataFilePath;
+    WindowPlacement* m_placement = nullptr;
 };
 
 // The one main window, alive for the whole run.

@@ -1,0 +1,133 @@
+#include "Compactor.h"
+
+#include "DataError.h"
+#include "Database.h"
+#include "Statement.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray native(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+[[noreturn]] void fail(const QString& what, const QString& path, int error) {
+    throw DataError(
+        QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error))));
+}
+
+// Opens path (a file or a folder), fsyncs it and closes it again.
+void syncPath(const QString& path, int flags, const QString& what) {
+    const int fd = ::open(native(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        fail(what, path, errno);
+    if (::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        fail(what, path, error);
+    }
+    ::close(fd);
+}
+
+void removeIfPresent(const QString& path) {
+    if (::unlink(native(path).constData()) != 0 && errno != ENOENT)
+        fail(QStringLiteral("Cannot remove the leftover file"), path, errno);
+}
+
+} // namespace
+
+Compactor::Compactor(const QString& dataPath, const QByteArray& key)
+    : m_dataPath(dataPath)
+    , m_tempPath(temporaryPathFor(dataPath))
+    , m_key(key) {}
+
+QString Compactor::temporaryPathFor(const QString& dataPath) {
+    return dataPath.left(dataPath.size() - 3) + QStringLiteral("da_");
+}
+
+void Compactor::run(const StepHook& beforeStep) {
+    const auto step = [&](Step s) {
+        if (beforeStep)
+            beforeStep(s);
+    };
+    try {
+        step(Step::RemoveLeftover);
+        removeLeftover();
+        step(Step::Export);
+        exportCopy();
+        step(Step::Flush);
+        flushCopy();
+        step(Step::Rename);
+        replaceDataFile();
+    } catch (...) {
+        discardCopy();
+        throw;
+    }
+    // The compacted file is in place and complete; only the durability of its name is left.
+    step(Step::SyncFolder);
+    syncFolder();
+}
+
+void Compactor::removeLeftover() const {
+    removeIfPresent(m_tempPath + QStringLiteral("-journal"));
+    removeIfPresent(m_tempPath);
+}
+
+void Compactor::exportCopy() const {
+    // The copy is made by us, empty and with the data file's permissions, so the engine never
+    // creates it with looser ones and never finds anything of someone else's under its name.
+    struct stat source {};
+    if (::stat(native(m_dataPath).constData(), &source) != 0)
+        fail(QStringLiteral("Cannot read"), m_dataPath, errno);
+    const int fd = ::open(native(m_tempPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        fail(QStringLiteral("Cannot create"), m_tempPath, errno);
+    const int chmodResult = ::fchmod(fd, source.st_mode & 0777);
+    const int chmodError = errno;
+    ::close(fd);
+    if (chmodResult != 0)
+        fail(QStringLiteral("Cannot create"), m_tempPath, chmodError);
+
+    {
+        Database db(m_dataPath, m_key);
+        Statement attach(db, QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"));
+        attach.bindText(1, m_tempPath);
+        attach.bindText(2, m_key);
+        attach.run();
+        Statement exportAll(db, QStringLiteral("SELECT sqlcipher_export('compacted')"));
+        exportAll.run();
+        db.exec("DETACH DATABASE compacted");
+    }
+    // The copy must open with the key and read back sound before it may replace anything.
+    Database copy(m_tempPath, m_key);
+    Statement check(copy, QStringLiteral("PRAGMA quick_check"));
+    if (!check.step() || check.columnText(0) != QStringLiteral("ok"))
+        throw DataError(QStringLiteral("The compacted copy %1 is damaged").arg(m_tempPath));
+}
+
+void Compactor::flushCopy() const {
+    syncPath(m_tempPath, O_RDONLY, QStringLiteral("Cannot write to disk"));
+}
+
+void Compactor::replaceDataFile() const {
+    // rename() replaces the target in one step: the name always holds the old or the new file.
+    if (::rename(native(m_tempPath).constData(), native(m_dataPath).constData()) != 0)
+        fail(QStringLiteral("Cannot replace"), m_dataPath, errno);
+}
+
+void Compactor::syncFolder() const {
+    syncPath(QFileInfo(m_dataPath).absolutePath(), O_RDONLY | O_DIRECTORY,
+             QStringLiteral("Cannot write to disk"));
+}
+
+void Compactor::discardCopy() const noexcept {
+    ::unlink(native(m_tempPath + QStringLiteral("-journal")).constData());
+    ::unlink(native(m_tempPath).constData());
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+// Rewrites the data file compactly in place. SQLCipher exports every table into a fresh file
+// beside it (the data file's name with "da_" in place of "dat") under the same key; the copy is
+// checked, flushed to disk and moved over the data file with one atomic rename. Until that rename
+// the data file is untouched, and at every moment a complete data file stands under its name.
+//
+// The data file must not be open elsewhere in this process while run() works.
+class Compactor {
+public:
+    // The steps in the order run() takes them.
+    enum class Step {
+        RemoveLeftover, // a copy left by an earlier, interrupted run is removed, never used
+        Export,         // the export into the fresh copy, then a check of the copy
+        Flush,          // the copy reaches the disk
+        Rename,         // the copy replaces the data file
+        SyncFolder      // the new directory entry reaches the disk
+    };
+    // Called before each step; throwing from it fails the compaction at that step.
+    using StepHook = std::function<void(Step)>;
+
+    Compactor(const QString& dataPath, const QByteArray& key);
+
+    // The temporary file that belongs to a data file: "dat" at the end becomes "da_".
+    static QString temporaryPathFor(const QString& dataPath);
+
+    // Throws DataError on failure. A failure before the rename leaves the data file as it was and
+    // removes the copy.
+    void run(const StepHook& beforeStep = {});
+
+    const QString& temporaryPath() const { return m_tempPath; }
+
+private:
+    void removeLeftover() const;
+    void exportCopy() const;
+    void flushCopy() const;
+    void replaceDataFile() const;
+    void syncFolder() const;
+    void discardCopy() const noexcept;
+
+    QString m_dataPath;
+    QString m_tempPath;
+    QByteArray m_key;
+};

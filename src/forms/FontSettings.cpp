@@ -1,0 +1,195 @@
+#include "FontSettings.h"
+
+#include "Field.h"
+#include "Fonts.h"
+#include "TableView.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QPalette>
+#include <QWidget>
+#include <cstdlib>
+
+namespace {
+
+const QString kBold = QStringLiteral("fsBold");
+const QString kItalic = QStringLiteral("fsItalic");
+const QString kUnderline = QStringLiteral("fsUnderline");
+const QString kStrikeOut = QStringLiteral("fsStrikeout");
+const QString kFixed = QStringLiteral("fpFixed");
+const QString kVariable = QStringLiteral("fpVariable");
+const QString kDefault = QStringLiteral("fpDefault");
+
+bool isPitch(const QString& text) {
+    return text == kDefault || text == kVariable || text == kFixed;
+}
+
+// Windows system colours by their COLOR_ index, as far as a palette has them.
+QPalette::ColorRole systemRole(int index) {
+    switch (index) {
+    case 4:  // COLOR_MENU
+    case 15: // COLOR_BTNFACE
+        return QPalette::Button;
+    case 5: // COLOR_WINDOW
+        return QPalette::Base;
+    case 1: // COLOR_BACKGROUND
+        return QPalette::Window;
+    case 9: // COLOR_CAPTIONTEXT
+        return QPalette::WindowText;
+    case 13: // COLOR_HIGHLIGHT
+        return QPalette::Highlight;
+    case 14: // COLOR_HIGHLIGHTTEXT
+        return QPalette::HighlightedText;
+    case 16: // COLOR_BTNSHADOW
+        return QPalette::Dark;
+    case 17: // COLOR_GRAYTEXT
+        return QPalette::PlaceholderText;
+    case 18: // COLOR_BTNTEXT
+        return QPalette::ButtonText;
+    case 20: // COLOR_BTNHIGHLIGHT
+        return QPalette::Light;
+    case 23: // COLOR_INFOTEXT
+        return QPalette::ToolTipText;
+    case 24: // COLOR_INFOBK
+        return QPalette::ToolTipBase;
+    case 26: // COLOR_HOTLIGHT
+        return QPalette::Link;
+    default: // COLOR_WINDOWTEXT (8), COLOR_MENUTEXT (7) and the rest
+        return QPalette::Text;
+    }
+}
+
+} // namespace
+
+int FontSettings::mulDiv(int number, int numerator, int denominator) {
+    if (denominator == 0)
+        return -1; // as Windows answers a division by zero
+    const qint64 product = qint64(number) * numerator;
+    const bool negative = (product < 0) != (denominator < 0);
+    const qint64 n = std::llabs(product);
+    const qint64 d = std::llabs(qint64(denominator));
+    const qint64 q = (2 * n + d) / (2 * d);
+    return int(negative ? -q : q);
+}
+
+FontSettings FontSettings::read(TableView& settings) {
+    const auto text = [&](const QString& field) {
+        return settings.fieldByName(field).asString();
+    };
+    const auto number = [&](const QString& field) {
+        return settings.fieldByName(field).asInteger();
+    };
+    FontSettings s;
+    s.charset = int(number(QStringLiteral("Charset")));
+    s.color = number(QStringLiteral("Color"));
+    s.height = int(number(QStringLiteral("Height")));
+    s.name = text(QStringLiteral("Name"));
+    s.size = int(number(QStringLiteral("Size")));
+    s.pitch = text(QStringLiteral("Pitch"));
+    s.bold = text(kBold);
+    s.italic = text(kItalic);
+    s.underline = text(kUnderline);
+    s.strikeOut = text(kStrikeOut);
+    return s;
+}
+
+void FontSettings::write(TableView& settings) const {
+    settings.fieldByName(QStringLiteral("Charset")).setAsInteger(charset);
+    settings.fieldByName(QStringLiteral("Color")).setAsInteger(color);
+    settings.fieldByName(QStringLiteral("Height")).setAsInteger(height);
+    settings.fieldByName(QStringLiteral("Name")).setAsString(name);
+    settings.fieldByName(QStringLiteral("Size")).setAsInteger(size);
+    settings.fieldByName(QStringLiteral("Pitch")).setAsString(pitch);
+    settings.fieldByName(kBold).setAsString(bold);
+    settings.fieldByName(kItalic).setAsString(italic);
+    settings.fieldByName(kUnderline).setAsString(underline);
+    settings.fieldByName(kStrikeOut).setAsString(strikeOut);
+}
+
+QFont FontSettings::font() const {
+    QFont f = Fonts::sans(11);
+    int pixels = height;
+    if (!name.isEmpty()) {
+        f.setFamily(name);
+        f.setStyleHint(QFont::AnyStyle);
+    }
+    // The size is set last: it decides the height whenever it is given.
+    if (size != 0)
+        pixels = heightForSize(size);
+    // A negative height is the character height, which is what a pixel size means; a positive one
+    // (the cell height) is taken as the same number of pixels. Zero keeps the design height.
+    if (pixels != 0)
+        f.setPixelSize(std::abs(pixels));
+    if (pitch == kFixed)
+        f.setFixedPitch(true);
+    else if (pitch == kVariable)
+        f.setFixedPitch(false);
+    f.setBold(bold == kBold);
+    f.setItalic(italic == kItalic);
+    f.setUnderline(underline == kUnderline);
+    f.setStrikeOut(strikeOut == kStrikeOut);
+    return f;
+}
+
+QColor FontSettings::textColor(const QPalette& palette) const {
+    if (color < 0)
+        return palette.color(QPalette::Active, systemRole(int(color & 0xFF)));
+    return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+}
+
+void FontSettings::applyTo(QWidget* editor) const {
+    editor->setFont(font());
+    QPalette palette = editor->palette();
+    // System colours come from the style's own palette, not from a colour set here before.
+    palette.setColor(QPalette::Text, textColor(QApplication::palette(editor)));
+    editor->setPalette(palette);
+}
+
+FontSettings FontSettings::chosen(const QFont& picked) const {
+    FontSettings s = *this;
+    const QFont before = font();
+    // The dialog names the face it actually found; a stored name such as "宋体" stands for that
+    // face too, so it is kept while the user stays with it.
+    const bool sameFace = picked.family() == name || picked.family() == QFontInfo(before).family() ||
+                          picked.family() == before.family();
+    if (!sameFace) {
+        s.name = picked.family();
+        s.charset = charsetFor(picked.family());
+    }
+    int pixels = picked.pixelSize();
+    if (pixels <= 0)
+        pixels = mulDiv(qRound(picked.pointSizeF() * 100), kPixelsPerInch, 72 * 100);
+    s.height = -pixels;
+    s.size = sizeForHeight(s.height);
+    if (!isPitch(s.pitch))
+        s.pitch = kDefault;
+    s.bold = picked.bold() ? kBold : QString();
+    s.italic = picked.italic() ? kItalic : QString();
+    s.underline = picked.underline() ? kUnderline : QString();
+    s.strikeOut = picked.strikeOut() ? kStrikeOut : QString();
+    return s;
+}
+
+int FontSettings::charsetFor(const QString& family) {
+    const QList<QFontDatabase::WritingSystem> scripts = QFontDatabase::writingSystems(family);
+    // Chinese first: the program speaks Simplified Chinese.
+    const std::pair<QFontDatabase::WritingSystem, int> order[] = {
+        {QFontDatabase::SimplifiedChinese, kGb2312},
+        {QFontDatabase::TraditionalChinese, 136},
+        {QFontDatabase::Japanese, 128},
+        {QFontDatabase::Korean, 129},
+        {QFontDatabase::Latin, 0},
+        {QFontDatabase::Cyrillic, 204},
+        {QFontDatabase::Greek, 161},
+        {QFontDatabase::Vietnamese, 163},
+        {QFontDatabase::Hebrew, 177},
+        {QFontDatabase::Arabic, 178},
+        {QFontDatabase::Thai, 222},
+        {QFontDatabase::Symbol, 2},
+    };
+    for (const auto& [script, charset] : order)
+        if (scripts.contains(script))
+            return charset;
+    return 1; // DEFAULT_CHARSET
+}
