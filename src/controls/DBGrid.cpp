@@ -26,6 +26,9 @@ DBGrid::DBGrid(QWidget* parent)
     verticalHeader()->setFixedWidth(14);
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     connect(horizontalHeader(), &QHeaderView::sectionPressed, this, [this](int column) {
+        // A title takes no focus, so an open cell editor would keep its text through a sort that
+        // re-reads the rows and lose it there.
+        commitCellEditor();
         setSelectedColumn(column);
     });
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
@@ -63,13 +66,14 @@ bool DBGrid::hasFocusWithin() const
 int DBGrid::selectedColumn() const
 {
     const int column = currentIndex().column();
-    return column >= 0 ? column : 0;
+    return column >= 0 ? column : m_column;
 }
 
 void DBGrid::setSelectedColumn(int column)
 {
     if (!m_model || column < 0 || column >= m_model->columnCount())
         return;
+    m_column = column;
     const int row = m_view->currentRow();
     m_following = true;
     if (row >= 0)
@@ -87,6 +91,15 @@ void DBGrid::editCurrentCell()
     setCurrentIndex(index);
     m_following = false;
     edit(index);
+}
+
+void DBGrid::commitCellEditor()
+{
+    QWidget* editor = indexWidget(currentIndex());
+    if (!editor)
+        return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void DBGrid::followView()
@@ -108,6 +121,8 @@ void DBGrid::followView()
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableView::currentChanged(current, previous);
+    if (current.isValid())
+        m_column = current.column();
     if (m_following || !m_view || !current.isValid() || current.row() == m_view->currentRow())
         return;
     // Selecting another row moves the view, which first writes a pending change. If that fails

@@ -23,6 +23,8 @@ public:
     void setSelectedColumn(int column);
     // Starts in-place editing of the current row's cell in the selected column.
     void editCurrentCell();
+    // Writes the text of an open cell editor into the view and closes the editor.
+    void commitCellEditor();
 
     // Decides whether Ctrl+Delete may delete the current row (after the user confirmed).
     void setDeleteCheck(std::function<bool()> check) { m_deleteCheck = std::move(check); }
@@ -43,5 +45,7 @@ private:
     TableView* m_view = nullptr;
     DataGridModel* m_model = nullptr;
     bool m_following = false;
+    // The selected column while there is no current cell (an empty view).
+    int m_column = 0;
     std::function<bool()> m_deleteCheck;
 };

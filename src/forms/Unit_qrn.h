@@ -129,6 +129,8 @@ private:
     void FormClose();
 
     QString m_dataFilePath;
+    // True while shaixuan marks and reopens the memo view.
+    bool m_marking = false;
 };
 
 // The one main window, alive for the whole run.
