@@ -26,9 +26,6 @@ DBGrid::DBGrid(QWidget* parent)
     verticalHeader()->setFixedWidth(14);
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     connect(horizontalHeader(), &QHeaderView::sectionPressed, this, [this](int column) {
-        // A title takes no focus, so an open cell editor would keep its text through a sort that
-        // re-reads the rows and lose it there.
-        commitCellEditor();
         setSelectedColumn(column);
     });
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
@@ -91,15 +88,6 @@ void DBGrid::editCurrentCell()
     setCurrentIndex(index);
     m_following = false;
     edit(index);
-}
-
-void DBGrid::commitCellEditor()
-{
-    QWidget* editor = indexWidget(currentIndex());
-    if (!editor)
-        return;
-    commitData(editor);
-    closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void DBGrid::followView()

@@ -23,8 +23,6 @@ public:
     void setSelectedColumn(int column);
     // Starts in-place editing of the current row's cell in the selected column.
     void editCurrentCell();
-    // Writes the text of an open cell editor into the view and closes the editor.
-    void commitCellEditor();
 
     // Decides whether Ctrl+Delete may delete the current row (after the user confirmed).
     void setDeleteCheck(std::function<bool()> check) { m_deleteCheck = std::move(check); }

@@ -171,7 +171,8 @@ private slots:
             << "content" << 0 << QStringList{"阿姨", "apple", "cherry", "张三", "北京", "Banana"};
         QTest::newRow("content, 标题 title")
             << "content" << 1 << QStringList{"阿姨", "北京", "张三", "apple", "Banana", "cherry"};
-        // The open cell editor is on the clicked column: the press keeps the column.
+        // The cell editor is open on the clicked column; the press on the title takes the focus
+        // from it, which writes its text into the memo view.
         QTest::newRow("title cell, 标题 title")
             << "title" << 1 << QStringList{"阿姨", "北京", "张三", "Banana", "cherry", "zebra"};
         QTest::newRow("title cell, 日期 title")
