@@ -70,6 +70,11 @@ TForm_qrn::~TForm_qrn()
 {
     if (Form_qrn == this)
         Form_qrn = nullptr;
+    // The views detach from the connection member when they go, and QWidget would delete them
+    // only after the members are gone: the controls (which show the views) go first, then the views.
+    const QList<TableView*> views = findChildren<TableView*>(Qt::FindDirectChildrenOnly);
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    qDeleteAll(views);
 }
 
 void TForm_qrn::createDataObjects()
