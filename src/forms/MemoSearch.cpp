@@ -5,8 +5,6 @@
 #include "TextMatch.h"
 #include "Transaction.h"
 
-const QString MemoSearch::title = QStringLiteral("标题");
-const QString MemoSearch::content = QStringLiteral("内容");
 const QString MemoSearch::combined = QStringLiteral("综合");
 
 Filter MemoSearch::filterFor(const QString& field, const QString& text, bool allGroups, qint64 group)

@@ -16,8 +16,6 @@ class SqlCommand;
 // (Latin letters without regard to case, everything else exactly).
 class MemoSearch {
 public:
-    static const QString title;    // 标题
-    static const QString content;  // 内容
     static const QString combined; // 综合
 
     // The filter a search gives. The combined search within one group is the filter on the
