@@ -63,13 +63,14 @@ bool DBGrid::hasFocusWithin() const
 int DBGrid::selectedColumn() const
 {
     const int column = currentIndex().column();
-    return column >= 0 ? column : 0;
+    return column >= 0 ? column : m_column;
 }
 
 void DBGrid::setSelectedColumn(int column)
 {
     if (!m_model || column < 0 || column >= m_model->columnCount())
         return;
+    m_column = column;
     const int row = m_view->currentRow();
     m_following = true;
     if (row >= 0)
@@ -108,6 +109,8 @@ void DBGrid::followView()
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableView::currentChanged(current, previous);
+    if (current.isValid())
+        m_column = current.column();
     if (m_following || !m_view || !current.isValid() || current.row() == m_view->currentRow())
         return;
     // Selecting another row moves the view, which first writes a pending change. If that fails

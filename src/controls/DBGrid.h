@@ -43,5 +43,8 @@ private:
     TableView* m_view = nullptr;
     DataGridModel* m_model = nullptr;
     bool m_following = false;
+    // The selected column while there is no current cell: on an empty view, and while the rows
+    // are re-read (a sort, a filter, a reopen) until the grid follows the view again.
+    int m_column = 0;
     std::function<bool()> m_deleteCheck;
 };

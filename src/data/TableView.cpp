@@ -368,10 +368,13 @@ void TableView::checkBrowseMode()
     if (!isEditing())
         return;
     emit updateRecord();
-    if (m_modified)
+    if (m_modified) {
         post();
-    else
+        // An after-post handler may have closed the view; the operation that asked cannot go on.
+        checkOpen();
+    } else {
         cancel();
+    }
 }
 
 void TableView::moveBy(int rows)

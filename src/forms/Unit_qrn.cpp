@@ -1,5 +1,6 @@
 #include "Unit_qrn.h"
 
+#include "ColumnSort.h"
 #include "DBComboBox.h"
 #include "DBEdit.h"
 #include "DBGrid.h"
@@ -14,6 +15,7 @@
 #include "Fonts.h"
 #include "Guarded.h"
 #include "MainLayout.h"
+#include "MemoSearch.h"
 #include "MessagePresenter.h"
 #include "TableView.h"
 #include "Unit_dl.h"
@@ -32,6 +34,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <climits>
 
@@ -224,6 +227,7 @@ void TForm_qrn::connectHandlers()
     connect(DBGrid_bg, &DBGrid::titleClicked, this, guard(this, &TForm_qrn::DBGrid_bgTitleClick));
     connect(DBEdit_ssnr, &DBEdit::clicked, this, guard(this, &TForm_qrn::DBEdit_ssnrClick));
     connect(DBEdit_ssnr, &DBEdit::doubleClicked, this, guard(this, &TForm_qrn::DBEdit_ssnrDblClick));
+    connect(DBEdit_ssnr, &QLineEdit::returnPressed, this, [this] { runGuarded([this] { DBEdit_ssnrKeyDown(13); }); });
     connect(ADOTable_qrn, &TableView::afterPost, this, guard(this, &TForm_qrn::ADOTable_qrnAfterPost));
 
     connect(Button_zt, &QPushButton::clicked, this, guard(this, &TForm_qrn::Button_ztClick));
@@ -330,30 +334,70 @@ void TForm_qrn::Button_mmClick()
 
 void TForm_qrn::DBGrid_bgTitleClick()
 {
+    const QString field = DBGrid_bg->gridModel()->column(DBGrid_bg->selectedColumn()).field;
+    // Sorting re-reads the rows: a change still pending is written first so nothing typed is lost.
+    postPendingMemo();
+    ADOTable_qrn->setSort(ColumnSort::afterClick(ADOTable_qrn->sort(), field));
+    shuaxin();
 }
 
 void TForm_qrn::shuaxin()
 {
+    DataGridModel* grid = DBGrid_bg->gridModel();
+    const QString spec = ADOTable_qrn->sort();
+    for (int column = 0; column < grid->columnCount(); ++column)
+        grid->setColumnTitle(column, ColumnSort::title(grid->column(column).field, spec));
 }
 
 void TForm_qrn::DBEdit_ssnrClick()
 {
+    const QString text = DBEdit_ssnr->text();
+    if (text.isEmpty()) {
+        DBLookupComboBox_fzClick();
+        return;
+    }
+    canAdd = false;
+    const Filter filter = MemoSearch::filterFor(DBComboBox_sszd->currentText(), text, showsAll(), selectedGroup());
+    if (filter.kind() == Filter::Kind::Marked)
+        shaixuan();
+    ADOTable_qrn->setFilter(filter);
 }
 
-void TForm_qrn::DBEdit_ssnrKeyDown(int)
+void TForm_qrn::DBEdit_ssnrKeyDown(int key)
 {
+    if (key == 13)
+        DBEdit_ssnrClick();
 }
 
 void TForm_qrn::DBEdit_ssnrDblClick()
 {
+    DBEdit_ssnr->selectAll();
 }
 
 void TForm_qrn::shaixuan()
 {
+    // Posting below raises the after-post notification, which must not mark and reopen in between.
+    const QScopedValueRollback marking(m_marking, true);
+    // The reopen drops a pending change, so it is written first.
+    postPendingMemo();
+    MemoSearch::markMatches(ADOQuery, ADOConnection_qrn.database(), selectedGroup(), DBEdit_ssnr->text());
+    ADOTable_qrn->close();
+    ADOTable_qrn->open();
 }
 
 void TForm_qrn::ADOTable_qrnAfterPost()
 {
+    if (m_marking || ADOTable_qrn->filterText() != QStringLiteral("筛选=true"))
+        return;
+    // An edit may have made the memo match or no longer match: mark again, then come back to the
+    // same position in the same order.
+    const int position = ADOTable_qrn->recNo();
+    const QString sort = ADOTable_qrn->sort();
+    shaixuan();
+    ADOTable_qrn->setSort(sort);
+    shuaxin();
+    ADOTable_qrn->first();
+    ADOTable_qrn->moveBy(position - 1);
 }
 
 void TForm_qrn::restoreSettings()

@@ -137,6 +137,8 @@ private:
 
     QString m_dataFilePath;
     WindowPlacement* m_placement = nullptr;
+    // True while shaixuan marks and reopens the memo view.
+    bool m_marking = false;
 };
 
 // The one main window, alive for the whole run.

@@ -101,4 +101,4 @@ void SearchTest::rendered()
 }
 
 QTEST_GUILESS_MAIN(SearchTest)
-#include "tst_search.moc"
+#include "tst_textmatch.moc"
