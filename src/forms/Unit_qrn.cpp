@@ -278,9 +278,10 @@ bool TForm_qrn::showsAll() const
 
 void TForm_qrn::DBLookupComboBox_fzClick()
 {
-    // A selector whose group was deleted first falls back to "全部", so the filter, canAdd and new
-    // memos follow the name it shows.
-    MemoGroups(*this).fallBack();
+    // A selector whose group was deleted first falls back to "全部" (or the first group), so the
+    // filter, canAdd and new memos follow the name it shows.
+    if (MemoGroups(*this).fallBack())
+        canAdd = false;
     if (!showsAll()) {
         canAdd = true;
         ADOTable_qrn->setFilter(Filter::group(selectedGroup()));
