@@ -44,7 +44,8 @@ TableView::TableView(const QString& name, Connection& connection, const QString&
 
 TableView::~TableView()
 {
-    m_connection.detach(this);
+    if (!m_connectionGone)
+        m_connection.detach(this);
 }
 
 int TableView::fieldIndex(const QString& name) const

@@ -35,6 +35,9 @@ public:
     const std::vector<FieldDef>& fields() const { return m_fields; }
     int fieldIndex(const QString& name) const;
     Connection& connection() const { return m_connection; }
+    // The connection calls this when it is destroyed before the view (both members of one
+    // window), so the view's own destruction does not reach back into it.
+    void forgetConnection() { m_connectionGone = true; }
 
     void open();
     // Closing drops a pending change.
@@ -140,6 +143,7 @@ private:
 
     QString m_name;
     Connection& m_connection;
+    bool m_connectionGone = false;
     QString m_table;
     std::vector<FieldDef> m_fields;
     QStringList m_fieldNames;
