@@ -41,7 +41,7 @@ public:
     void Button_xyClick();
     void Button_fhClick();
 
-    // The texts the dialog uses to refuse adding.
+    // The information text when no number is left for a new group.
     static const QString allNumbersTaken;
 
 protected:

@@ -71,8 +71,11 @@ void inGroupsDialog(const std::function<void(TForm_fz*)>& action)
     bool ran = false;
     UserInput::onNextModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<TForm_fz*>(modal);
-        if (!dialog)
+        if (!dialog) {
+            if (modal)
+                modal->close(); // not the groups dialog: end its loop so the test fails, not hangs
             return;
+        }
         ran = true;
         action(dialog);
         if (dialog->isVisible())
