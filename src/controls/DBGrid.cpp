@@ -1,5 +1,6 @@
 #include "DBGrid.h"
 
+#include "DataGridDelegate.h"
 #include "Guarded.h"
 #include "MessagePresenter.h"
 #include "TableView.h"
@@ -45,13 +46,26 @@ void DBGrid::bind(TableView* view, std::vector<DataGridModel::Column> columns)
     m_model = new DataGridModel(view, std::move(columns), this);
     setModel(m_model);
     delete old;
+    auto* oldDelegate = m_delegate;
+    m_delegate = new DataGridDelegate(view, this);
+    setItemDelegate(m_delegate);
+    delete oldDelegate;
     for (int i = 0; i < m_model->columnCount(); ++i)
         setColumnWidth(i, m_model->column(i).width);
     connect(view, &TableView::currentChanged, this, &DBGrid::followView);
     connect(view, &TableView::resetDone, this, &DBGrid::followView);
     connect(view, &TableView::rowInserted, this, &DBGrid::followView);
     connect(view, &TableView::rowRemoved, this, &DBGrid::followView);
+    connect(view, &TableView::updateRecord, this, &DBGrid::commitOpenEditor);
     followView();
+}
+
+void DBGrid::commitOpenEditor()
+{
+    // Only an editor on the row being written holds text for it.
+    QWidget* editor = m_delegate ? m_delegate->openEditor() : nullptr;
+    if (editor && m_view->isEditing() && m_delegate->editedIndex().row() == m_view->currentRow())
+        commitData(editor);
 }
 
 bool DBGrid::hasFocusWithin() const

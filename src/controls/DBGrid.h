@@ -5,11 +5,13 @@
 #include <QTableView>
 #include <functional>
 
+class DataGridDelegate;
 class TableView;
 
 // A grid over a table view. The view's current row is the grid's current row; a click on a title
 // selects that column and raises titleClicked; Ctrl+Delete deletes the current row after the
-// question "Delete record?"; the grid never starts a new row by itself.
+// question "Delete record?"; the grid never starts a new row by itself. Typing into a cell puts the
+// view into edit, and the text of a cell still being edited is written into the row before it posts.
 class DBGrid : public QTableView {
     Q_OBJECT
 public:
@@ -39,9 +41,11 @@ protected:
 
 private:
     void followView();
+    void commitOpenEditor();
 
     TableView* m_view = nullptr;
     DataGridModel* m_model = nullptr;
+    DataGridDelegate* m_delegate = nullptr;
     bool m_following = false;
     // The selected column while there is no current cell: on an empty view, and while the rows
     // are re-read (a sort, a filter, a reopen) until the grid follows the view again.

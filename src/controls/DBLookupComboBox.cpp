@@ -23,6 +23,7 @@ void DBLookupComboBox::bind(TableView* dataView, const QString& dataField, Table
     connect(listView, &TableView::rowInserted, this, &DBLookupComboBox::reload);
     connect(listView, &TableView::rowRemoved, this, &DBLookupComboBox::reload);
     connect(listView, &TableView::afterPost, this, &DBLookupComboBox::reload);
+    connect(listView, &TableView::opened, this, &DBLookupComboBox::returnToKey);
     connect(dataView, &TableView::resetDone, this, &DBLookupComboBox::showBoundKey);
     connect(dataView, &TableView::currentChanged, this, &DBLookupComboBox::showBoundKey);
     connect(dataView, &TableView::stateChanged, this, &DBLookupComboBox::showBoundKey);
@@ -45,11 +46,16 @@ void DBLookupComboBox::reload()
     showBoundKey();
 }
 
+bool DBLookupComboBox::hasRow() const
+{
+    return m_dataView && m_dataView->isOpen() && m_dataField >= 0 &&
+           (m_dataView->currentRow() >= 0 || m_dataView->isEditing());
+}
+
 void DBLookupComboBox::showBoundKey()
 {
     const QSignalBlocker blocker(this);
-    if (!m_dataView || !m_dataView->isOpen() || m_dataField < 0 ||
-        (m_dataView->currentRow() < 0 && !m_dataView->isEditing())) {
+    if (!hasRow()) {
         setCurrentIndex(-1);
         return;
     }
@@ -57,14 +63,30 @@ void DBLookupComboBox::showBoundKey()
     setCurrentIndex(key.isNull() ? -1 : findData(key.toInt()));
 }
 
+void DBLookupComboBox::returnToKey()
+{
+    // reload() has already shown the bound key; its item index is its row in the list view.
+    const int index = currentIndex();
+    if (index >= 0 && m_listView->isOpen())
+        runGuarded([&] { m_listView->moveTo(index + 1); });
+}
+
+bool DBLookupComboBox::select(int index)
+{
+    if (index < 0 || index >= count() || !hasRow())
+        return false;
+    m_dataView->edit();
+    m_dataView->setValue(m_dataField, FieldValue::fromInt(itemData(index).toLongLong()));
+    m_listView->moveTo(index + 1);
+    return true;
+}
+
 void DBLookupComboBox::pick(int index)
 {
-    if (index < 0 || !m_dataView)
-        return;
     runGuarded([&] {
-        m_dataView->edit();
-        m_dataView->setValue(m_dataField, FieldValue::fromInt(itemData(index).toLongLong()));
-        m_listView->moveTo(index + 1);
-        emit clicked();
+        if (select(index))
+            emit clicked();
     });
+    // A refused or failed pick leaves the bound value's name shown.
+    showBoundKey();
 }

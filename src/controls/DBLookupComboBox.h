@@ -7,7 +7,10 @@ class TableView;
 // A drop-down list of the rows of a list view (showing one field, keyed by another), bound to a
 // field of a data view that holds the key. Picking an item puts the data view into edit, writes
 // the item's key into the bound field, makes the picked row the list view's current row, and
-// then raises clicked().
+// then raises clicked(). When the list view is opened again, its current row returns to the row
+// of the bound key.
+//
+// The selector never starts a row of its own: on a data view without rows a pick does nothing.
 class DBLookupComboBox : public QComboBox {
     Q_OBJECT
 public:
@@ -23,11 +26,18 @@ public:
     // Shows the name of the row whose key the bound field holds (empty when none holds it).
     void showBoundKey();
 
+    // Makes the item at index the bound value as a pick does, without raising clicked(). Returns
+    // false (and changes nothing) when the data view has no row to write into. Errors of the views
+    // are thrown to the caller.
+    bool select(int index);
+
 signals:
     void clicked();
 
 private:
     void pick(int index);
+    void returnToKey();
+    bool hasRow() const;
 
     TableView* m_dataView = nullptr;
     TableView* m_listView = nullptr;

@@ -11,6 +11,8 @@ Connection::Connection() = default;
 Connection::~Connection()
 {
     close();
+    for (TableView* view : m_views)
+        view->forgetConnection();
 }
 
 void Connection::open(const QString& path, const QByteArray& key)

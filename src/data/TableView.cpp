@@ -6,6 +6,7 @@
 #include "Field.h"
 #include "Statement.h"
 #include "TextMatch.h"
+#include "Transaction.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -59,7 +60,8 @@ TableView::TableView(const QString& name, Connection& connection, const QString&
 
 TableView::~TableView()
 {
-    m_connection.detach(this);
+    if (!m_connectionGone)
+        m_connection.detach(this);
 }
 
 int TableView::fieldIndex(const QString& name) const
@@ -133,6 +135,7 @@ void TableView::open()
     emit resetDone();
     emit stateChanged();
     emit currentChanged();
+    emit opened();
 }
 
 void TableView::close()
@@ -595,6 +598,59 @@ void TableView::deleteRecord()
     setCurrent(m_visible.empty() ? -1 : std::min(position, int(m_visible.size()) - 1));
     emit rowRemoved(position);
     emit currentChanged();
+}
+
+void TableView::writeRow(Database& db, qint64 rowid, const std::vector<FieldValue>& values)
+{
+    QStringList names;
+    for (const FieldDef& f : m_fields)
+        names << quoted(f.name);
+    Statement update(db, QStringLiteral("UPDATE ") + quoted(m_table) + QStringLiteral(" SET ") +
+                             names.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ? WHERE rowid = ?"));
+    int i = 1;
+    for (const FieldValue& v : values)
+        update.bindValue(i++, v);
+    update.bindInt(i, rowid);
+    update.run();
+    if (db.changes() == 0)
+        fail(QStringLiteral("Row cannot be located for updating. Some values may have been changed "
+                            "since it was last read"));
+}
+
+void TableView::dropSortKeys(int rowIndex)
+{
+    for (auto& keys : m_keys)
+        if (size_t(rowIndex) < keys.size())
+            keys[size_t(rowIndex)].reset();
+}
+
+void TableView::exchangeRows(int a, int b)
+{
+    checkBrowseMode();
+    const int count = int(m_visible.size());
+    if (a < 0 || b < 0 || a >= count || b >= count)
+        fail(QStringLiteral("Row index out of range"));
+    if (a == b)
+        return;
+    const int first = m_visible[size_t(a)];
+    const int second = m_visible[size_t(b)];
+    Row& x = m_rows[size_t(first)];
+    Row& y = m_rows[size_t(second)];
+    Database& db = m_connection.database();
+    {
+        // Between the two writes both rows hold the same contents; only the commit makes the
+        // exchange visible, and any failure before it rolls both writes back.
+        Transaction transaction(db);
+        writeRow(db, y.rowid, x.values);
+        writeRow(db, x.rowid, y.values);
+        transaction.commit();
+    }
+    std::swap(x.values, y.values);
+    dropSortKeys(first);
+    dropSortKeys(second);
+    emit rowChanged(a);
+    emit rowChanged(b);
+    emit afterPost();
 }
 
 Field TableView::fieldByName(const QString& name)

@@ -35,6 +35,9 @@ public:
     const std::vector<FieldDef>& fields() const { return m_fields; }
     int fieldIndex(const QString& name) const;
     Connection& connection() const { return m_connection; }
+    // The connection calls this when it is destroyed before the view (both members of one
+    // window), so the view's own destruction does not reach back into it.
+    void forgetConnection() { m_connectionGone = true; }
 
     void open();
     // Closing drops a pending change.
@@ -77,6 +80,12 @@ public:
     void cancel();
     void deleteRecord();
 
+    // Exchanges the contents (every field) of two shown rows, 0-based, writing both rows in one
+    // transaction: the file and the view change together or not at all. A pending change is
+    // posted first; the current row stays at its position. The rows keep their places in the view
+    // (filter and sort are applied again at the next open, filter or sort). Raises afterPost once.
+    void exchangeRows(int a, int b);
+
     Field fieldByName(const QString& name);
 
     // Reading and writing the current row through a field index (Field uses these).
@@ -93,6 +102,8 @@ public:
     [[noreturn]] void fail(const QString& message) const;
 
 signals:
+    // Raised last when open() has read the rows and made the first row current.
+    void opened();
     void afterPost();
     // Bound controls write their unsaved text into the pending row when this is raised.
     void updateRecord();
@@ -127,9 +138,12 @@ private:
     int sortedPosition(int rowIndex) const;
     QString selectSql() const;
     std::vector<FieldValue> readRow(qint64 rowid);
+    void writeRow(Database& db, qint64 rowid, const std::vector<FieldValue>& values);
+    void dropSortKeys(int rowIndex);
 
     QString m_name;
     Connection& m_connection;
+    bool m_connectionGone = false;
     QString m_table;
     std::vector<FieldDef> m_fields;
     QStringList m_fieldNames;

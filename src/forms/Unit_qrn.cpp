@@ -1,6 +1,7 @@
 #include "Unit_qrn.h"
 
 #include "ColumnSort.h"
+#include "ClickLabel.h"
 #include "DBComboBox.h"
 #include "DBEdit.h"
 #include "DBGrid.h"
@@ -23,6 +24,8 @@
 #include "Unit_xgyhm.h"
 #include "Unit_gy.h"
 #include "WindowPlacement.h"
+#include "MemoGroups.h"
+#include "Unit_fz.h"
 
 #include <QAction>
 #include <QApplication>
@@ -132,9 +135,10 @@ void TForm_qrn::createControls()
     Button_zj = button("Button_zj", QStringLiteral("增加"), {}, 130, 46);
     Button_shch = button("Button_shch", QStringLiteral("删除"), {}, 177, 46);
     Button_bc = button("Button_bc", QStringLiteral("保存"), {}, 224, 46);
-    Label_day = label("Label_day", QStringLiteral("天数"), 275, 9, song12);
+    Label_day = new ClickLabel(QStringLiteral("天数"), this);
+    Label_day->setFont(song12);
+    place(Label_day, "Label_day", 275, 9);
     Label_day->setCursor(Qt::PointingHandCursor);
-    Label_day->setMouseTracking(true);
     SpinEdit_day = place(new QSpinBox(this), "SpinEdit_day", 302, 4, 49, 21);
     SpinEdit_day->setFont(song12);
     SpinEdit_day->setRange(INT_MIN, INT_MAX);
@@ -217,6 +221,8 @@ void TForm_qrn::connectHandlers()
 
     connect(DBLookupComboBox_fz, &DBLookupComboBox::clicked, this, guard(this, &TForm_qrn::DBLookupComboBox_fzClick));
     connect(Button_zj, &QPushButton::clicked, this, guard(this, &TForm_qrn::Button_zjClick));
+    connect(Label_day, &ClickLabel::clicked, this, guard(this, &TForm_qrn::Label_dayClick));
+    connect(Label_day, &ClickLabel::mouseMoved, this, guard(this, &TForm_qrn::Label_dayMouseMove));
     connect(DBLookupComboBox_zhdfz, &DBLookupComboBox::clicked, this,
             guard(this, &TForm_qrn::DBLookupComboBox_zhdfzClick));
     connect(Button_fz, &QPushButton::clicked, this, guard(this, &TForm_qrn::Button_fzClick));
@@ -291,6 +297,10 @@ bool TForm_qrn::showsAll() const
 
 void TForm_qrn::DBLookupComboBox_fzClick()
 {
+    // A selector whose group was deleted first falls back to "全部" (or the first group), so the
+    // filter, canAdd and new memos follow the name it shows.
+    if (MemoGroups(*this).fallBack())
+        canAdd = false;
     if (!showsAll()) {
         canAdd = true;
         ADOTable_qrn->setFilter(Filter::group(selectedGroup()));
@@ -301,22 +311,36 @@ void TForm_qrn::DBLookupComboBox_fzClick()
 
 void TForm_qrn::Button_zjClick()
 {
+    MemoGroups(*this).addMemo(QDate::currentDate());
 }
 
 void TForm_qrn::Label_dayClick()
 {
+    MemoGroups groups(*this);
+    groups.addMemo(QDate::currentDate().addDays(groups.dayOffset()));
 }
 
 void TForm_qrn::Label_dayMouseMove()
 {
+    Label_day->setToolTip(MemoGroups::dayHint(MemoGroups(*this).dayOffset()));
 }
 
 void TForm_qrn::DBLookupComboBox_zhdfzClick()
 {
+    // The selector has written the picked group into the current memo.
+    if (ADOTable_qrn->isEditing())
+        ADOTable_qrn->post();
 }
 
 void TForm_qrn::Button_fzClick()
 {
+    const bool showedAll = showsAll();
+    Form_fz = new TForm_fz(this, ADOTable_fz, ADOTable_zhdfz);
+    Form_fz->exec();
+    // The dialog may have deleted the shown group, or given "全部" to it or taken it away: the
+    // filter and canAdd follow what the selector shows now.
+    if (DBLookupComboBox_fz->currentIndex() < 0 || showsAll() != showedAll)
+        DBLookupComboBox_fzClick();
 }
 
 void TForm_qrn::Button_yhClick()

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+class ClickLabel;
 class DBComboBox;
 class DBEdit;
 class DBGrid;
@@ -50,7 +51,7 @@ public:
     QPushButton* Button_zj = nullptr;
     QPushButton* Button_shch = nullptr;
     QPushButton* Button_bc = nullptr;
-    QLabel* Label_day = nullptr;
+    ClickLabel* Label_day = nullptr;
     QSpinBox* SpinEdit_day = nullptr;
     QCheckBox* CheckBox_hh = nullptr;
     QCheckBox* CheckBox_qm = nullptr;

@@ -90,7 +90,9 @@ INSERT INTO "Quorrin" VALUES ('2024-05-01', '会议', 'x', 1, 0, 'keep'), ('2024
         QCOMPARE(QFile::exists(file.dataPath()), accept);
         if (accept) {
             QCOMPARE(QFile::permissions(file.dataPath()) & 0x0077, QFileDevice::Permissions());
-            QCOMPARE(Form_qrn->ADOTable_fz->fieldByName("分组").asString(), QString("全部"));
+            // The group view stands on the stored group; its first row is "全部".
+            QCOMPARE(Form_qrn->ADOTable_fz->valueAt(0, 1).toString(), QString("全部"));
+            QCOMPARE(Form_qrn->ADOTable_fz->fieldByName("分组").asString(), QString("工作"));
         }
     }
 

@@ -1,3 +1,4 @@
+#include "ClickLabel.h"
 #include "DBEdit.h"
 #include "DBGrid.h"
 #include "DBLookupComboBox.h"

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class DBGrid;
+class QComboBox;
 class QWidget;
 
 // Drives controls as the user does: key presses that carry their characters (any script), and
@@ -17,4 +19,12 @@ public:
     static void clickTitle(DBGrid* grid, int column);
     // Clicks into a grid cell.
     static void clickCell(DBGrid* grid, int row, int column);
+    // Opens the combo's list, moves to the item showing text and presses Enter, as a user picks it.
+    // False when no item shows text or the list did not close.
+    static bool pickItem(QComboBox* combo, const QString& text);
+    // Sends one key press and release carrying text (any script), as an input method delivers it.
+    static void typeText(QWidget* widget, const QString& text);
+    // Runs action on the modal dialog that the next command opens, once its event loop is running;
+    // the action must close the dialog (or leave it to the caller's command to return).
+    static void onNextModal(std::function<void(QWidget* dialog)> action);
 };

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+class TableView;
+
+// Cell editors of a data grid. The first keystroke in an editor puts the grid's view into edit,
+// as typing into any bound control does, and the grid can find the open editor to write its text
+// into the pending row before the view posts.
+class DataGridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    DataGridDelegate(TableView* view, QObject* parent = nullptr);
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+
+    // The editor still open, and the cell it edits.
+    QWidget* openEditor() const { return m_editor; }
+    QModelIndex editedIndex() const { return m_index; }
+
+private:
+    TableView* m_view;
+    mutable QPointer<QWidget> m_editor;
+    mutable QPersistentModelIndex m_index;
+};
