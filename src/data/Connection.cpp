@@ -11,6 +11,10 @@ Connection::Connection() = default;
 Connection::~Connection()
 {
     close();
+    // Views may outlive their connection: the main window's views are its children, destroyed
+    // after its members, the connection among them.
+    for (TableView* view : m_views)
+        view->m_attached = false;
 }
 
 void Connection::open(const QString& path, const QByteArray& key)

@@ -43,7 +43,8 @@ TableView::TableView(const QString& name, Connection& connection, const QString&
 
 TableView::~TableView()
 {
-    m_connection.detach(this);
+    if (m_attached)
+        m_connection.detach(this);
 }
 
 int TableView::fieldIndex(const QString& name) const

@@ -150,4 +150,8 @@ private:
     std::vector<FieldValue> m_buffer;
     std::vector<bool> m_changed;
     bool m_modified = false;
+
+    // Cleared by the connection when it goes first, so the view does not reach back into it.
+    friend class Connection;
+    bool m_attached = true;
 };
