@@ -28,8 +28,7 @@ struct Fixture {
     Connection connection;
     std::unique_ptr<TableView> view;
 
-    Fixture()
-    {
+    Fixture() {
         connection.open(QStringLiteral(":memory:"), QByteArray(kDataFileKey));
         connection.database().exec("CREATE TABLE \"Quorrin\" (\"日期\" TEXT, \"标题\" TEXT, \"内容\" TEXT, "
                                    "\"分组\" INTEGER, \"筛选\" INTEGER DEFAULT 0)");
@@ -38,8 +37,7 @@ struct Fixture {
     }
 };
 
-bool keeps(const Filter& filter, const Memo& memo, const QByteArray& needle)
-{
+bool keeps(const Filter& filter, const Memo& memo, const QByteArray& needle) {
     switch (filter.kind()) {
     case Filter::Kind::Group:
         return memo.group == filter.group();
@@ -57,8 +55,7 @@ bool keeps(const Filter& filter, const Memo& memo, const QByteArray& needle)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Fixture fixture;
     FuzzedDataProvider input(data, size);
     const QString needle = QString::fromStdString(input.ConsumeRandomLengthString(64));
@@ -104,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     view.close();
     view.setFilter(Filter::all());
     db.exec("DELETE FROM \"Quorrin\"");
-    Statement insert(db, QStringLiteral("INSERT INTO \"Quorrin\" (\"标题\", \"内容\", \"分组\") VALUES (?, ?, ?)"));
+    Statement insert(
+        db, QStringLiteral("INSERT INTO \"Quorrin\" (\"标题\", \"内容\", \"分组\") VALUES (?, ?, ?)"));
     for (const Memo& memo : memos) {
         insert.reset();
         insert.bindText(1, memo.title);

@@ -18,23 +18,20 @@
 
 namespace {
 
-QStringList fieldNames()
-{
+QStringList fieldNames() {
     QStringList names;
     for (const FieldDef& f : DataFile::memoFields())
         names << f.name;
     return names;
 }
 
-bool asciiSpace(char c)
-{
+bool asciiSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 // The rule read plainly: keys separated by "," or ";", each a field name and an optional ASC or
 // DESC (any case), blanks around; anything else is dropped.
-std::vector<SortSpec::Key> reference(const QByteArray& spec, const QStringList& names)
-{
+std::vector<SortSpec::Key> reference(const QByteArray& spec, const QStringList& names) {
     std::vector<SortSpec::Key> keys;
     QList<QByteArray> parts;
     QByteArray part;
@@ -79,15 +76,16 @@ struct Fixture {
     Connection connection;
     std::unique_ptr<TableView> view;
 
-    Fixture()
-    {
+    Fixture() {
         connection.open(QStringLiteral(":memory:"), QByteArray(kDataFileKey));
         Database& db = connection.database();
         db.exec("CREATE TABLE \"Quorrin\" (\"日期\" TEXT, \"标题\" TEXT, \"内容\" TEXT, \"分组\" INTEGER, "
                 "\"筛选\" INTEGER DEFAULT 0)");
-        db.exec("INSERT INTO \"Quorrin\" VALUES ('2024-05-01', 'b', 'x', 1, 0), ('2024-05-01', 'B', '', 2, 1), "
-                "(NULL, '标题', 'y', NULL, 'true'), ('2023-12-31', NULL, 'z', -5, 0), ('2024-05-0', 'a', 3, 'q', 2), "
-                "(X'FF00', 'a', 'w', 9223372036854775807, 0), (1.5, '', 'v', 1e300, 0)");
+        db.exec(
+            "INSERT INTO \"Quorrin\" VALUES ('2024-05-01', 'b', 'x', 1, 0), ('2024-05-01', 'B', '', 2, 1), "
+            "(NULL, '标题', 'y', NULL, 'true'), ('2023-12-31', NULL, 'z', -5, 0), ('2024-05-0', 'a', 3, 'q', "
+            "2), "
+            "(X'FF00', 'a', 'w', 9223372036854775807, 0), (1.5, '', 'v', 1e300, 0)");
         view = std::make_unique<TableView>(QStringLiteral("ADOTable_qrn"), connection, DataFile::memoTable,
                                            DataFile::memoFields());
         view->open();
@@ -96,8 +94,7 @@ struct Fixture {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const QStringList names = fieldNames();
     static Fixture fixture;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
