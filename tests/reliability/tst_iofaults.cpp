@@ -306,15 +306,22 @@ private slots:
             checkSucceeded(op, round, contents);
             return;
         }
-        QCOMPARE(boxes->log, QStringList{QStringLiteral("error: ") + message.arg(file->dataPath()) + "."});
+        const QString error = QStringLiteral("error: ") + message.arg(file->dataPath()) + ".";
+        QCOMPARE(boxes->log, QStringList{error});
         QVERIFY(op.stillPending(round));
         if (situation == "removed") {
             // Nothing was written in its place, and the window still lists every memo.
-            QVERIFY(!QFile::exists(file->dataPath()));
             QCOMPARE(QDir(file->dir()).entryList(QDir::Files), QStringList());
-            QVERIFY(memoRows(contents).size() == round.shown);
+            QCOMPARE(memos()->recordCount(), int(memoRows(contents).size()));
         } else {
             checkFile(contents);
+        }
+        if (memos()->isEditing()) {
+            // Closing does not throw away what could not be written: the window stays open.
+            QVERIFY(!Form_qrn->close());
+            QCOMPARE(boxes->log, (QStringList{error, error}));
+            QVERIFY(Form_qrn->isVisible());
+            QVERIFY(op.stillPending(round));
         }
     }
 };
