@@ -69,7 +69,6 @@ private slots:
             QThread::usleep(random() % 20000);
             writer.kill();
             QVERIFY(writer.waitForFinished(10000));
-            QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
 
             // What it reported: steps done, and at most one begun and not done.
             std::optional<Step> inFlight;
@@ -89,6 +88,7 @@ private slots:
                     QFAIL(qPrintable("the writer reported: " + QString::fromUtf8(line)));
                 }
             }
+            QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
 
             QStringList names = QDir(file.dir()).entryList(QDir::Files);
             names.removeOne(QStringLiteral("quorrin.dat"));
