@@ -35,6 +35,21 @@ Database::Database(const QString& path, const QByteArray& key, Mode mode)
         exec("PRAGMA journal_mode = DELETE");
 }
 
+namespace {
+
+// The engine's message. A refused write names the file, and a file moved or deleted while open says
+// so: the engine calls both cases "readonly".
+DataError engineError(QString text, int code, const QString& path)
+{
+    if (code == SQLITE_READONLY_DBMOVED)
+        text = QStringLiteral("the data file was moved or deleted while in use: ") + path;
+    else if ((code & 0xff) == SQLITE_READONLY)
+        text += QStringLiteral(": ") + path;
+    return DataError(text, code);
+}
+
+} // namespace
+
 void Database::exec(const char* sql)
 {
     char* error = nullptr;
@@ -42,7 +57,7 @@ void Database::exec(const char* sql)
     if (rc != SQLITE_OK) {
         const QString text = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(error);
-        throw DataError(text, sqlite3_extended_errcode(m_db.get()));
+        throw engineError(text, sqlite3_extended_errcode(m_db.get()), m_path);
     }
 }
 
@@ -58,6 +73,8 @@ int Database::changes() const
 
 void Database::raise(int rc) const
 {
-    const char* text = m_db ? sqlite3_errmsg(m_db.get()) : sqlite3_errstr(rc);
-    throw DataError(QString::fromUtf8(text), m_db ? sqlite3_extended_errcode(m_db.get()) : rc);
+    if (!m_db)
+        throw DataError(QString::fromUtf8(sqlite3_errstr(rc)), rc);
+    throw engineError(QString::fromUtf8(sqlite3_errmsg(m_db.get())), sqlite3_extended_errcode(m_db.get()),
+                      m_path);
 }

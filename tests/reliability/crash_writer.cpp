@@ -1,0 +1,109 @@
+// The crash writer: opens a data file through the data layer, as the program does, and changes its
+// memos in an endless loop, reporting each step (CrashSteps.h) until its parent kills it.
+//
+// crash_writer <data file> <seed> <first memo number>
+
+#include "Connection.h"
+#include "CrashSteps.h"
+#include "DataError.h"
+#include "DataFile.h"
+#include "DataKey.h"
+#include "Field.h"
+#include "TableView.h"
+
+#include <QDate>
+#include <csignal>
+#include <cstdio>
+#include <random>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+using namespace CrashSteps;
+
+namespace {
+
+// Straight to the pipe, so what is reported is out before the next write to the file begins.
+void say(const QByteArray& line) {
+    const char* data = line.constData();
+    qsizetype left = line.size();
+    while (left > 0) {
+        const ssize_t n = ::write(STDOUT_FILENO, data, size_t(left));
+        if (n <= 0)
+            std::_Exit(3);
+        data += n;
+        left -= n;
+    }
+}
+
+class Writer {
+public:
+    Writer(const QString& path, unsigned seed, int firstNumber)
+        : m_random(seed)
+        , m_number(firstNumber)
+        , m_memos(QStringLiteral("ADOTable_qrn"), m_connection, DataFile::memoTable, DataFile::memoFields()) {
+        m_connection.open(path, QByteArray(kDataFileKey));
+        m_memos.open();
+    }
+
+    // Chooses the next step: keeps between 10 and 40 memos, otherwise mostly changes them.
+    Step plan() {
+        const int count = m_memos.recordCount();
+        const int roll = int(m_random() % 4);
+        if (count < 10 || (count < 40 && roll == 0))
+            return {QStringLiteral("add"), QStringLiteral("m%1").arg(m_number), tag()};
+        m_memos.moveTo(1 + int(m_random() % unsigned(count)));
+        const QString title = m_memos.fieldByName(QStringLiteral("标题")).asString();
+        if (count > 40 || roll == 1)
+            return {QStringLiteral("delete"), title, QStringLiteral("-")};
+        return {QStringLiteral("post"), title, tag()};
+    }
+
+    void take(const Step& step) {
+        if (step.kind == QLatin1String("add")) {
+            m_memos.insert();
+            m_memos.fieldByName(QStringLiteral("日期")).setAsDate(QDate(2024, 1, 1).addDays(m_number % 365));
+            m_memos.fieldByName(QStringLiteral("标题")).setAsString(step.title);
+            m_memos.fieldByName(QStringLiteral("内容")).setValue(FieldValue::fromUtf8(contentFor(step.tag)));
+            m_memos.fieldByName(QStringLiteral("分组")).setAsInteger(1);
+            m_memos.post();
+        } else if (step.kind == QLatin1String("post")) {
+            m_memos.edit();
+            m_memos.fieldByName(QStringLiteral("内容")).setValue(FieldValue::fromUtf8(contentFor(step.tag)));
+            m_memos.post();
+        } else if (step.kind == QLatin1String("delete")) {
+            m_memos.deleteRecord();
+        }
+    }
+
+private:
+    QString tag() { return QStringLiteral("m%1").arg(m_number++); }
+
+    std::mt19937 m_random;
+    int m_number;
+    Connection m_connection;
+    TableView m_memos;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Never outlive the parent, whatever happens to it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: crash_writer <data file> <seed> <first memo number>\n");
+        return 2;
+    }
+    try {
+        Writer writer(QString::fromLocal8Bit(argv[1]), unsigned(std::stoul(argv[2])), std::stoi(argv[3]));
+        say("ready\n");
+        for (;;) {
+            const Step step = writer.plan();
+            say(beginLine(step));
+            writer.take(step);
+            say("done\n");
+        }
+    } catch (const DataError& e) {
+        say(QByteArray("error ") + e.what() + '\n');
+        return 1;
+    }
+}

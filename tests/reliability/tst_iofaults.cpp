@@ -1,0 +1,330 @@
+#include "DBMemo.h"
+#include "DataFile.h"
+#include "FaultVfs.h"
+#include "Field.h"
+#include "FileContents.h"
+#include "RecordingPresenter.h"
+#include "Startup.h"
+#include "TableView.h"
+#include "TestDataFile.h"
+#include "Unit_qrn.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QtTest>
+#include <functional>
+#include <sqlcipher/sqlite3.h>
+
+namespace {
+
+// One try of an action: a text no earlier try used, and what the action works on.
+struct Round {
+    int number = 0;
+    QString marker;
+    QString title;   // the memo the action changes, removes or adds
+    QString content; // the content it is to hold afterwards
+    int shown = 0;   // memos listed before the action
+};
+
+// An action of the user that writes the data file, driven through the main window. New actions
+// that write (reordering groups, saving the settings, compaction) join the table in operations().
+struct Operation {
+    // Gets the action ready the way the user would (types a change, starts a memo, picks one).
+    // Writes nothing.
+    std::function<void(Round&)> prepare;
+    // The action itself, through the window's control.
+    std::function<void()> act;
+    // After a failed try: what the action was to write is still there for another try.
+    std::function<bool(const Round&)> stillPending;
+    // What the file holds once the action has succeeded, from what it held before.
+    std::function<void(const Round&, FileContents&)> applied;
+};
+
+TableView* memos() {
+    return Form_qrn->ADOTable_qrn;
+}
+
+// Columns of a memo row as FileContents reads it.
+enum MemoColumn { Rowid, Date, Title, Content, Group, Mark };
+
+QList<QVariantList>& memoRows(FileContents& contents) {
+    return contents.tables[DataFile::memoTable];
+}
+
+qsizetype memoIndex(FileContents& contents, const QString& title) {
+    const QList<QVariantList>& rows = memoRows(contents);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (rows[i][Title].toString() == title)
+            return i;
+    return -1;
+}
+
+void pickMemo(Round& round) {
+    memos()->moveTo(1 + round.number * 7 % memos()->recordCount());
+    round.title = memos()->fieldByName(QStringLiteral("标题")).asString();
+    round.shown = memos()->recordCount();
+}
+
+const QMap<QString, Operation>& operations() {
+    static const QMap<QString, Operation> table = {
+        {QStringLiteral("post"),
+         {[](Round& round) {
+              // Types at the start of the current memo's content, then "保存" writes it.
+              pickMemo(round);
+              round.content = round.marker + memos()->fieldByName(QStringLiteral("内容")).asString();
+              Form_qrn->DBMemo_nr->setFocus();
+              Form_qrn->DBMemo_nr->moveCursor(QTextCursor::Start);
+              QTest::keyClicks(Form_qrn->DBMemo_nr, round.marker);
+          },
+          [] { Form_qrn->Button_bc->click(); },
+          [](const Round& round) {
+              return memos()->state() == TableView::State::Edit &&
+                     Form_qrn->DBMemo_nr->toPlainText() == round.content &&
+                     memos()->recordCount() == round.shown;
+          },
+          [](const Round& round, FileContents& contents) {
+              const qsizetype i = memoIndex(contents, round.title);
+              if (i >= 0)
+                  memoRows(contents)[i][Content] = round.content;
+          }}},
+        {QStringLiteral("add"),
+         {[](Round& round) {
+              // A new memo of the shown group, as the add command makes it, written by "保存".
+              round.title = round.marker;
+              round.content = QStringLiteral("内容 ") + round.marker;
+              round.shown = memos()->recordCount();
+              memos()->insert();
+              memos()->fieldByName(QStringLiteral("日期")).setAsDate(QDate(2024, 6, 1));
+              memos()->fieldByName(QStringLiteral("标题")).setAsString(round.title);
+              memos()->fieldByName(QStringLiteral("内容")).setAsString(round.content);
+              memos()->fieldByName(QStringLiteral("分组")).setAsInteger(Form_qrn->selectedGroup());
+          },
+          [] { Form_qrn->Button_bc->click(); },
+          [](const Round& round) {
+              return memos()->state() == TableView::State::Insert &&
+                     memos()->fieldByName(QStringLiteral("标题")).asString() == round.title &&
+                     memos()->recordCount() == round.shown;
+          },
+          [](const Round& round, FileContents& contents) {
+              QList<QVariantList>& rows = memoRows(contents);
+              const qint64 rowid = rows.isEmpty() ? 1 : rows.last()[Rowid].toLongLong() + 1;
+              rows << QVariantList{rowid, QStringLiteral("2024-06-01"), round.title, round.content, 1, 0};
+          }}},
+        {QStringLiteral("delete"),
+         {[](Round& round) { pickMemo(round); }, [] { Form_qrn->Button_shch->click(); },
+          [](const Round& round) {
+              return memos()->recordCount() == round.shown &&
+                     memos()->fieldByName(QStringLiteral("标题")).asString() == round.title;
+          },
+          [](const Round& round, FileContents& contents) {
+              const qsizetype i = memoIndex(contents, round.title);
+              if (i >= 0)
+                  memoRows(contents).removeAt(i);
+          }}},
+    };
+    return table;
+}
+
+struct FaultKind {
+    const char* name;
+    FaultVfs::Target target;
+    int code;
+    bool lasting;
+    const char* message; // the engine's text as the error box shows it
+};
+
+const FaultKind kFaults[] = {
+    {"I/O error at write k", FaultVfs::Target::Write, SQLITE_IOERR_WRITE, false, "disk I/O error"},
+    {"disk full from write k", FaultVfs::Target::Write, SQLITE_FULL, true, "database or disk is full"},
+    {"I/O error at sync k", FaultVfs::Target::Sync, SQLITE_IOERR_FSYNC, false, "disk I/O error"},
+    {"syncs failing from k", FaultVfs::Target::Sync, SQLITE_IOERR_FSYNC, true, "disk I/O error"},
+};
+
+} // namespace
+
+// Disk failures along every write of the window's actions: for each k the k-th write (or sync)
+// fails, once or from then on. Each time the user sees the error box, the file is consistent and
+// holds what it held before, the window shows what the file holds, the change is still there to
+// try again, and once the disk works again the same action succeeds.
+class tst_iofaults : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDataFile> file;
+    std::unique_ptr<RecordingPresenter> boxes;
+    int tries = 0;
+
+    void start(const std::function<void()>& beforeLaunch = {}) {
+        file = std::make_unique<TestDataFile>();
+        QList<QVariantList> rows;
+        for (int i = 1; i <= 40; ++i)
+            rows << QVariantList{QStringLiteral("2024-05-%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0')),
+                                 QStringLiteral("m%1").arg(i), QStringLiteral("text of memo %1").arg(i), 1};
+        file->setMemos(rows);
+        boxes = std::make_unique<RecordingPresenter>();
+        if (beforeLaunch)
+            beforeLaunch();
+        QCOMPARE(Startup::launch(file->programPath()), 0);
+        QVERIFY(QTest::qWaitForWindowExposed(Form_qrn));
+    }
+
+    // One fresh open of the file: it holds exactly what is expected, and every view of the window
+    // shows what the file holds.
+    void checkFile(const FileContents& expected) {
+        FileCheck check(file->dataPath());
+        QCOMPARE(check.contents(), expected);
+        for (TableView* view : {Form_qrn->ADOTable_yhb, Form_qrn->ADOTable_chshh, Form_qrn->ADOTable_qrn,
+                                Form_qrn->ADOTable_fz, Form_qrn->ADOTable_zhdfz}) {
+            const QString mismatch = check.viewMismatch(*view);
+            QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        }
+    }
+
+    // The action went through: no box, nothing pending, and the file holds its change.
+    void checkSucceeded(const Operation& op, const Round& round, FileContents& contents) {
+        QVERIFY2(boxes->log.isEmpty(), qPrintable(boxes->log.join('\n')));
+        QVERIFY(memos()->state() == TableView::State::Browse);
+        op.applied(round, contents);
+        checkFile(contents);
+    }
+
+private slots:
+    void initTestCase() { FaultVfs::install(); }
+
+    void cleanup() {
+        FaultVfs::disarm();
+        FaultVfs::denyWriting({});
+        delete Form_qrn;
+        boxes.reset();
+        if (file)
+            QFile::setPermissions(file->dataPath(), QFile::ReadOwner | QFile::WriteOwner);
+        file.reset();
+    }
+
+    void cleanupTestCase() {
+        qInfo("QUORRIN-FIGURE: I/O faults: %ld faults injected and reported, %d actions retried with success",
+              FaultVfs::totalInjected(), tries);
+    }
+
+    void faultAtEveryWrite_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("fault");
+        for (const QString& operation : operations().keys())
+            for (int f = 0; f < int(std::size(kFaults)); ++f)
+                QTest::addRow("%s, %s", qPrintable(operation), kFaults[f].name) << operation << f;
+    }
+    void faultAtEveryWrite() {
+        QFETCH(QString, operation);
+        QFETCH(int, fault);
+        const Operation& op = operations()[operation];
+        const FaultKind& kind = kFaults[fault];
+        start();
+        if (QTest::currentTestFailed())
+            return;
+        const long injectedBefore = FaultVfs::totalInjected();
+        FileContents contents = FileCheck(file->dataPath()).contents();
+        QCOMPARE(contents.integrity, QStringLiteral("ok"));
+        for (int k = 1;; ++k) {
+            QVERIFY2(k < 100, "the action never ran to its end without a fault");
+            Round round;
+            round.number = k;
+            round.marker = QStringLiteral("w%1.").arg(k);
+            op.prepare(round);
+
+            FaultVfs::arm({kind.target, k, kind.code, kind.lasting});
+            op.act();
+            FaultVfs::disarm();
+            if (FaultVfs::injected() == 0) {
+                // The action made fewer than k writes (syncs): every point has been tried.
+                checkSucceeded(op, round, contents);
+                qInfo("%s: failed at each of its %d writes or syncs", QTest::currentDataTag(), k - 1);
+                break;
+            }
+            QCOMPARE(boxes->log, QStringList{QStringLiteral("error: %1.").arg(kind.message)});
+            boxes->log.clear();
+            checkFile(contents);
+            QVERIFY(op.stillPending(round));
+            if (QTest::currentTestFailed())
+                return;
+
+            op.act(); // the disk works again
+            checkSucceeded(op, round, contents);
+            if (QTest::currentTestFailed())
+                return;
+            ++tries;
+        }
+        QVERIFY(FaultVfs::totalInjected() > injectedBefore);
+    }
+
+    // A data file that cannot be written, or is gone: the action fails with a clear error and
+    // loses nothing, or, where the open file still takes it, succeeds.
+    void unwritableFile_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("message"); // empty: the action succeeds
+        for (const QString& operation : operations().keys()) {
+            QTest::addRow("%s, read-only file", qPrintable(operation))
+                << operation << "read-only"
+                << "attempt to write a readonly database: %1";
+            QTest::addRow("%s, made read-only while open", qPrintable(operation))
+                << operation << "made read-only" << QString();
+            QTest::addRow("%s, removed while open", qPrintable(operation))
+                << operation << "removed"
+                << "the data file was moved or deleted while in use: %1";
+        }
+    }
+    void unwritableFile() {
+        QFETCH(QString, operation);
+        QFETCH(QString, situation);
+        QFETCH(QString, message);
+        const Operation& op = operations()[operation];
+        const auto makeReadOnly = [this] {
+            QVERIFY(QFile::setPermissions(file->dataPath(), QFile::ReadOwner));
+        };
+        if (situation == "read-only") {
+            start([&] {
+                makeReadOnly();
+                // Root may write any file; the VFS refuses as the system does for everyone else.
+                FaultVfs::denyWriting(file->dataPath());
+            });
+        } else {
+            start();
+        }
+        if (QTest::currentTestFailed())
+            return;
+        FileContents contents = FileCheck(file->dataPath()).contents();
+        if (situation == "made read-only")
+            makeReadOnly();
+        if (situation == "removed")
+            QVERIFY(QFile::remove(file->dataPath()));
+
+        Round round;
+        round.number = 1;
+        round.marker = QStringLiteral("u1.");
+        op.prepare(round);
+        op.act();
+        if (message.isEmpty()) {
+            checkSucceeded(op, round, contents);
+            return;
+        }
+        const QString error = QStringLiteral("error: ") + message.arg(file->dataPath()) + ".";
+        QCOMPARE(boxes->log, QStringList{error});
+        QVERIFY(op.stillPending(round));
+        if (situation == "removed") {
+            // Nothing was written in its place, and the window still lists every memo.
+            QCOMPARE(QDir(file->dir()).entryList(QDir::Files), QStringList());
+            QCOMPARE(memos()->recordCount(), int(memoRows(contents).size()));
+        } else {
+            checkFile(contents);
+        }
+        if (memos()->isEditing()) {
+            // Closing does not throw away what could not be written: the window stays open.
+            QVERIFY(!Form_qrn->close());
+            QCOMPARE(boxes->log, (QStringList{error, error}));
+            QVERIFY(Form_qrn->isVisible());
+            QVERIFY(op.stillPending(round));
+        }
+    }
+};
+
+QTEST_MAIN(tst_iofaults)
+#include "tst_iofaults.moc"

@@ -1,0 +1,74 @@
+#include "FileContents.h"
+
+#include "DataFile.h"
+#include "DataKey.h"
+#include "Database.h"
+#include "FieldValue.h"
+#include "Statement.h"
+#include "TableView.h"
+
+namespace {
+
+QVariant toVariant(const FieldValue& v) {
+    if (v.isNull())
+        return {};
+    if (v.isInt())
+        return v.toInt();
+    if (v.isDouble())
+        return v.toDouble();
+    return v.toString();
+}
+
+} // namespace
+
+FileCheck::FileCheck(const QString& path) {
+    m_connection.open(path, QByteArray(kDataFileKey));
+}
+
+FileContents FileCheck::contents() const {
+    Database& db = m_connection.database();
+    FileContents contents;
+    {
+        Statement check(db, QStringLiteral("PRAGMA integrity_check"));
+        QStringList verdict;
+        while (check.step())
+            verdict << check.columnText(0);
+        contents.integrity = verdict.join(QLatin1Char('\n'));
+    }
+    for (const QString& table :
+         {DataFile::accountTable, DataFile::settingsTable, DataFile::memoTable, DataFile::groupTable}) {
+        Statement select(db, QStringLiteral("SELECT rowid, * FROM \"%1\" ORDER BY rowid").arg(table));
+        QList<QVariantList>& rows = contents.tables[table];
+        while (select.step()) {
+            QVariantList row;
+            for (int i = 0; i < select.columnCount(); ++i)
+                row << toVariant(select.columnValue(i));
+            rows << row;
+        }
+    }
+    return contents;
+}
+
+QString FileCheck::viewMismatch(const TableView& view) {
+    TableView fresh(view.name(), m_connection, view.table(), view.fields());
+    fresh.setFilter(view.filter());
+    fresh.setSort(view.sort());
+    fresh.open();
+    if (fresh.recordCount() != view.recordCount())
+        return QStringLiteral("%1: %2 rows shown, %3 in the file")
+            .arg(view.name())
+            .arg(view.recordCount())
+            .arg(fresh.recordCount());
+    for (int row = 0; row < view.recordCount(); ++row) {
+        if (view.state() == TableView::State::Edit && row == view.currentRow())
+            continue;
+        for (int field = 0; field < int(view.fields().size()); ++field)
+            if (!(view.valueAt(row, field) == fresh.valueAt(row, field)))
+                return QStringLiteral("%1: row %2, field %3 shows '%4', the file holds '%5'")
+                    .arg(view.name())
+                    .arg(row)
+                    .arg(view.fields()[size_t(field)].name, view.valueAt(row, field).toString(),
+                         fresh.valueAt(row, field).toString());
+    }
+    return {};
+}
