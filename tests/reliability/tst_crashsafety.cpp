@@ -1,6 +1,6 @@
 #include "CrashSteps.h"
 #include "DataFile.h"
-#include "FileContents.h"
+#include "FileCheck.h"
 #include "TestDataFile.h"
 
 #include <QDir>

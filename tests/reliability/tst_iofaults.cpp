@@ -2,7 +2,7 @@
 #include "DataFile.h"
 #include "FaultVfs.h"
 #include "Field.h"
-#include "FileContents.h"
+#include "FileCheck.h"
 #include "RecordingPresenter.h"
 #include "Startup.h"
 #include "TableView.h"

@@ -1,13 +1,9 @@
 #pragma once
 
-#include "Connection.h"
-
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QVariant>
-
-class TableView;
 
 // Everything a data file holds: the verdict of PRAGMA integrity_check and every row of the four
 // tables, each as its rowid followed by its columns, in stored order.
@@ -16,20 +12,4 @@ struct FileContents {
     QMap<QString, QList<QVariantList>> tables;
 
     bool operator==(const FileContents& other) const = default;
-};
-
-// A fresh keyed open of a data file, as the program opens it (a journal left by an interrupted
-// write is rolled back first), for checking what the file holds and what views show of it.
-class FileCheck {
-public:
-    explicit FileCheck(const QString& path);
-
-    FileContents contents() const;
-    // Compares what a view shows with a view opened here with the same filter and sort: the same
-    // rows, values and order. A row in edit is skipped: it shows the user's pending values.
-    // Returns an empty text when they match, otherwise the first difference.
-    QString viewMismatch(const TableView& view);
-
-private:
-    Connection m_connection;
 };

@@ -1,4 +1,4 @@
-#include "FileContents.h"
+#include "FileCheck.h"
 
 #include "DataFile.h"
 #include "DataKey.h"
