@@ -4,8 +4,10 @@
 #include "DataError.h"
 #include "Database.h"
 #include "Field.h"
+#include "SqlSemantics.h"
 #include "Statement.h"
 #include "TextMatch.h"
+#include "Transaction.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -592,6 +594,62 @@ void TableView::deleteRecord()
     setCurrent(m_visible.empty() ? -1 : std::min(position, int(m_visible.size()) - 1));
     emit rowRemoved(position);
     emit currentChanged();
+}
+
+int TableView::markMatches(qint64 group, const QString& text)
+{
+    checkBrowseMode();
+    const int groupField = fieldByName(kGroupField).index();
+    const int titleField = fieldByName(kTitleField).index();
+    const int contentField = fieldByName(kContentField).index();
+    const int markField = fieldByName(kMarkField).index();
+
+    struct Change {
+        int row;
+        bool mark;
+    };
+    std::vector<Change> changes;
+    const TextMatch match(text);
+    for (int i = 0; i < int(m_rows.size()); ++i) {
+        const Row& row = m_rows[size_t(i)];
+        if (row.deleted)
+            continue;
+        const FieldValue& old = row.values[size_t(markField)];
+        const bool found = SqlSemantics::equalsInteger(row.values[size_t(groupField)], group) &&
+                           (SqlSemantics::contains(row.values[size_t(titleField)], match) ||
+                            SqlSemantics::contains(row.values[size_t(contentField)], match));
+        if (found) {
+            if (!old.isInt() || old.toInt() != 1)
+                changes.push_back({i, true});
+        } else if (SqlSemantics::isTrue(old)) {
+            changes.push_back({i, false});
+        }
+    }
+
+    if (!changes.empty()) {
+        Database& db = m_connection.database();
+        Transaction transaction(db);
+        Statement update(db, QStringLiteral("UPDATE ") + quoted(m_table) + QStringLiteral(" SET ") + quoted(kMarkField) +
+                                 QStringLiteral(" = ?1 WHERE rowid = ?2"));
+        for (const Change& change : changes) {
+            update.reset();
+            update.bindInt(1, change.mark ? 1 : 0);
+            update.bindInt(2, m_rows[size_t(change.row)].rowid);
+            update.run();
+        }
+        transaction.commit();
+        for (const Change& change : changes)
+            m_rows[size_t(change.row)].values[size_t(markField)] = FieldValue::fromInt(change.mark ? 1 : 0);
+    }
+
+    emit aboutToReset();
+    rebuild();
+    setCurrent(m_visible.empty() ? -1 : 0);
+    m_bof = true;
+    m_eof = m_visible.empty();
+    emit resetDone();
+    emit currentChanged();
+    return int(changes.size());
 }
 
 Field TableView::fieldByName(const QString& name)

@@ -77,6 +77,16 @@ public:
     void cancel();
     void deleteRecord();
 
+    // The combined search's marks: sets "筛选" exactly as the two statements
+    //   UPDATE <table> SET 筛选=0 WHERE 筛选
+    //   UPDATE <table> SET 筛选=1 WHERE 分组=group AND (标题 LIKE %text% OR 内容 LIKE %text%)
+    // (text matched literally) would leave it, for the rows this view read. The marks are worked
+    // out in memory; only those that change are written, by rowid, in one transaction, and memory
+    // follows once that has committed. A changed pending row is posted first. The view is then
+    // rebuilt under its filter and sort with the first row current, as after reopening. Returns
+    // the number of marks written.
+    int markMatches(qint64 group, const QString& text);
+
     Field fieldByName(const QString& name);
 
     // Reading and writing the current row through a field index (Field uses these).
