@@ -86,7 +86,8 @@ Measurement& BenchRun::measure(const QString& operation, double target, const st
 
 RunResult BenchRun::run()
 {
-    progress(QStringLiteral("generating %1 memos ...").arg(m_memos));
+    progress(QStringLiteral("generating %1 memos in %2 ...").arg(m_memos).arg(m_folder));
+    QFile::remove(m_ourPath);
     const MemoGenerator::Result data = MemoGenerator::create(m_ourPath, m_memos);
     QFile::remove(m_rawPath);
     QFile::copy(m_ourPath, m_rawPath);

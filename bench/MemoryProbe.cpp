@@ -9,11 +9,11 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <cstdio>
 #include <exception>
-#include <sys/resource.h>
 
 qint64 MemoryProbe::measure(const QString& programPath)
 {
@@ -68,8 +68,12 @@ int MemoryProbe::runChild(const QString& programPath)
         std::fprintf(stderr, "memory probe: %s\n", e.what());
         return 1;
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak-rss-kib: %ld\n", usage.ru_maxrss);
+    // VmHWM, not getrusage(): the latter also counts the parent's memory from before exec.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            std::printf("peak-rss-kib: %s\n", line.mid(6).trimmed().split(' ').first().constData());
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QDir>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <exception>
@@ -17,9 +18,10 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: quorrin_bench [--memos N] [--repetitions R]\n"
+    std::fprintf(stderr, "usage: quorrin_bench [--memos N] [--repetitions R] [--folder DIR]\n"
                          "  N memos (default 100000, at least 100), R repetitions of each operation "
-                         "(default 5, at least 5)\n");
+                         "(default 5, at least 5);\n"
+                         "  the data files are made in DIR and kept (default: a temporary folder, removed)\n");
     return 2;
 }
 
@@ -44,21 +46,27 @@ int main(int argc, char* argv[])
 
     qint64 memos = 100000;
     int repetitions = 5;
+    QString folder;
     for (qsizetype i = 0; i < args.size(); ++i) {
         bool ok = false;
         if (args[i] == QLatin1String("--memos") && i + 1 < args.size())
             memos = args[++i].toLongLong(&ok);
         else if (args[i] == QLatin1String("--repetitions") && i + 1 < args.size())
             repetitions = args[++i].toInt(&ok);
+        else if (args[i] == QLatin1String("--folder") && i + 1 < args.size()) {
+            folder = args[++i];
+            ok = !folder.isEmpty();
+        }
         if (!ok || memos < 100 || repetitions < 5)
             return usage();
     }
 
-    QTemporaryDir dir;
-    if (!dir.isValid()) {
+    QTemporaryDir temporary;
+    if (folder.isEmpty() && !temporary.isValid()) {
         std::fprintf(stderr, "cannot create a temporary folder\n");
         return 1;
     }
+    const QDir dir(folder.isEmpty() ? temporary.path() : folder);
     try {
         std::vector<RunResult> runs;
         for (const qint64 n : {memos, memos / 10}) {

@@ -1,21 +1,21 @@
 #include "SqlSemantics.h"
 
-#include "FieldValue.h"
+#include "Cell.h"
 #include "TextMatch.h"
 
 #include <sqlcipher/sqlite3.h>
 
-bool SqlSemantics::isTrue(const FieldValue& value)
+bool SqlSemantics::isTrue(const Cell& value)
 {
     if (value.isNull())
         return false;
-    if (value.isInt())
-        return value.toInt() != 0;
-    if (value.isDouble())
-        return value.toDouble() != 0.0;
+    if (value.isInteger())
+        return value.integer() != 0;
+    if (value.isReal())
+        return value.real() != 0.0;
     // The longest leading part that reads as a number: blanks, a sign, digits, a fraction and an
     // exponent that has digits. Nothing readable is 0.
-    const QByteArray& text = value.utf8();
+    const QByteArrayView text = value.text();
     const qsizetype size = text.size();
     qsizetype i = 0;
     while (i < size && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
@@ -42,7 +42,7 @@ bool SqlSemantics::isTrue(const FieldValue& value)
         if (j < size && (text[j] == '+' || text[j] == '-'))
             ++j;
         if (j < size && text[j] >= '0' && text[j] <= '9') {
-            number += text.mid(i, j - i);
+            number += text.sliced(i, j - i);
             while (j < size && text[j] >= '0' && text[j] <= '9')
                 number += text[j++];
         }
@@ -51,25 +51,25 @@ bool SqlSemantics::isTrue(const FieldValue& value)
     return number.toDouble() != 0.0;
 }
 
-bool SqlSemantics::equalsInteger(const FieldValue& value, qint64 n)
+bool SqlSemantics::equalsInteger(const Cell& value, qint64 n)
 {
-    if (value.isInt())
-        return value.toInt() == n;
-    if (value.isDouble())
-        return value.toDouble() == double(n);
+    if (value.isInteger())
+        return value.integer() == n;
+    if (value.isReal())
+        return value.real() == double(n);
     return false;
 }
 
-bool SqlSemantics::contains(const FieldValue& value, const TextMatch& match)
+bool SqlSemantics::contains(const Cell& value, const TextMatch& match)
 {
     if (value.isText())
-        return match.foundIn(value.utf8());
-    if (value.isInt())
-        return match.foundIn(QByteArray::number(value.toInt()));
-    if (value.isDouble()) {
+        return match.foundIn(value.text());
+    if (value.isInteger())
+        return match.foundIn(QByteArray::number(value.integer()));
+    if (value.isReal()) {
         char text[64];
-        sqlite3_snprintf(sizeof text, text, "%!.15g", value.toDouble());
-        return match.foundIn(QByteArray(text));
+        sqlite3_snprintf(sizeof text, text, "%!.15g", value.real());
+        return match.foundIn(QByteArrayView(text));
     }
     return false;
 }

@@ -4,12 +4,14 @@
 #include "DataError.h"
 #include "Database.h"
 #include "Field.h"
+#include "RadixSort.h"
 #include "SqlSemantics.h"
 #include "Statement.h"
 #include "TextMatch.h"
 #include "Transaction.h"
 
 #include <QLocale>
+#include <QStringDecoder>
 #include <algorithm>
 
 namespace {
@@ -28,9 +30,8 @@ const QString kMarkField = QStringLiteral("筛选");
 
 // The calendar day of an ISO date text as yyyymmdd, read straight from its digits because sorting
 // compares it many times; -1 for a value that is not such a date.
-int dayKey(const FieldValue& value)
+int dayKey(QByteArrayView t)
 {
-    const QByteArray& t = value.utf8();
     if (t.size() < 10 || t[4] != '-' || t[7] != '-')
         return -1;
     int key = 0;
@@ -110,22 +111,22 @@ void TableView::open()
         return;
     Database& db = m_connection.database();
     checkColumns(db);
-    std::vector<Row> rows;
+    RowStore rows;
+    rows.reset(int(m_fields.size()));
     {
-        Statement select(db, selectSql() + QStringLiteral(" ORDER BY rowid"));
         const int n = int(m_fields.size());
+        Statement select(db, selectSql() + QStringLiteral(" ORDER BY rowid"));
         while (select.step()) {
-            Row row;
-            row.rowid = select.columnInt(0);
-            row.values.reserve(size_t(n));
+            const int row = rows.append(select.columnInt(0));
             for (int i = 0; i < n; ++i)
-                row.values.push_back(select.columnValue(i + 1));
-            rows.push_back(std::move(row));
+                rows.set(row, i, select.columnCell(i + 1));
         }
     }
     emit aboutToReset();
     m_rows = std::move(rows);
-    m_keys.assign(m_fields.size(), {});
+    m_textKeys.assign(m_fields.size(), {});
+    m_numberKeys.assign(m_fields.size(), {});
+    m_textRanks.assign(m_fields.size(), {});
     m_state = State::Browse;
     m_modified = false;
     rebuild();
@@ -142,9 +143,12 @@ void TableView::close()
     if (!isOpen())
         return;
     emit aboutToReset();
-    m_rows.clear();
+    m_rows.reset(0);
     m_visible.clear();
-    m_keys.clear();
+    m_visible.shrink_to_fit();
+    m_textKeys.clear();
+    m_numberKeys.clear();
+    m_textRanks.clear();
     m_buffer.clear();
     m_changed.clear();
     m_modified = false;
@@ -163,32 +167,30 @@ int TableView::recNo() const
     return m_current + 1;
 }
 
-bool TableView::matches(const Row& row) const
+bool TableView::matches(int row) const
 {
-    auto text = [&](const QString& field) -> const QByteArray& {
-        return row.values[size_t(fieldIndex(field))].utf8();
-    };
+    const auto cell = [&](const QString& field) -> const Cell& { return m_rows.cell(row, fieldIndex(field)); };
     switch (m_filter.kind()) {
     case Filter::Kind::All:
         return true;
     case Filter::Kind::Group: {
         // A memo without a group number belongs to no group.
-        const FieldValue& group = row.values[size_t(fieldIndex(kGroupField))];
+        const Cell& group = cell(kGroupField);
         return !group.isNull() && group.toInt() == m_filter.group();
     }
     case Filter::Kind::FieldContains:
-        return TextMatch(m_filter.text()).foundIn(text(m_filter.field()));
+        return TextMatch(m_filter.text()).foundIn(cell(m_filter.field()).text());
     case Filter::Kind::GroupAndFieldContains:
-        return row.values[size_t(fieldIndex(kGroupField))].toInt() == m_filter.group() &&
-               TextMatch(m_filter.text()).foundIn(text(m_filter.field()));
+        return cell(kGroupField).toInt() == m_filter.group() &&
+               TextMatch(m_filter.text()).foundIn(cell(m_filter.field()).text());
     case Filter::Kind::TitleOrContentContains: {
         const TextMatch match(m_filter.text());
-        return match.foundIn(text(kTitleField)) || match.foundIn(text(kContentField));
+        return match.foundIn(cell(kTitleField).text()) || match.foundIn(cell(kContentField).text());
     }
     case Filter::Kind::Marked:
-        return row.values[size_t(fieldIndex(kMarkField))].toBool();
+        return cell(kMarkField).toFieldValue().toBool();
     case Filter::Kind::NameIsNot:
-        return row.values[size_t(fieldIndex(kGroupField))].toString() != m_filter.text();
+        return cell(kGroupField).toFieldValue().toString() != m_filter.text();
     }
     return true;
 }
@@ -196,72 +198,118 @@ bool TableView::matches(const Row& row) const
 void TableView::rebuild()
 {
     m_visible.clear();
-    const int n = int(m_rows.size());
+    const int n = m_rows.rowCount();
+    const int groupField = fieldIndex(kGroupField);
+    const bool byGroup =
+        m_filter.kind() == Filter::Kind::Group || m_filter.kind() == Filter::Kind::GroupAndFieldContains;
     m_visible.reserve(size_t(n));
+    // The filters a window applies to many rows read the cells straight, with the field looked up
+    // and the matcher built once; the others take the general path.
     switch (m_filter.kind()) {
+    case Filter::Kind::All:
+        for (int i = 0; i < n; ++i)
+            if (!m_rows.isDeleted(i))
+                m_visible.push_back(i);
+        break;
+    case Filter::Kind::Group:
+        for (int i = 0; i < n; ++i) {
+            const Cell& group = m_rows.cell(i, groupField);
+            if (group.isInteger() ? group.integer() == m_filter.group()
+                                  : !group.isNull() && group.toInt() == m_filter.group())
+                m_visible.push_back(i);
+        }
+        break;
     case Filter::Kind::FieldContains:
     case Filter::Kind::GroupAndFieldContains:
     case Filter::Kind::TitleOrContentContains: {
-        // The text filters build their matcher once rather than once a row.
         const TextMatch match(m_filter.text());
-        const bool byGroup = m_filter.kind() == Filter::Kind::GroupAndFieldContains;
-        const int group = fieldIndex(kGroupField);
-        const int first =
-            fieldIndex(m_filter.kind() == Filter::Kind::TitleOrContentContains ? kTitleField : m_filter.field());
-        const int second = m_filter.kind() == Filter::Kind::TitleOrContentContains ? fieldIndex(kContentField) : -1;
+        const bool both = m_filter.kind() == Filter::Kind::TitleOrContentContains;
+        const int first = fieldIndex(both ? kTitleField : m_filter.field());
+        const int second = both ? fieldIndex(kContentField) : -1;
         for (int i = 0; i < n; ++i) {
-            const Row& row = m_rows[size_t(i)];
-            if (row.deleted || (byGroup && row.values[size_t(group)].toInt() != m_filter.group()))
+            if (m_rows.isDeleted(i))
                 continue;
-            if (match.foundIn(row.values[size_t(first)].utf8()) ||
-                (second >= 0 && match.foundIn(row.values[size_t(second)].utf8())))
+            if (byGroup) {
+                const Cell& group = m_rows.cell(i, groupField);
+                if ((group.isInteger() ? group.integer() : group.toInt()) != m_filter.group())
+                    continue;
+            }
+            if (match.foundIn(m_rows.cell(i, first).text()) ||
+                (second >= 0 && match.foundIn(m_rows.cell(i, second).text())))
                 m_visible.push_back(i);
         }
         break;
     }
     default:
         for (int i = 0; i < n; ++i)
-            if (!m_rows[size_t(i)].deleted && matches(m_rows[size_t(i)]))
+            if (!m_rows.isDeleted(i) && matches(i))
                 m_visible.push_back(i);
         break;
     }
     applySort();
 }
 
-const QCollatorSortKey& TableView::collationKey(int row, int field) const
+qint64 TableView::numberKey(int row, int field) const
 {
-    auto& keys = m_keys[size_t(field)];
-    if (keys.size() < m_rows.size())
-        keys.resize(m_rows.size());
-    auto& key = keys[size_t(row)];
-    if (!key)
-        key = m_collator.sortKey(m_rows[size_t(row)].values[size_t(field)].toString());
-    return *key;
+    const Cell& cell = m_rows.cell(row, field);
+    // Dates by calendar day, read as the field reads it: a time after the day does not count, so
+    // two memos of one day tie and keep their stored order. A missing date sorts first.
+    if (m_fields[size_t(field)].type == FieldType::Date)
+        return dayKey(cell.text());
+    return cell.toInt();
+}
+
+void TableView::prepareSortKeys(const std::vector<int>& rows) const
+{
+    const int n = m_rows.rowCount();
+    for (const SortSpec::Key& key : m_sort.keys()) {
+        if (m_fields[size_t(key.field)].type == FieldType::Text) {
+            auto& keys = m_textKeys[size_t(key.field)];
+            if (int(keys.size()) < n)
+                keys.resize(size_t(n));
+            // One buffer for every text's conversion instead of a new string each.
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            QString text;
+            for (int row : rows) {
+                auto& k = keys[size_t(row)];
+                if (k)
+                    continue;
+                const QByteArrayView bytes = m_rows.cell(row, key.field).text();
+                text.resize(bytes.size());
+                text.truncate(decoder.appendToBuffer(text.data(), bytes) - text.constData());
+                k = m_collator.sortKey(text);
+            }
+        } else {
+            // Numbers are cheap to make: every row at once, so later sorts find them all.
+            auto& keys = m_numberKeys[size_t(key.field)];
+            const int from = int(keys.size());
+            keys.resize(size_t(n));
+            for (int row = from; row < n; ++row)
+                keys[size_t(row)] = numberKey(row, key.field);
+        }
+    }
+}
+
+void TableView::forgetSortKeys(int row, int field)
+{
+    if (size_t(row) < m_textKeys[size_t(field)].size())
+        m_textKeys[size_t(field)][size_t(row)].reset();
+    m_textRanks[size_t(field)].clear();
+    if (size_t(row) < m_numberKeys[size_t(field)].size())
+        m_numberKeys[size_t(field)][size_t(row)] = numberKey(row, field);
 }
 
 bool TableView::lessThan(int a, int b) const
 {
     for (const SortSpec::Key& key : m_sort.keys()) {
-        const FieldValue& x = m_rows[size_t(a)].values[size_t(key.field)];
-        const FieldValue& y = m_rows[size_t(b)].values[size_t(key.field)];
-        int c = 0;
-        switch (m_fields[size_t(key.field)].type) {
-        case FieldType::Integer:
-        case FieldType::Boolean: {
-            const qint64 i = x.toInt(), j = y.toInt();
+        int c;
+        if (m_fields[size_t(key.field)].type == FieldType::Text) {
+            const auto& keys = m_textKeys[size_t(key.field)];
+            c = keys[size_t(a)]->compare(*keys[size_t(b)]);
+        } else {
+            const auto& keys = m_numberKeys[size_t(key.field)];
+            const qint64 i = keys[size_t(a)], j = keys[size_t(b)];
             c = i < j ? -1 : (i > j ? 1 : 0);
-            break;
-        }
-        case FieldType::Date: {
-            // By calendar day, read as the field reads it: a time after the day does not count, so
-            // two memos of one day tie and keep their stored order. A missing date sorts first.
-            const int i = dayKey(x), j = dayKey(y);
-            c = i < j ? -1 : (i > j ? 1 : 0);
-            break;
-        }
-        case FieldType::Text:
-            c = collationKey(a, key.field).compare(collationKey(b, key.field));
-            break;
         }
         if (c != 0)
             return key.descending ? c > 0 : c < 0;
@@ -273,18 +321,60 @@ void TableView::applySort()
 {
     if (m_sort.isEmpty())
         return;
-    for (const SortSpec::Key& key : m_sort.keys())
-        if (m_fields[size_t(key.field)].type == FieldType::Text)
-            for (int row : m_visible)
-                collationKey(row, key.field);
+    if (m_sort.keys().size() == 1) {
+        // One key that is a number, or a text whose ranks are known: a linear sort of numbers.
+        const SortSpec::Key key = m_sort.keys().front();
+        const bool text = m_fields[size_t(key.field)].type == FieldType::Text;
+        const std::vector<quint32>& ranks = m_textRanks[size_t(key.field)];
+        if (!text || int(ranks.size()) == m_rows.rowCount()) {
+            if (!text)
+                prepareSortKeys(m_visible);
+            const std::vector<qint64>& numbers = m_numberKeys[size_t(key.field)];
+            std::vector<RadixSort::Entry> entries;
+            entries.reserve(m_visible.size());
+            for (int row : m_visible) {
+                // Signed numbers flipped into unsigned order; descending by the complement, so
+                // equal keys still keep their stored order.
+                quint64 k = text ? quint64(ranks[size_t(row)]) : quint64(numbers[size_t(row)]) ^ (quint64(1) << 63);
+                entries.push_back({key.descending ? ~k : k, row});
+            }
+            RadixSort::sort(entries);
+            for (size_t i = 0; i < entries.size(); ++i)
+                m_visible[i] = entries[i].row;
+            return;
+        }
+    }
+    prepareSortKeys(m_visible);
     // Stable, so rows that compare equal keep their stored order.
     std::stable_sort(m_visible.begin(), m_visible.end(), [this](int a, int b) { return lessThan(a, b); });
+    if (m_sort.keys().size() == 1 && int(m_visible.size()) == m_rows.liveRowCount())
+        rememberRanks(m_sort.keys().front().field, m_sort.keys().front().descending);
+}
+
+void TableView::rememberRanks(int field, bool descending)
+{
+    const auto& keys = m_textKeys[size_t(field)];
+    std::vector<quint32> ranks(size_t(m_rows.rowCount()), 0);
+    quint32 rank = 0;
+    const int n = int(m_visible.size());
+    // Walked in ascending order whichever way the rows were sorted.
+    for (int i = 0; i < n; ++i) {
+        const int row = m_visible[size_t(descending ? n - 1 - i : i)];
+        const int previous = i == 0 ? -1 : m_visible[size_t(descending ? n - i : i - 1)];
+        if (previous >= 0 && keys[size_t(previous)]->compare(*keys[size_t(row)]) != 0)
+            ++rank;
+        ranks[size_t(row)] = rank;
+    }
+    m_textRanks[size_t(field)] = std::move(ranks);
 }
 
 int TableView::sortedPosition(int rowIndex) const
 {
     if (m_sort.isEmpty())
         return int(m_visible.size());
+    // Rows changed since the last sort may have lost their keys.
+    prepareSortKeys(m_visible);
+    prepareSortKeys({rowIndex});
     const auto it = std::upper_bound(m_visible.begin(), m_visible.end(), rowIndex,
                                      [this](int a, int b) { return lessThan(a, b); });
     return int(it - m_visible.begin());
@@ -456,7 +546,7 @@ void TableView::edit()
         insert();
         return;
     }
-    m_buffer = m_rows[size_t(m_visible[size_t(m_current)])].values;
+    m_buffer = m_rows.values(storeIndex(m_current));
     m_changed.assign(m_fields.size(), false);
     m_modified = false;
     setState(State::Edit);
@@ -505,24 +595,22 @@ void TableView::post()
         }
 
     if (m_state == State::Edit) {
-        const int rowIndex = m_visible[size_t(m_current)];
-        Row& row = m_rows[size_t(rowIndex)];
+        const int rowIndex = storeIndex(m_current);
         if (!names.isEmpty()) {
             Statement update(db, QStringLiteral("UPDATE ") + quoted(m_table) + QStringLiteral(" SET ") +
                                      names.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ? WHERE rowid = ?"));
             int i = 1;
             for (const FieldValue* v : values)
                 update.bindValue(i++, *v);
-            update.bindInt(i, row.rowid);
+            update.bindInt(i, m_rows.rowid(rowIndex));
             update.run();
             if (db.changes() == 0)
                 fail(QStringLiteral("Row cannot be located for updating. Some values may have been changed "
                                     "since it was last read"));
             for (size_t f = 0; f < m_fields.size(); ++f)
                 if (m_changed[f]) {
-                    row.values[f] = m_buffer[f];
-                    if (f < m_keys.size() && size_t(rowIndex) < m_keys[f].size())
-                        m_keys[f][size_t(rowIndex)].reset();
+                    m_rows.set(rowIndex, int(f), m_buffer[f]);
+                    forgetSortKeys(rowIndex, int(f));
                 }
         }
         m_buffer.clear();
@@ -546,14 +634,14 @@ void TableView::post()
         for (const FieldValue* v : values)
             insertRow.bindValue(i++, *v);
         insertRow.run();
-        Row row;
-        row.rowid = db.lastInsertRowId();
+        const qint64 rowid = db.lastInsertRowId();
         // Read the row back so defaults the file supplies show as stored.
-        row.values = readRow(row.rowid);
-        if (row.values.size() != m_fields.size())
-            row.values = m_buffer;
-        m_rows.push_back(std::move(row));
-        const int rowIndex = int(m_rows.size()) - 1;
+        std::vector<FieldValue> stored = readRow(rowid);
+        if (stored.size() != m_fields.size())
+            stored = m_buffer;
+        const int rowIndex = m_rows.append(rowid);
+        for (size_t f = 0; f < m_fields.size(); ++f)
+            m_rows.set(rowIndex, int(f), stored[f]);
         const int position = sortedPosition(rowIndex);
         m_buffer.clear();
         m_changed.clear();
@@ -581,14 +669,12 @@ void TableView::deleteRecord()
     if (m_state == State::Edit)
         cancel();
     const int position = m_current;
-    Row& row = m_rows[size_t(m_visible[size_t(position)])];
+    const int rowIndex = storeIndex(position);
     Statement remove(m_connection.database(),
                      QStringLiteral("DELETE FROM ") + quoted(m_table) + QStringLiteral(" WHERE rowid = ?"));
-    remove.bindInt(1, row.rowid);
+    remove.bindInt(1, m_rows.rowid(rowIndex));
     remove.run();
-    row.deleted = true;
-    row.values.clear();
-    row.values.shrink_to_fit();
+    m_rows.remove(rowIndex);
     emit rowAboutToBeRemoved(position);
     m_visible.erase(m_visible.begin() + position);
     setCurrent(m_visible.empty() ? -1 : std::min(position, int(m_visible.size()) - 1));
@@ -610,16 +696,15 @@ int TableView::markMatches(qint64 group, const QString& text)
     };
     std::vector<Change> changes;
     const TextMatch match(text);
-    for (int i = 0; i < int(m_rows.size()); ++i) {
-        const Row& row = m_rows[size_t(i)];
-        if (row.deleted)
+    for (int i = 0; i < m_rows.rowCount(); ++i) {
+        if (m_rows.isDeleted(i))
             continue;
-        const FieldValue& old = row.values[size_t(markField)];
-        const bool found = SqlSemantics::equalsInteger(row.values[size_t(groupField)], group) &&
-                           (SqlSemantics::contains(row.values[size_t(titleField)], match) ||
-                            SqlSemantics::contains(row.values[size_t(contentField)], match));
+        const Cell& old = m_rows.cell(i, markField);
+        const bool found = SqlSemantics::equalsInteger(m_rows.cell(i, groupField), group) &&
+                           (SqlSemantics::contains(m_rows.cell(i, titleField), match) ||
+                            SqlSemantics::contains(m_rows.cell(i, contentField), match));
         if (found) {
-            if (!old.isInt() || old.toInt() != 1)
+            if (!old.isInteger() || old.integer() != 1)
                 changes.push_back({i, true});
         } else if (SqlSemantics::isTrue(old)) {
             changes.push_back({i, false});
@@ -634,12 +719,14 @@ int TableView::markMatches(qint64 group, const QString& text)
         for (const Change& change : changes) {
             update.reset();
             update.bindInt(1, change.mark ? 1 : 0);
-            update.bindInt(2, m_rows[size_t(change.row)].rowid);
+            update.bindInt(2, m_rows.rowid(change.row));
             update.run();
         }
         transaction.commit();
-        for (const Change& change : changes)
-            m_rows[size_t(change.row)].values[size_t(markField)] = FieldValue::fromInt(change.mark ? 1 : 0);
+        for (const Change& change : changes) {
+            m_rows.set(change.row, markField, Cell::fromInteger(change.mark ? 1 : 0));
+            forgetSortKeys(change.row, markField);
+        }
     }
 
     emit aboutToReset();
@@ -660,15 +747,14 @@ Field TableView::fieldByName(const QString& name)
     return Field(*this, index);
 }
 
-const FieldValue& TableView::value(int field) const
+FieldValue TableView::value(int field) const
 {
-    static const FieldValue none;
     checkOpen();
     if (isEditing())
         return m_buffer[size_t(field)];
     if (m_current < 0)
-        return none;
-    return m_rows[size_t(m_visible[size_t(m_current)])].values[size_t(field)];
+        return {};
+    return m_rows.value(storeIndex(m_current), field);
 }
 
 void TableView::setValue(int field, const FieldValue& value)
@@ -684,9 +770,9 @@ void TableView::setValue(int field, const FieldValue& value)
         emit rowChanged(m_current);
 }
 
-const FieldValue& TableView::valueAt(int row, int field) const
+FieldValue TableView::valueAt(int row, int field) const
 {
     if (m_state == State::Edit && row == m_current)
         return m_buffer[size_t(field)];
-    return m_rows[size_t(m_visible[size_t(row)])].values[size_t(field)];
+    return m_rows.value(storeIndex(row), field);
 }

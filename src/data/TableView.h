@@ -4,6 +4,7 @@
 #include "FieldDef.h"
 #include "FieldValue.h"
 #include "Filter.h"
+#include "RowStore.h"
 #include "SortSpec.h"
 
 #include <QCollator>
@@ -17,8 +18,9 @@ class Connection;
 class Database;
 
 // An open cursor over one table of the data file. All rows are read into memory when the view
-// opens (a static cursor: changes made elsewhere show after the next open); the view then filters
-// and sorts in memory and writes each posted change to the file at once.
+// opens (a static cursor: changes made elsewhere show after the next open), text kept as the
+// file's UTF-8 and converted only when read; the view then filters and sorts in memory and writes
+// each posted change to the file at once.
 //
 // The current row, the state and the pending changes live here; grids and editors only show them.
 class TableView : public QObject {
@@ -89,13 +91,14 @@ public:
 
     Field fieldByName(const QString& name);
 
-    // Reading and writing the current row through a field index (Field uses these).
-    const FieldValue& value(int field) const;
+    // Reading and writing the current row through a field index (Field uses these). Values are
+    // copies: they stay valid after the view moves on or closes.
+    FieldValue value(int field) const;
     void setValue(int field, const FieldValue& value);
 
     // Read access to any shown row for grids, without moving; row is 0-based. The current row
     // reads its pending values while it is being edited.
-    const FieldValue& valueAt(int row, int field) const;
+    FieldValue valueAt(int row, int field) const;
     // 0-based index of the current row among the shown rows, -1 when there is none.
     int currentRow() const { return m_current; }
 
@@ -118,12 +121,6 @@ signals:
     void fieldChanged(int field);
 
 private:
-    struct Row {
-        qint64 rowid = 0;
-        bool deleted = false;
-        std::vector<FieldValue> values;
-    };
-
     void checkOpen() const;
     void checkColumns(Database& db) const;
     void checkBrowseMode();
@@ -131,12 +128,17 @@ private:
     void setState(State state);
     void rebuild();
     void applySort();
-    bool matches(const Row& row) const;
+    bool matches(int row) const;
     bool lessThan(int a, int b) const;
-    const QCollatorSortKey& collationKey(int row, int field) const;
+    // Makes the sort keys of the given rows (and of every row for number keys) ready for lessThan.
+    void prepareSortKeys(const std::vector<int>& rows) const;
+    void forgetSortKeys(int row, int field);
+    void rememberRanks(int field, bool descending);
+    qint64 numberKey(int row, int field) const;
     int sortedPosition(int rowIndex) const;
     QString selectSql() const;
     std::vector<FieldValue> readRow(qint64 rowid);
+    int storeIndex(int shownRow) const { return m_visible[size_t(shownRow)]; }
 
     QString m_name;
     Connection& m_connection;
@@ -145,7 +147,7 @@ private:
     QStringList m_fieldNames;
 
     State m_state = State::Inactive;
-    std::vector<Row> m_rows;    // every row of the table, stored order
+    RowStore m_rows;            // every row of the table, stored order
     std::vector<int> m_visible; // rows shown, as indexes into m_rows, in view order
     int m_current = -1;
     bool m_bof = true;
@@ -155,7 +157,14 @@ private:
     QString m_sortText;
     SortSpec m_sort;
     mutable QCollator m_collator;
-    mutable std::vector<std::vector<std::optional<QCollatorSortKey>>> m_keys; // per field, per row
+    // Sort keys, per field and row, made when a sort first needs them: collation keys for text,
+    // numbers (the day yyyymmdd for dates) for the other types.
+    mutable std::vector<std::vector<std::optional<QCollatorSortKey>>> m_textKeys;
+    mutable std::vector<std::vector<qint64>> m_numberKeys;
+    // Per text field, each row's place in the order of all rows (equal texts share one), left by
+    // a sort of every row; empty once a row changes or joins. Later sorts by that field, of any
+    // rows, order these numbers in linear time instead of comparing collation keys again.
+    std::vector<std::vector<quint32>> m_textRanks;
 
     std::vector<FieldValue> m_buffer;
     std::vector<bool> m_changed;

@@ -22,7 +22,7 @@ TextMatch::TextMatch(const QString& needle)
         m_skip[static_cast<unsigned char>(m_needle[i])] = n - 1 - i;
 }
 
-bool TextMatch::foundIn(const QByteArray& utf8) const
+bool TextMatch::foundIn(QByteArrayView utf8) const
 {
     const int n = int(m_needle.size());
     const int size = int(utf8.size());
