@@ -1,5 +1,6 @@
 #include "RadixSort.h"
 
+#include <algorithm>
 #include <array>
 
 void RadixSort::sort(std::vector<Entry>& entries)
@@ -7,7 +8,8 @@ void RadixSort::sort(std::vector<Entry>& entries)
     const size_t n = entries.size();
     if (n < 2)
         return;
-    std::vector<Entry> buffer(n);
+    if (m_buffer.size() < n)
+        m_buffer.resize(n);
     for (int shift = 0; shift < 64; shift += 8) {
         std::array<size_t, 256> count{};
         for (const Entry& e : entries)
@@ -21,7 +23,7 @@ void RadixSort::sort(std::vector<Entry>& entries)
             offset += here;
         }
         for (const Entry& e : entries)
-            buffer[count[(e.key >> shift) & 0xFF]++] = e;
-        entries.swap(buffer);
+            m_buffer[count[(e.key >> shift) & 0xFF]++] = e;
+        std::copy(m_buffer.begin(), m_buffer.begin() + qsizetype(n), entries.begin());
     }
 }

@@ -13,5 +13,9 @@ public:
         int row;
     };
 
-    static void sort(std::vector<Entry>& entries);
+    // The scratch space is kept for the next sort, so repeated sorts allocate nothing.
+    void sort(std::vector<Entry>& entries);
+
+private:
+    std::vector<Entry> m_buffer;
 };

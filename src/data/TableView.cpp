@@ -4,7 +4,6 @@
 #include "DataError.h"
 #include "Database.h"
 #include "Field.h"
-#include "RadixSort.h"
 #include "SqlSemantics.h"
 #include "Statement.h"
 #include "TextMatch.h"
@@ -149,6 +148,8 @@ void TableView::close()
     m_textKeys.clear();
     m_numberKeys.clear();
     m_textRanks.clear();
+    m_sortEntries = {};
+    m_radix = RadixSort();
     m_buffer.clear();
     m_changed.clear();
     m_modified = false;
@@ -330,15 +331,15 @@ void TableView::applySort()
             if (!text)
                 prepareSortKeys(m_visible);
             const std::vector<qint64>& numbers = m_numberKeys[size_t(key.field)];
-            std::vector<RadixSort::Entry> entries;
-            entries.reserve(m_visible.size());
+            std::vector<RadixSort::Entry>& entries = m_sortEntries;
+            entries.clear();
             for (int row : m_visible) {
                 // Signed numbers flipped into unsigned order; descending by the complement, so
                 // equal keys still keep their stored order.
                 quint64 k = text ? quint64(ranks[size_t(row)]) : quint64(numbers[size_t(row)]) ^ (quint64(1) << 63);
                 entries.push_back({key.descending ? ~k : k, row});
             }
-            RadixSort::sort(entries);
+            m_radix.sort(entries);
             for (size_t i = 0; i < entries.size(); ++i)
                 m_visible[i] = entries[i].row;
             return;
@@ -349,6 +350,23 @@ void TableView::applySort()
     std::stable_sort(m_visible.begin(), m_visible.end(), [this](int a, int b) { return lessThan(a, b); });
     if (m_sort.keys().size() == 1 && int(m_visible.size()) == m_rows.liveRowCount())
         rememberRanks(m_sort.keys().front().field, m_sort.keys().front().descending);
+}
+
+void TableView::restoreStoredOrder()
+{
+    const int rows = m_rows.rowCount();
+    if (m_visible.size() * 16 < size_t(rows)) {
+        std::sort(m_visible.begin(), m_visible.end());
+        return;
+    }
+    // Many rows: mark the shown ones and collect them in row order, in linear time.
+    std::vector<bool> shown(size_t(rows), false);
+    for (int row : m_visible)
+        shown[size_t(row)] = true;
+    size_t next = 0;
+    for (int row = 0; row < rows; ++row)
+        if (shown[size_t(row)])
+            m_visible[next++] = row;
 }
 
 void TableView::rememberRanks(int field, bool descending)
@@ -446,7 +464,7 @@ void TableView::setSort(const QString& spec)
         return;
     const int currentIndex = m_current >= 0 ? m_visible[size_t(m_current)] : -1;
     emit aboutToReset();
-    std::sort(m_visible.begin(), m_visible.end());
+    restoreStoredOrder();
     applySort();
     if (currentIndex >= 0)
         setCurrent(int(std::find(m_visible.begin(), m_visible.end(), currentIndex) - m_visible.begin()));

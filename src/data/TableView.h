@@ -4,6 +4,7 @@
 #include "FieldDef.h"
 #include "FieldValue.h"
 #include "Filter.h"
+#include "RadixSort.h"
 #include "RowStore.h"
 #include "SortSpec.h"
 
@@ -134,6 +135,7 @@ private:
     void prepareSortKeys(const std::vector<int>& rows) const;
     void forgetSortKeys(int row, int field);
     void rememberRanks(int field, bool descending);
+    void restoreStoredOrder();
     qint64 numberKey(int row, int field) const;
     int sortedPosition(int rowIndex) const;
     QString selectSql() const;
@@ -165,6 +167,8 @@ private:
     // a sort of every row; empty once a row changes or joins. Later sorts by that field, of any
     // rows, order these numbers in linear time instead of comparing collation keys again.
     std::vector<std::vector<quint32>> m_textRanks;
+    RadixSort m_radix;
+    std::vector<RadixSort::Entry> m_sortEntries;
 
     std::vector<FieldValue> m_buffer;
     std::vector<bool> m_changed;
