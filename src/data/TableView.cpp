@@ -9,8 +9,6 @@
 #include "TextMatch.h"
 #include "Transaction.h"
 
-#include <QLocale>
-#include <QStringDecoder>
 #include <algorithm>
 
 namespace {
@@ -27,21 +25,6 @@ const QString kTitleField = QStringLiteral("标题");
 const QString kContentField = QStringLiteral("内容");
 const QString kMarkField = QStringLiteral("筛选");
 
-// The calendar day of an ISO date text as yyyymmdd, read straight from its digits because sorting
-// compares it many times; -1 for a value that is not such a date.
-int dayKey(QByteArrayView t)
-{
-    if (t.size() < 10 || t[4] != '-' || t[7] != '-')
-        return -1;
-    int key = 0;
-    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-        if (t[i] < '0' || t[i] > '9')
-            return -1;
-        key = key * 10 + (t[i] - '0');
-    }
-    return key;
-}
-
 } // namespace
 
 TableView::TableView(const QString& name, Connection& connection, const QString& table,
@@ -51,11 +34,9 @@ TableView::TableView(const QString& name, Connection& connection, const QString&
     , m_connection(connection)
     , m_table(table)
     , m_fields(std::move(fields))
-    , m_collator(QLocale(QLocale::Chinese, QLocale::China))
 {
     for (const FieldDef& f : m_fields)
         m_fieldNames << f.name;
-    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
     m_connection.attach(this);
 }
 
@@ -123,9 +104,7 @@ void TableView::open()
     }
     emit aboutToReset();
     m_rows = std::move(rows);
-    m_textKeys.assign(m_fields.size(), {});
-    m_numberKeys.assign(m_fields.size(), {});
-    m_textRanks.assign(m_fields.size(), {});
+    m_sorter.reset();
     m_state = State::Browse;
     m_modified = false;
     rebuild();
@@ -145,11 +124,7 @@ void TableView::close()
     m_rows.reset(0);
     m_visible.clear();
     m_visible.shrink_to_fit();
-    m_textKeys.clear();
-    m_numberKeys.clear();
-    m_textRanks.clear();
-    m_sortEntries = {};
-    m_radix = RadixSort();
+    m_sorter.clear();
     m_buffer.clear();
     m_changed.clear();
     m_modified = false;
@@ -250,152 +225,9 @@ void TableView::rebuild()
     applySort();
 }
 
-qint64 TableView::numberKey(int row, int field) const
-{
-    const Cell& cell = m_rows.cell(row, field);
-    // Dates by calendar day, read as the field reads it: a time after the day does not count, so
-    // two memos of one day tie and keep their stored order. A missing date sorts first.
-    if (m_fields[size_t(field)].type == FieldType::Date)
-        return dayKey(cell.text());
-    return cell.toInt();
-}
-
-void TableView::prepareSortKeys(const std::vector<int>& rows) const
-{
-    const int n = m_rows.rowCount();
-    for (const SortSpec::Key& key : m_sort.keys()) {
-        if (m_fields[size_t(key.field)].type == FieldType::Text) {
-            auto& keys = m_textKeys[size_t(key.field)];
-            if (int(keys.size()) < n)
-                keys.resize(size_t(n));
-            // One buffer for every text's conversion instead of a new string each.
-            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            QString text;
-            for (int row : rows) {
-                auto& k = keys[size_t(row)];
-                if (k)
-                    continue;
-                const QByteArrayView bytes = m_rows.cell(row, key.field).text();
-                text.resize(bytes.size());
-                text.truncate(decoder.appendToBuffer(text.data(), bytes) - text.constData());
-                k = m_collator.sortKey(text);
-            }
-        } else {
-            // Numbers are cheap to make: every row at once, so later sorts find them all.
-            auto& keys = m_numberKeys[size_t(key.field)];
-            const int from = int(keys.size());
-            keys.resize(size_t(n));
-            for (int row = from; row < n; ++row)
-                keys[size_t(row)] = numberKey(row, key.field);
-        }
-    }
-}
-
-void TableView::forgetSortKeys(int row, int field)
-{
-    if (size_t(row) < m_textKeys[size_t(field)].size())
-        m_textKeys[size_t(field)][size_t(row)].reset();
-    m_textRanks[size_t(field)].clear();
-    if (size_t(row) < m_numberKeys[size_t(field)].size())
-        m_numberKeys[size_t(field)][size_t(row)] = numberKey(row, field);
-}
-
-bool TableView::lessThan(int a, int b) const
-{
-    for (const SortSpec::Key& key : m_sort.keys()) {
-        int c;
-        if (m_fields[size_t(key.field)].type == FieldType::Text) {
-            const auto& keys = m_textKeys[size_t(key.field)];
-            c = keys[size_t(a)]->compare(*keys[size_t(b)]);
-        } else {
-            const auto& keys = m_numberKeys[size_t(key.field)];
-            const qint64 i = keys[size_t(a)], j = keys[size_t(b)];
-            c = i < j ? -1 : (i > j ? 1 : 0);
-        }
-        if (c != 0)
-            return key.descending ? c > 0 : c < 0;
-    }
-    return false;
-}
-
 void TableView::applySort()
 {
-    if (m_sort.isEmpty())
-        return;
-    if (m_sort.keys().size() == 1) {
-        // One key that is a number, or a text whose ranks are known: a linear sort of numbers.
-        const SortSpec::Key key = m_sort.keys().front();
-        const bool text = m_fields[size_t(key.field)].type == FieldType::Text;
-        const std::vector<quint32>& ranks = m_textRanks[size_t(key.field)];
-        if (!text || int(ranks.size()) == m_rows.rowCount()) {
-            if (!text)
-                prepareSortKeys(m_visible);
-            const std::vector<qint64>& numbers = m_numberKeys[size_t(key.field)];
-            std::vector<RadixSort::Entry>& entries = m_sortEntries;
-            entries.clear();
-            for (int row : m_visible) {
-                // Signed numbers flipped into unsigned order; descending by the complement, so
-                // equal keys still keep their stored order.
-                quint64 k = text ? quint64(ranks[size_t(row)]) : quint64(numbers[size_t(row)]) ^ (quint64(1) << 63);
-                entries.push_back({key.descending ? ~k : k, row});
-            }
-            m_radix.sort(entries);
-            for (size_t i = 0; i < entries.size(); ++i)
-                m_visible[i] = entries[i].row;
-            return;
-        }
-    }
-    prepareSortKeys(m_visible);
-    // Stable, so rows that compare equal keep their stored order.
-    std::stable_sort(m_visible.begin(), m_visible.end(), [this](int a, int b) { return lessThan(a, b); });
-    if (m_sort.keys().size() == 1 && int(m_visible.size()) == m_rows.liveRowCount())
-        rememberRanks(m_sort.keys().front().field, m_sort.keys().front().descending);
-}
-
-void TableView::restoreStoredOrder()
-{
-    const int rows = m_rows.rowCount();
-    if (m_visible.size() * 16 < size_t(rows)) {
-        std::sort(m_visible.begin(), m_visible.end());
-        return;
-    }
-    // Many rows: mark the shown ones and collect them in row order, in linear time.
-    std::vector<bool> shown(size_t(rows), false);
-    for (int row : m_visible)
-        shown[size_t(row)] = true;
-    size_t next = 0;
-    for (int row = 0; row < rows; ++row)
-        if (shown[size_t(row)])
-            m_visible[next++] = row;
-}
-
-void TableView::rememberRanks(int field, bool descending)
-{
-    const auto& keys = m_textKeys[size_t(field)];
-    std::vector<quint32> ranks(size_t(m_rows.rowCount()), 0);
-    quint32 rank = 0;
-    const int n = int(m_visible.size());
-    // Walked in ascending order whichever way the rows were sorted.
-    for (int i = 0; i < n; ++i) {
-        const int row = m_visible[size_t(descending ? n - 1 - i : i)];
-        const int previous = i == 0 ? -1 : m_visible[size_t(descending ? n - i : i - 1)];
-        if (previous >= 0 && keys[size_t(previous)]->compare(*keys[size_t(row)]) != 0)
-            ++rank;
-        ranks[size_t(row)] = rank;
-    }
-    m_textRanks[size_t(field)] = std::move(ranks);
-}
-
-int TableView::sortedPosition(int rowIndex) const
-{
-    if (m_sort.isEmpty())
-        return int(m_visible.size());
-    // Rows changed since the last sort may have lost their keys.
-    prepareSortKeys(m_visible);
-    prepareSortKeys({rowIndex});
-    const auto it = std::upper_bound(m_visible.begin(), m_visible.end(), rowIndex,
-                                     [this](int a, int b) { return lessThan(a, b); });
-    return int(it - m_visible.begin());
+    m_sorter.sort(m_visible, m_sort);
 }
 
 void TableView::setCurrent(int row)
@@ -464,7 +296,7 @@ void TableView::setSort(const QString& spec)
         return;
     const int currentIndex = m_current >= 0 ? m_visible[size_t(m_current)] : -1;
     emit aboutToReset();
-    restoreStoredOrder();
+    m_sorter.restoreStoredOrder(m_visible);
     applySort();
     if (currentIndex >= 0)
         setCurrent(int(std::find(m_visible.begin(), m_visible.end(), currentIndex) - m_visible.begin()));
@@ -628,7 +460,7 @@ void TableView::post()
             for (size_t f = 0; f < m_fields.size(); ++f)
                 if (m_changed[f]) {
                     m_rows.set(rowIndex, int(f), m_buffer[f]);
-                    forgetSortKeys(rowIndex, int(f));
+                    m_sorter.valueChanged(rowIndex, int(f));
                 }
         }
         m_buffer.clear();
@@ -660,7 +492,8 @@ void TableView::post()
         const int rowIndex = m_rows.append(rowid);
         for (size_t f = 0; f < m_fields.size(); ++f)
             m_rows.set(rowIndex, int(f), stored[f]);
-        const int position = sortedPosition(rowIndex);
+        m_sorter.rowAdded(rowIndex);
+        const int position = m_sorter.position(m_visible, m_sort, rowIndex);
         m_buffer.clear();
         m_changed.clear();
         m_modified = false;
@@ -743,7 +576,7 @@ int TableView::markMatches(qint64 group, const QString& text)
         transaction.commit();
         for (const Change& change : changes) {
             m_rows.set(change.row, markField, Cell::fromInteger(change.mark ? 1 : 0));
-            forgetSortKeys(change.row, markField);
+            m_sorter.valueChanged(change.row, markField);
         }
     }
 

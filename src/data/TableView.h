@@ -4,15 +4,12 @@
 #include "FieldDef.h"
 #include "FieldValue.h"
 #include "Filter.h"
-#include "RadixSort.h"
+#include "RowSorter.h"
 #include "RowStore.h"
 #include "SortSpec.h"
 
-#include <QCollator>
-#include <QCollatorSortKey>
 #include <QObject>
 #include <QStringList>
-#include <optional>
 #include <vector>
 
 class Connection;
@@ -134,10 +131,7 @@ private:
     // Makes the sort keys of the given rows (and of every row for number keys) ready for lessThan.
     void prepareSortKeys(const std::vector<int>& rows) const;
     void forgetSortKeys(int row, int field);
-    void rememberRanks(int field, bool descending);
-    void restoreStoredOrder();
     qint64 numberKey(int row, int field) const;
-    int sortedPosition(int rowIndex) const;
     QString selectSql() const;
     std::vector<FieldValue> readRow(qint64 rowid);
     int storeIndex(int shownRow) const { return m_visible[size_t(shownRow)]; }
@@ -158,17 +152,7 @@ private:
     Filter m_filter;
     QString m_sortText;
     SortSpec m_sort;
-    mutable QCollator m_collator;
-    // Sort keys, per field and row, made when a sort first needs them: collation keys for text,
-    // numbers (the day yyyymmdd for dates) for the other types.
-    mutable std::vector<std::vector<std::optional<QCollatorSortKey>>> m_textKeys;
-    mutable std::vector<std::vector<qint64>> m_numberKeys;
-    // Per text field, each row's place in the order of all rows (equal texts share one), left by
-    // a sort of every row; empty once a row changes or joins. Later sorts by that field, of any
-    // rows, order these numbers in linear time instead of comparing collation keys again.
-    std::vector<std::vector<quint32>> m_textRanks;
-    RadixSort m_radix;
-    std::vector<RadixSort::Entry> m_sortEntries;
+    RowSorter m_sorter{m_rows, m_fields};
 
     std::vector<FieldValue> m_buffer;
     std::vector<bool> m_changed;
