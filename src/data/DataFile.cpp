@@ -49,7 +49,7 @@ std::vector<FieldDef> DataFile::settingsFields()
 std::vector<FieldDef> DataFile::memoFields()
 {
     return {{QStringLiteral("日期"), FieldType::Date},
-            {QStringLiteral("标题"), FieldType::Text},
+            {QStringLiteral("标题"), FieldType::Text, true},
             {QStringLiteral("内容"), FieldType::Text},
             {QStringLiteral("分组"), FieldType::Integer},
             {QStringLiteral("筛选"), FieldType::Boolean}};

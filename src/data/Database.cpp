@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include "DataError.h"
+#include "ReadAheadVfs.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -16,7 +17,7 @@ Database::Database(const QString& path, const QByteArray& key, Mode mode)
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (mode == Mode::Create)
         flags |= SQLITE_OPEN_CREATE;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, nullptr);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, ReadAheadVfs::name());
     m_db.reset(raw);
     if (rc != SQLITE_OK) {
         const QString text = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QStringLiteral("out of memory");

@@ -7,7 +7,7 @@ QString Field::name() const
     return m_view->fields()[size_t(m_index)].name;
 }
 
-const FieldValue& Field::value() const
+FieldValue Field::value() const
 {
     return m_view->value(m_index);
 }

@@ -17,7 +17,7 @@ public:
 
     int index() const { return m_index; }
     QString name() const;
-    const FieldValue& value() const;
+    FieldValue value() const;
     bool isNull() const;
 
     qint64 asInteger() const;

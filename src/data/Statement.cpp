@@ -1,5 +1,6 @@
 #include "Statement.h"
 
+#include "Cell.h"
 #include "DataError.h"
 #include "Database.h"
 #include "FieldValue.h"
@@ -117,5 +118,23 @@ FieldValue Statement::columnValue(int column) const
         return {};
     default:
         return FieldValue::fromUtf8(columnBytes(column));
+    }
+}
+
+Cell Statement::columnCell(int column) const
+{
+    switch (sqlite3_column_type(m_stmt.get(), column)) {
+    case SQLITE_INTEGER:
+        return Cell::fromInteger(sqlite3_column_int64(m_stmt.get(), column));
+    case SQLITE_FLOAT:
+        return Cell::fromReal(sqlite3_column_double(m_stmt.get(), column));
+    case SQLITE_NULL:
+        return {};
+    default: {
+        // Text first, then its length, as SQLite asks.
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt.get(), column));
+        const int size = sqlite3_column_bytes(m_stmt.get(), column);
+        return data ? Cell::fromText(data, size) : Cell::fromText("", 0);
+    }
     }
 }

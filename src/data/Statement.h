@@ -4,6 +4,7 @@
 #include <QString>
 #include <memory>
 
+class Cell;
 class Database;
 class FieldValue;
 struct sqlite3_stmt;
@@ -32,6 +33,9 @@ public:
     QByteArray columnBytes(int column) const;
     QString columnText(int column) const { return QString::fromUtf8(columnBytes(column)); }
     FieldValue columnValue(int column) const;
+    // The value without a copy: text points into the statement's row and stays valid only until
+    // the next step or reset.
+    Cell columnCell(int column) const;
 
 private:
     struct Finalizer {

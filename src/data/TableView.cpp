@@ -4,11 +4,11 @@
 #include "DataError.h"
 #include "Database.h"
 #include "Field.h"
+#include "SqlSemantics.h"
 #include "Statement.h"
 #include "TextMatch.h"
 #include "Transaction.h"
 
-#include <QLocale>
 #include <algorithm>
 
 namespace {
@@ -25,22 +25,6 @@ const QString kTitleField = QStringLiteral("标题");
 const QString kContentField = QStringLiteral("内容");
 const QString kMarkField = QStringLiteral("筛选");
 
-// The calendar day of an ISO date text as yyyymmdd, read straight from its digits because sorting
-// compares it many times; -1 for a value that is not such a date.
-int dayKey(const FieldValue& value)
-{
-    const QByteArray& t = value.utf8();
-    if (t.size() < 10 || t[4] != '-' || t[7] != '-')
-        return -1;
-    int key = 0;
-    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-        if (t[i] < '0' || t[i] > '9')
-            return -1;
-        key = key * 10 + (t[i] - '0');
-    }
-    return key;
-}
-
 } // namespace
 
 TableView::TableView(const QString& name, Connection& connection, const QString& table,
@@ -50,11 +34,9 @@ TableView::TableView(const QString& name, Connection& connection, const QString&
     , m_connection(connection)
     , m_table(table)
     , m_fields(std::move(fields))
-    , m_collator(QLocale(QLocale::Chinese, QLocale::China))
 {
     for (const FieldDef& f : m_fields)
         m_fieldNames << f.name;
-    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
     m_connection.attach(this);
 }
 
@@ -110,22 +92,20 @@ void TableView::open()
         return;
     Database& db = m_connection.database();
     checkColumns(db);
-    std::vector<Row> rows;
+    RowStore rows;
+    rows.reset(int(m_fields.size()));
     {
-        Statement select(db, selectSql() + QStringLiteral(" ORDER BY rowid"));
         const int n = int(m_fields.size());
+        Statement select(db, selectSql() + QStringLiteral(" ORDER BY rowid"));
         while (select.step()) {
-            Row row;
-            row.rowid = select.columnInt(0);
-            row.values.reserve(size_t(n));
+            const int row = rows.append(select.columnInt(0));
             for (int i = 0; i < n; ++i)
-                row.values.push_back(select.columnValue(i + 1));
-            rows.push_back(std::move(row));
+                rows.set(row, i, select.columnCell(i + 1));
         }
     }
     emit aboutToReset();
     m_rows = std::move(rows);
-    m_keys.assign(m_fields.size(), {});
+    m_sorter.reset();
     m_state = State::Browse;
     m_modified = false;
     rebuild();
@@ -143,9 +123,10 @@ void TableView::close()
     if (!isOpen())
         return;
     emit aboutToReset();
-    m_rows.clear();
+    m_rows.reset(0);
     m_visible.clear();
-    m_keys.clear();
+    m_visible.shrink_to_fit();
+    m_sorter.clear();
     m_buffer.clear();
     m_changed.clear();
     m_modified = false;
@@ -164,32 +145,30 @@ int TableView::recNo() const
     return m_current + 1;
 }
 
-bool TableView::matches(const Row& row) const
+bool TableView::matches(int row) const
 {
-    auto text = [&](const QString& field) -> const QByteArray& {
-        return row.values[size_t(fieldIndex(field))].utf8();
-    };
+    const auto cell = [&](const QString& field) -> const Cell& { return m_rows.cell(row, fieldIndex(field)); };
     switch (m_filter.kind()) {
     case Filter::Kind::All:
         return true;
     case Filter::Kind::Group: {
         // A memo without a group number belongs to no group.
-        const FieldValue& group = row.values[size_t(fieldIndex(kGroupField))];
+        const Cell& group = cell(kGroupField);
         return !group.isNull() && group.toInt() == m_filter.group();
     }
     case Filter::Kind::FieldContains:
-        return TextMatch(m_filter.text()).foundIn(text(m_filter.field()));
+        return TextMatch(m_filter.text()).foundIn(cell(m_filter.field()).text());
     case Filter::Kind::GroupAndFieldContains:
-        return row.values[size_t(fieldIndex(kGroupField))].toInt() == m_filter.group() &&
-               TextMatch(m_filter.text()).foundIn(text(m_filter.field()));
+        return cell(kGroupField).toInt() == m_filter.group() &&
+               TextMatch(m_filter.text()).foundIn(cell(m_filter.field()).text());
     case Filter::Kind::TitleOrContentContains: {
         const TextMatch match(m_filter.text());
-        return match.foundIn(text(kTitleField)) || match.foundIn(text(kContentField));
+        return match.foundIn(cell(kTitleField).text()) || match.foundIn(cell(kContentField).text());
     }
     case Filter::Kind::Marked:
-        return row.values[size_t(fieldIndex(kMarkField))].toBool();
+        return cell(kMarkField).toFieldValue().toBool();
     case Filter::Kind::NameIsNot:
-        return row.values[size_t(fieldIndex(kGroupField))].toString() != m_filter.text();
+        return cell(kGroupField).toFieldValue().toString() != m_filter.text();
     }
     return true;
 }
@@ -197,98 +176,60 @@ bool TableView::matches(const Row& row) const
 void TableView::rebuild()
 {
     m_visible.clear();
-    const int n = int(m_rows.size());
+    const int n = m_rows.rowCount();
+    const int groupField = fieldIndex(kGroupField);
+    const bool byGroup =
+        m_filter.kind() == Filter::Kind::Group || m_filter.kind() == Filter::Kind::GroupAndFieldContains;
     m_visible.reserve(size_t(n));
+    // The filters a window applies to many rows read the cells straight, with the field looked up
+    // and the matcher built once; the others take the general path.
     switch (m_filter.kind()) {
+    case Filter::Kind::All:
+        for (int i = 0; i < n; ++i)
+            if (!m_rows.isDeleted(i))
+                m_visible.push_back(i);
+        break;
+    case Filter::Kind::Group:
+        for (int i = 0; i < n; ++i) {
+            const Cell& group = m_rows.cell(i, groupField);
+            if (group.isInteger() ? group.integer() == m_filter.group()
+                                  : !group.isNull() && group.toInt() == m_filter.group())
+                m_visible.push_back(i);
+        }
+        break;
     case Filter::Kind::FieldContains:
     case Filter::Kind::GroupAndFieldContains:
     case Filter::Kind::TitleOrContentContains: {
-        // The text filters build their matcher once rather than once a row.
         const TextMatch match(m_filter.text());
-        const bool byGroup = m_filter.kind() == Filter::Kind::GroupAndFieldContains;
-        const int group = fieldIndex(kGroupField);
-        const int first =
-            fieldIndex(m_filter.kind() == Filter::Kind::TitleOrContentContains ? kTitleField : m_filter.field());
-        const int second = m_filter.kind() == Filter::Kind::TitleOrContentContains ? fieldIndex(kContentField) : -1;
+        const bool both = m_filter.kind() == Filter::Kind::TitleOrContentContains;
+        const int first = fieldIndex(both ? kTitleField : m_filter.field());
+        const int second = both ? fieldIndex(kContentField) : -1;
         for (int i = 0; i < n; ++i) {
-            const Row& row = m_rows[size_t(i)];
-            if (row.deleted || (byGroup && row.values[size_t(group)].toInt() != m_filter.group()))
+            if (m_rows.isDeleted(i))
                 continue;
-            if (match.foundIn(row.values[size_t(first)].utf8()) ||
-                (second >= 0 && match.foundIn(row.values[size_t(second)].utf8())))
+            if (byGroup) {
+                const Cell& group = m_rows.cell(i, groupField);
+                if ((group.isInteger() ? group.integer() : group.toInt()) != m_filter.group())
+                    continue;
+            }
+            if (match.foundIn(m_rows.cell(i, first).text()) ||
+                (second >= 0 && match.foundIn(m_rows.cell(i, second).text())))
                 m_visible.push_back(i);
         }
         break;
     }
     default:
         for (int i = 0; i < n; ++i)
-            if (!m_rows[size_t(i)].deleted && matches(m_rows[size_t(i)]))
+            if (!m_rows.isDeleted(i) && matches(i))
                 m_visible.push_back(i);
         break;
     }
     applySort();
 }
 
-const QCollatorSortKey& TableView::collationKey(int row, int field) const
-{
-    auto& keys = m_keys[size_t(field)];
-    if (keys.size() < m_rows.size())
-        keys.resize(m_rows.size());
-    auto& key = keys[size_t(row)];
-    if (!key)
-        key = m_collator.sortKey(m_rows[size_t(row)].values[size_t(field)].toString());
-    return *key;
-}
-
-bool TableView::lessThan(int a, int b) const
-{
-    for (const SortSpec::Key& key : m_sort.keys()) {
-        const FieldValue& x = m_rows[size_t(a)].values[size_t(key.field)];
-        const FieldValue& y = m_rows[size_t(b)].values[size_t(key.field)];
-        int c = 0;
-        switch (m_fields[size_t(key.field)].type) {
-        case FieldType::Integer:
-        case FieldType::Boolean: {
-            const qint64 i = x.toInt(), j = y.toInt();
-            c = i < j ? -1 : (i > j ? 1 : 0);
-            break;
-        }
-        case FieldType::Date: {
-            // By calendar day, read as the field reads it: a time after the day does not count, so
-            // two memos of one day tie and keep their stored order. A missing date sorts first.
-            const int i = dayKey(x), j = dayKey(y);
-            c = i < j ? -1 : (i > j ? 1 : 0);
-            break;
-        }
-        case FieldType::Text:
-            c = collationKey(a, key.field).compare(collationKey(b, key.field));
-            break;
-        }
-        if (c != 0)
-            return key.descending ? c > 0 : c < 0;
-    }
-    return false;
-}
-
 void TableView::applySort()
 {
-    if (m_sort.isEmpty())
-        return;
-    for (const SortSpec::Key& key : m_sort.keys())
-        if (m_fields[size_t(key.field)].type == FieldType::Text)
-            for (int row : m_visible)
-                collationKey(row, key.field);
-    // Stable, so rows that compare equal keep their stored order.
-    std::stable_sort(m_visible.begin(), m_visible.end(), [this](int a, int b) { return lessThan(a, b); });
-}
-
-int TableView::sortedPosition(int rowIndex) const
-{
-    if (m_sort.isEmpty())
-        return int(m_visible.size());
-    const auto it = std::upper_bound(m_visible.begin(), m_visible.end(), rowIndex,
-                                     [this](int a, int b) { return lessThan(a, b); });
-    return int(it - m_visible.begin());
+    m_sorter.sort(m_visible, m_sort);
 }
 
 void TableView::setCurrent(int row)
@@ -357,7 +298,7 @@ void TableView::setSort(const QString& spec)
         return;
     const int currentIndex = m_current >= 0 ? m_visible[size_t(m_current)] : -1;
     emit aboutToReset();
-    std::sort(m_visible.begin(), m_visible.end());
+    m_sorter.restoreStoredOrder(m_visible);
     applySort();
     if (currentIndex >= 0)
         setCurrent(int(std::find(m_visible.begin(), m_visible.end(), currentIndex) - m_visible.begin()));
@@ -460,7 +401,7 @@ void TableView::edit()
         insert();
         return;
     }
-    m_buffer = m_rows[size_t(m_visible[size_t(m_current)])].values;
+    m_buffer = m_rows.values(storeIndex(m_current));
     m_changed.assign(m_fields.size(), false);
     m_modified = false;
     setState(State::Edit);
@@ -509,24 +450,22 @@ void TableView::post()
         }
 
     if (m_state == State::Edit) {
-        const int rowIndex = m_visible[size_t(m_current)];
-        Row& row = m_rows[size_t(rowIndex)];
+        const int rowIndex = storeIndex(m_current);
         if (!names.isEmpty()) {
             Statement update(db, QStringLiteral("UPDATE ") + quoted(m_table) + QStringLiteral(" SET ") +
                                      names.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ? WHERE rowid = ?"));
             int i = 1;
             for (const FieldValue* v : values)
                 update.bindValue(i++, *v);
-            update.bindInt(i, row.rowid);
+            update.bindInt(i, m_rows.rowid(rowIndex));
             update.run();
             if (db.changes() == 0)
                 fail(QStringLiteral("Row cannot be located for updating. Some values may have been changed "
                                     "since it was last read"));
             for (size_t f = 0; f < m_fields.size(); ++f)
                 if (m_changed[f]) {
-                    row.values[f] = m_buffer[f];
-                    if (f < m_keys.size() && size_t(rowIndex) < m_keys[f].size())
-                        m_keys[f][size_t(rowIndex)].reset();
+                    m_rows.set(rowIndex, int(f), m_buffer[f]);
+                    m_sorter.valueChanged(rowIndex, int(f));
                 }
         }
         m_buffer.clear();
@@ -550,15 +489,16 @@ void TableView::post()
         for (const FieldValue* v : values)
             insertRow.bindValue(i++, *v);
         insertRow.run();
-        Row row;
-        row.rowid = db.lastInsertRowId();
+        const qint64 rowid = db.lastInsertRowId();
         // Read the row back so defaults the file supplies show as stored.
-        row.values = readRow(row.rowid);
-        if (row.values.size() != m_fields.size())
-            row.values = m_buffer;
-        m_rows.push_back(std::move(row));
-        const int rowIndex = int(m_rows.size()) - 1;
-        const int position = sortedPosition(rowIndex);
+        std::vector<FieldValue> stored = readRow(rowid);
+        if (stored.size() != m_fields.size())
+            stored = m_buffer;
+        const int rowIndex = m_rows.append(rowid);
+        for (size_t f = 0; f < m_fields.size(); ++f)
+            m_rows.set(rowIndex, int(f), stored[f]);
+        m_sorter.rowAdded(rowIndex);
+        const int position = m_sorter.position(m_visible, m_sort, rowIndex);
         m_buffer.clear();
         m_changed.clear();
         m_modified = false;
@@ -585,14 +525,12 @@ void TableView::deleteRecord()
     if (m_state == State::Edit)
         cancel();
     const int position = m_current;
-    Row& row = m_rows[size_t(m_visible[size_t(position)])];
+    const int rowIndex = storeIndex(position);
     Statement remove(m_connection.database(),
                      QStringLiteral("DELETE FROM ") + quoted(m_table) + QStringLiteral(" WHERE rowid = ?"));
-    remove.bindInt(1, row.rowid);
+    remove.bindInt(1, m_rows.rowid(rowIndex));
     remove.run();
-    row.deleted = true;
-    row.values.clear();
-    row.values.shrink_to_fit();
+    m_rows.remove(rowIndex);
     emit rowAboutToBeRemoved(position);
     m_visible.erase(m_visible.begin() + position);
     setCurrent(m_visible.empty() ? -1 : std::min(position, int(m_visible.size()) - 1));
@@ -617,13 +555,6 @@ void TableView::writeRow(Database& db, qint64 rowid, const std::vector<FieldValu
                             "since it was last read"));
 }
 
-void TableView::dropSortKeys(int rowIndex)
-{
-    for (auto& keys : m_keys)
-        if (size_t(rowIndex) < keys.size())
-            keys[size_t(rowIndex)].reset();
-}
-
 void TableView::exchangeRows(int a, int b)
 {
     checkBrowseMode();
@@ -632,25 +563,85 @@ void TableView::exchangeRows(int a, int b)
         fail(QStringLiteral("Row index out of range"));
     if (a == b)
         return;
-    const int first = m_visible[size_t(a)];
-    const int second = m_visible[size_t(b)];
-    Row& x = m_rows[size_t(first)];
-    Row& y = m_rows[size_t(second)];
+    const int first = storeIndex(a);
+    const int second = storeIndex(b);
+    const std::vector<FieldValue> x = m_rows.values(first);
+    const std::vector<FieldValue> y = m_rows.values(second);
     Database& db = m_connection.database();
     {
         // Between the two writes both rows hold the same contents; only the commit makes the
         // exchange visible, and any failure before it rolls both writes back.
         Transaction transaction(db);
-        writeRow(db, y.rowid, x.values);
-        writeRow(db, x.rowid, y.values);
+        writeRow(db, m_rows.rowid(second), x);
+        writeRow(db, m_rows.rowid(first), y);
         transaction.commit();
     }
-    std::swap(x.values, y.values);
-    dropSortKeys(first);
-    dropSortKeys(second);
+    for (int f = 0; f < int(m_fields.size()); ++f) {
+        m_rows.set(first, f, y[size_t(f)]);
+        m_rows.set(second, f, x[size_t(f)]);
+        m_sorter.valueChanged(first, f);
+        m_sorter.valueChanged(second, f);
+    }
     emit rowChanged(a);
     emit rowChanged(b);
     emit afterPost();
+}
+
+int TableView::markMatches(qint64 group, const QString& text)
+{
+    checkBrowseMode();
+    const int groupField = fieldByName(kGroupField).index();
+    const int titleField = fieldByName(kTitleField).index();
+    const int contentField = fieldByName(kContentField).index();
+    const int markField = fieldByName(kMarkField).index();
+
+    struct Change {
+        int row;
+        bool mark;
+    };
+    std::vector<Change> changes;
+    const TextMatch match(text);
+    for (int i = 0; i < m_rows.rowCount(); ++i) {
+        if (m_rows.isDeleted(i))
+            continue;
+        const Cell& old = m_rows.cell(i, markField);
+        const bool found = SqlSemantics::equalsInteger(m_rows.cell(i, groupField), group) &&
+                           (SqlSemantics::contains(m_rows.cell(i, titleField), match) ||
+                            SqlSemantics::contains(m_rows.cell(i, contentField), match));
+        if (found) {
+            if (!old.isInteger() || old.integer() != 1)
+                changes.push_back({i, true});
+        } else if (SqlSemantics::isTrue(old)) {
+            changes.push_back({i, false});
+        }
+    }
+
+    if (!changes.empty()) {
+        Database& db = m_connection.database();
+        Transaction transaction(db);
+        Statement update(db, QStringLiteral("UPDATE ") + quoted(m_table) + QStringLiteral(" SET ") + quoted(kMarkField) +
+                                 QStringLiteral(" = ?1 WHERE rowid = ?2"));
+        for (const Change& change : changes) {
+            update.reset();
+            update.bindInt(1, change.mark ? 1 : 0);
+            update.bindInt(2, m_rows.rowid(change.row));
+            update.run();
+        }
+        transaction.commit();
+        for (const Change& change : changes) {
+            m_rows.set(change.row, markField, Cell::fromInteger(change.mark ? 1 : 0));
+            m_sorter.valueChanged(change.row, markField);
+        }
+    }
+
+    emit aboutToReset();
+    rebuild();
+    setCurrent(m_visible.empty() ? -1 : 0);
+    m_bof = true;
+    m_eof = m_visible.empty();
+    emit resetDone();
+    emit currentChanged();
+    return int(changes.size());
 }
 
 Field TableView::fieldByName(const QString& name)
@@ -661,15 +652,14 @@ Field TableView::fieldByName(const QString& name)
     return Field(*this, index);
 }
 
-const FieldValue& TableView::value(int field) const
+FieldValue TableView::value(int field) const
 {
-    static const FieldValue none;
     checkOpen();
     if (isEditing())
         return m_buffer[size_t(field)];
     if (m_current < 0)
-        return none;
-    return m_rows[size_t(m_visible[size_t(m_current)])].values[size_t(field)];
+        return {};
+    return m_rows.value(storeIndex(m_current), field);
 }
 
 void TableView::setValue(int field, const FieldValue& value)
@@ -685,9 +675,9 @@ void TableView::setValue(int field, const FieldValue& value)
         emit rowChanged(m_current);
 }
 
-const FieldValue& TableView::valueAt(int row, int field) const
+FieldValue TableView::valueAt(int row, int field) const
 {
     if (m_state == State::Edit && row == m_current)
         return m_buffer[size_t(field)];
-    return m_rows[size_t(m_visible[size_t(row)])].values[size_t(field)];
+    return m_rows.value(storeIndex(row), field);
 }

@@ -4,21 +4,21 @@
 #include "FieldDef.h"
 #include "FieldValue.h"
 #include "Filter.h"
+#include "RowSorter.h"
+#include "RowStore.h"
 #include "SortSpec.h"
 
-#include <QCollator>
-#include <QCollatorSortKey>
 #include <QObject>
 #include <QStringList>
-#include <optional>
 #include <vector>
 
 class Connection;
 class Database;
 
 // An open cursor over one table of the data file. All rows are read into memory when the view
-// opens (a static cursor: changes made elsewhere show after the next open); the view then filters
-// and sorts in memory and writes each posted change to the file at once.
+// opens (a static cursor: changes made elsewhere show after the next open), text kept as the
+// file's UTF-8 and converted only when read; the view then filters and sorts in memory and writes
+// each posted change to the file at once.
 //
 // The current row, the state and the pending changes live here; grids and editors only show them.
 class TableView : public QObject {
@@ -86,15 +86,26 @@ public:
     // (filter and sort are applied again at the next open, filter or sort). Raises afterPost once.
     void exchangeRows(int a, int b);
 
+    // The combined search's marks: sets "筛选" exactly as the two statements
+    //   UPDATE <table> SET 筛选=0 WHERE 筛选
+    //   UPDATE <table> SET 筛选=1 WHERE 分组=group AND (标题 LIKE %text% OR 内容 LIKE %text%)
+    // (text matched literally) would leave it, for the rows this view read. The marks are worked
+    // out in memory; only those that change are written, by rowid, in one transaction, and memory
+    // follows once that has committed. A changed pending row is posted first. The view is then
+    // rebuilt under its filter and sort with the first row current, as after reopening. Returns
+    // the number of marks written.
+    int markMatches(qint64 group, const QString& text);
+
     Field fieldByName(const QString& name);
 
-    // Reading and writing the current row through a field index (Field uses these).
-    const FieldValue& value(int field) const;
+    // Reading and writing the current row through a field index (Field uses these). Values are
+    // copies: they stay valid after the view moves on or closes.
+    FieldValue value(int field) const;
     void setValue(int field, const FieldValue& value);
 
     // Read access to any shown row for grids, without moving; row is 0-based. The current row
     // reads its pending values while it is being edited.
-    const FieldValue& valueAt(int row, int field) const;
+    FieldValue valueAt(int row, int field) const;
     // 0-based index of the current row among the shown rows, -1 when there is none.
     int currentRow() const { return m_current; }
 
@@ -119,12 +130,6 @@ signals:
     void fieldChanged(int field);
 
 private:
-    struct Row {
-        qint64 rowid = 0;
-        bool deleted = false;
-        std::vector<FieldValue> values;
-    };
-
     void checkOpen() const;
     void checkColumns(Database& db) const;
     void checkBrowseMode();
@@ -132,14 +137,17 @@ private:
     void setState(State state);
     void rebuild();
     void applySort();
-    bool matches(const Row& row) const;
+    bool matches(int row) const;
     bool lessThan(int a, int b) const;
-    const QCollatorSortKey& collationKey(int row, int field) const;
-    int sortedPosition(int rowIndex) const;
+    // Makes the sort keys of the given rows (and of every row for number keys) ready for lessThan.
+    void prepareSortKeys(const std::vector<int>& rows) const;
+    void forgetSortKeys(int row, int field);
+    qint64 numberKey(int row, int field) const;
     QString selectSql() const;
     std::vector<FieldValue> readRow(qint64 rowid);
     void writeRow(Database& db, qint64 rowid, const std::vector<FieldValue>& values);
-    void dropSortKeys(int rowIndex);
+
+    int storeIndex(int shownRow) const { return m_visible[size_t(shownRow)]; }
 
     QString m_name;
     Connection& m_connection;
@@ -149,7 +157,7 @@ private:
     QStringList m_fieldNames;
 
     State m_state = State::Inactive;
-    std::vector<Row> m_rows;    // every row of the table, stored order
+    RowStore m_rows;            // every row of the table, stored order
     std::vector<int> m_visible; // rows shown, as indexes into m_rows, in view order
     int m_current = -1;
     bool m_bof = true;
@@ -158,8 +166,7 @@ private:
     Filter m_filter;
     QString m_sortText;
     SortSpec m_sort;
-    mutable QCollator m_collator;
-    mutable std::vector<std::vector<std::optional<QCollatorSortKey>>> m_keys; // per field, per row
+    RowSorter m_sorter{m_rows, m_fields};
 
     std::vector<FieldValue> m_buffer;
     std::vector<bool> m_changed;

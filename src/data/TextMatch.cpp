@@ -1,10 +1,19 @@
 #include "TextMatch.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 inline unsigned char fold(unsigned char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+inline bool isLowerLetter(unsigned char c)
+{
+    return c >= 'a' && c <= 'z';
 }
 
 } // namespace
@@ -22,29 +31,60 @@ TextMatch::TextMatch(const QString& needle)
         m_skip[static_cast<unsigned char>(m_needle[i])] = n - 1 - i;
 }
 
-bool TextMatch::foundIn(const QByteArray& utf8) const
+bool TextMatch::foundIn(QByteArrayView utf8) const
 {
-    const int n = int(m_needle.size());
-    const int size = int(utf8.size());
+    const qsizetype n = m_needle.size();
+    const qsizetype size = utf8.size();
     if (n == 0)
         return true;
     if (size < n)
         return false;
-    const auto* hay = reinterpret_cast<const unsigned char*>(utf8.constData());
+    const auto* hay = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* pat = reinterpret_cast<const unsigned char*>(m_needle.constData());
+    // Whether the needle's bytes between its first and last match at pos.
+    const auto middleAt = [&](qsizetype pos) {
+        for (qsizetype i = 1; i + 1 < n; ++i)
+            if (fold(hay[pos + i]) != pat[i])
+                return false;
+        return true;
+    };
+    qsizetype pos = 0;
+#ifdef __SSE2__
+    // Sixteen places at a time: where both the first and the last byte of the needle fit, the
+    // rest is compared. A Latin letter is compared with bit 0x20 set, which turns exactly its
+    // upper-case form into its lower-case one and touches no other byte that could equal it.
+    const unsigned char first = pat[0];
     const unsigned char last = pat[n - 1];
-    for (int pos = 0; pos <= size - n;) {
-        const unsigned char c = fold(hay[pos + n - 1]);
-        if (c == last) {
-            int i = n - 2;
-            while (i >= 0 && fold(hay[pos + i]) == pat[i])
-                --i;
-            if (i < 0)
+    const __m128i wantFirst = _mm_set1_epi8(char(first));
+    const __m128i wantLast = _mm_set1_epi8(char(last));
+    const __m128i foldFirst = _mm_set1_epi8(isLowerLetter(first) ? 0x20 : 0);
+    const __m128i foldLast = _mm_set1_epi8(isLowerLetter(last) ? 0x20 : 0);
+    for (; pos + n - 1 + 16 <= size; pos += 16) {
+        const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + pos)), foldFirst);
+        const __m128i b =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + pos + n - 1)), foldLast);
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, wantFirst), _mm_cmpeq_epi8(b, wantLast))));
+        while (mask != 0) {
+            if (middleAt(pos + __builtin_ctz(mask)))
                 return true;
+            mask &= mask - 1;
         }
+    }
+    // The last places, too few for a full block, one by one.
+    for (; pos + n <= size; ++pos)
+        if (fold(hay[pos]) == first && fold(hay[pos + n - 1]) == last && middleAt(pos))
+            return true;
+    return false;
+#else
+    const unsigned char last = pat[n - 1];
+    while (pos + n <= size) {
+        const unsigned char c = fold(hay[pos + n - 1]);
+        if (c == last && fold(hay[pos]) == pat[0] && middleAt(pos))
+            return true;
         pos += m_skip[c];
     }
     return false;
+#endif
 }
 
 QString TextMatch::likePattern(const QString& needle)

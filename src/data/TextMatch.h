@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <array>
 
@@ -11,7 +12,7 @@ class TextMatch {
 public:
     explicit TextMatch(const QString& needle);
 
-    bool foundIn(const QByteArray& utf8) const;
+    bool foundIn(QByteArrayView utf8) const;
     bool isEmpty() const { return m_needle.isEmpty(); }
 
     // A LIKE pattern "%needle%" for "... LIKE ? ESCAPE '\'" in which %, _ and \ stand for themselves.

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ResultTable.h"
+
+#include <QString>
+#include <functional>
+
+class OurSession;
+class RawBaseline;
+
+// Everything measured at one memo count: a fresh data file and an identical copy for the raw
+// baseline, each operation repeated with Quorrin's and the raw timing taken turn about, so a
+// machine that slows down affects both sides alike.
+class BenchRun {
+public:
+    BenchRun(const QString& folder, qint64 memos, int repetitions);
+    ~BenchRun();
+
+    RunResult run();
+
+private:
+    // Times ours and raw repetitions times each, alternating; prepare runs untimed before each
+    // of ours, and an operation's own clean-up belongs there too.
+    Measurement& measure(const QString& operation, double target, const std::function<void(int)>& ours,
+                        const std::function<void(int)>& raw, const std::function<void(int)>& prepare = {});
+
+    void measureOpen();
+    void measureWindow();
+    void measureGroupSwitch();
+    void measureSearches();
+    void measureCombinedSearch();
+    void measureSorts();
+    void measureWrites();
+    // The compaction row: the raw export-and-rename is measured; Quorrin's compaction (the main
+    // window's "压缩") takes its place here once it is on this branch.
+    void measureCompaction();
+
+    QString m_folder;
+    qint64 m_memos;
+    int m_repetitions;
+    QString m_programPath;
+    QString m_ourPath;
+    QString m_rawPath;
+    std::unique_ptr<OurSession> m_session;
+    std::unique_ptr<RawBaseline> m_raw;
+    RunResult m_result;
+    double m_rawOpen = -1;
+};

@@ -1,0 +1,118 @@
+#include "ResultTable.h"
+
+#include <QStringList>
+#include <cstdio>
+
+namespace {
+
+void out(const QString& line)
+{
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+// Terminal columns a text takes: CJK characters and full-width punctuation take two.
+int displayWidth(const QString& text)
+{
+    int width = 0;
+    for (const QChar c : text)
+        width += (c.unicode() >= 0x1100 && c.unicode() != 0x25B2 && c.unicode() != 0x25BC) ? 2 : 1;
+    return width;
+}
+
+QString left(const QString& text, int width)
+{
+    return text + QString(std::max(0, width - displayWidth(text)), QLatin1Char(' '));
+}
+
+QString right(const QString& text, int width)
+{
+    return QString(std::max(0, width - displayWidth(text)), QLatin1Char(' ')) + text;
+}
+
+QString ms(double value)
+{
+    return value < 0 ? QStringLiteral("-") : QString::number(value, 'f', value < 10 ? 3 : 1);
+}
+
+QString mib(double bytes)
+{
+    return QString::number(bytes / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MiB");
+}
+
+const int kName = 36;
+
+} // namespace
+
+void ResultTable::printRun(const RunResult& run, int repetitions)
+{
+    out(QString());
+    out(QStringLiteral("== %1 memos: median of %2 repetitions, times in ms ==").arg(run.memos).arg(repetitions));
+    out(left(QStringLiteral("operation"), kName) + right(QStringLiteral("ours"), 11) + right(QStringLiteral("raw"), 11) +
+        right(QStringLiteral("ours/raw"), 10) + right(QStringLiteral("target"), 9));
+    for (const Measurement& m : run.measurements) {
+        QString line = left(m.operation, kName) + right(ms(m.ours), 11) + right(ms(m.raw), 11);
+        if (m.measured()) {
+            line += right(QString::number(m.ratio(), 'f', 3), 10) +
+                    right(QStringLiteral("<= ") + QString::number(m.target, 'f', 1), 9) +
+                    (m.ratio() <= m.target ? QStringLiteral("  ok") : QStringLiteral("  MISSED"));
+        } else {
+            line += right(QStringLiteral("-"), 10) + right(QStringLiteral("<= ") + QString::number(m.target, 'f', 1), 9) +
+                    QStringLiteral("  not measured yet");
+        }
+        out(line);
+    }
+    out(QStringLiteral("data: plaintext %1, file %2").arg(mib(double(run.plaintextBytes)), mib(double(run.fileBytes))));
+    if (run.peakRssBytes >= 0) {
+        const bool ok = double(run.peakRssBytes) <= run.memoryLimitBytes();
+        out(QStringLiteral("peak resident memory of Quorrin (window shown, every operation): %1, limit 1.5 x "
+                           "plaintext + 64 MiB = %2%3")
+                .arg(mib(double(run.peakRssBytes)), mib(run.memoryLimitBytes()),
+                     ok ? QStringLiteral("  ok") : QStringLiteral("  MISSED")));
+    } else {
+        out(QStringLiteral("peak resident memory: not measured (the probe failed)"));
+    }
+}
+
+void ResultTable::printGrowth(const RunResult& small, const RunResult& large)
+{
+    out(QString());
+    out(QStringLiteral("== growth of Quorrin's times from %1 to %2 memos ==").arg(small.memos).arg(large.memos));
+    out(left(QStringLiteral("operation"), kName) + right(QStringLiteral("growth"), 11) + right(QStringLiteral("limit"), 9));
+    for (size_t i = 0; i < large.measurements.size() && i < small.measurements.size(); ++i) {
+        const Measurement& a = small.measurements[i];
+        const Measurement& b = large.measurements[i];
+        const double limit = b.write ? 2.0 : 12.0;
+        if (a.ours <= 0 || b.ours < 0) {
+            out(left(b.operation, kName) + right(QStringLiteral("-"), 11) +
+                right(QStringLiteral("<= ") + QString::number(limit, 'f', 0), 9));
+            continue;
+        }
+        const double growth = b.ours / a.ours;
+        out(left(b.operation, kName) + right(QString::number(growth, 'f', 2), 11) +
+            right(QStringLiteral("<= ") + QString::number(limit, 'f', 0), 9) +
+            (growth <= limit ? QStringLiteral("  ok") : QStringLiteral("  MISSED")));
+    }
+}
+
+void ResultTable::printWorst(const std::vector<RunResult>& runs)
+{
+    const Measurement* worst = nullptr;
+    qint64 memos = 0;
+    for (const RunResult& run : runs)
+        for (const Measurement& m : run.measurements)
+            if (m.measured() && (!worst || m.ratio() > worst->ratio())) {
+                worst = &m;
+                memos = run.memos;
+            }
+    out(QString());
+    if (!worst) {
+        out(QStringLiteral("worst ratio: none measured"));
+        return;
+    }
+    out(QStringLiteral("worst ratio: %1 at %2 memos, ours/raw %3 (target <= %4)")
+            .arg(worst->operation)
+            .arg(memos)
+            .arg(worst->ratio(), 0, 'f', 3)
+            .arg(worst->target, 0, 'f', 1));
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+// One operation's medians, Quorrin's and the raw baseline's, and the ratio it must keep.
+struct Measurement {
+    QString operation;
+    double ours = -1; // milliseconds; negative when not measured
+    double raw = -1;
+    double target = 1.0; // the largest allowed ours/raw
+    bool write = false;  // a single-row write (growth limit 2×) rather than a scan (12×)
+
+    bool measured() const { return ours >= 0 && raw > 0; }
+    double ratio() const { return measured() ? ours / raw : -1; }
+};
+
+// The results at one memo count.
+struct RunResult {
+    qint64 memos = 0;
+    qint64 plaintextBytes = 0;
+    qint64 fileBytes = 0;
+    qint64 peakRssBytes = -1;
+    std::vector<Measurement> measurements;
+
+    double memoryLimitBytes() const { return 1.5 * double(plaintextBytes) + 64.0 * 1024 * 1024; }
+};
+
+// Prints the tables: one per memo count, the growth between them, and last the worst ratio.
+class ResultTable {
+public:
+    static void printRun(const RunResult& run, int repetitions);
+    static void printGrowth(const RunResult& small, const RunResult& large);
+    static void printWorst(const std::vector<RunResult>& runs);
+};

@@ -1,0 +1,223 @@
+#include "ReadAheadVfs.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr int kChunk = 256 * 1024;
+
+struct File {
+    sqlite3_file base;
+    sqlite3_file* real;      // the underlying file, in the memory right after this struct
+    char* buffer;            // kChunk bytes once reading ahead started
+    sqlite3_int64 start;     // file offset of buffer[0]
+    sqlite3_int64 length;    // bytes of the buffer that hold the file
+    sqlite3_int64 lastEnd;   // where the last read ended, to tell reading in order
+    bool enabled;            // the main database file, not in write-ahead-log mode
+};
+
+sqlite3_vfs* g_real = nullptr;
+sqlite3_vfs g_vfs;
+sqlite3_io_methods g_methods;
+
+File* of(sqlite3_file* file)
+{
+    return reinterpret_cast<File*>(file);
+}
+
+void drop(File* f)
+{
+    f->length = 0;
+    f->lastEnd = -1;
+}
+
+int close(sqlite3_file* file)
+{
+    File* f = of(file);
+    const int rc = f->real->pMethods ? f->real->pMethods->xClose(f->real) : SQLITE_OK;
+    sqlite3_free(f->buffer);
+    f->buffer = nullptr;
+    return rc;
+}
+
+int read(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset)
+{
+    File* f = of(file);
+    sqlite3_file* real = f->real;
+    if (f->enabled) {
+        if (f->length > 0 && offset >= f->start && offset + amount <= f->start + f->length) {
+            std::memcpy(out, f->buffer + (offset - f->start), size_t(amount));
+            f->lastEnd = offset + amount;
+            return SQLITE_OK;
+        }
+        if (offset == f->lastEnd && amount < kChunk) {
+            sqlite3_int64 size = 0;
+            if (!f->buffer)
+                f->buffer = static_cast<char*>(sqlite3_malloc(kChunk));
+            if (f->buffer && real->pMethods->xFileSize(real, &size) == SQLITE_OK) {
+                const sqlite3_int64 want = std::min<sqlite3_int64>(kChunk, size - offset);
+                if (want >= amount) {
+                    f->length = 0;
+                    const int rc = real->pMethods->xRead(real, f->buffer, int(want), offset);
+                    if (rc == SQLITE_OK) {
+                        f->start = offset;
+                        f->length = want;
+                        std::memcpy(out, f->buffer, size_t(amount));
+                        f->lastEnd = offset + amount;
+                        return SQLITE_OK;
+                    }
+                }
+            }
+        }
+    }
+    f->lastEnd = offset + amount;
+    return real->pMethods->xRead(real, out, amount, offset);
+}
+
+int write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset)
+{
+    File* f = of(file);
+    drop(f);
+    return f->real->pMethods->xWrite(f->real, data, amount, offset);
+}
+
+int truncate(sqlite3_file* file, sqlite3_int64 size)
+{
+    File* f = of(file);
+    drop(f);
+    return f->real->pMethods->xTruncate(f->real, size);
+}
+
+int sync(sqlite3_file* file, int flags)
+{
+    return of(file)->real->pMethods->xSync(of(file)->real, flags);
+}
+
+int fileSize(sqlite3_file* file, sqlite3_int64* size)
+{
+    return of(file)->real->pMethods->xFileSize(of(file)->real, size);
+}
+
+int lock(sqlite3_file* file, int level)
+{
+    File* f = of(file);
+    drop(f);
+    return f->real->pMethods->xLock(f->real, level);
+}
+
+int unlock(sqlite3_file* file, int level)
+{
+    File* f = of(file);
+    drop(f);
+    return f->real->pMethods->xUnlock(f->real, level);
+}
+
+int checkReservedLock(sqlite3_file* file, int* out)
+{
+    return of(file)->real->pMethods->xCheckReservedLock(of(file)->real, out);
+}
+
+int fileControl(sqlite3_file* file, int op, void* arg)
+{
+    return of(file)->real->pMethods->xFileControl(of(file)->real, op, arg);
+}
+
+int sectorSize(sqlite3_file* file)
+{
+    return of(file)->real->pMethods->xSectorSize(of(file)->real);
+}
+
+int deviceCharacteristics(sqlite3_file* file)
+{
+    return of(file)->real->pMethods->xDeviceCharacteristics(of(file)->real);
+}
+
+int shmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out)
+{
+    // Write-ahead-log mode: another connection may write pages while this one reads, so no more
+    // reading ahead for this file.
+    File* f = of(file);
+    f->enabled = false;
+    drop(f);
+    return f->real->pMethods->xShmMap(f->real, region, size, extend, out);
+}
+
+int shmLock(sqlite3_file* file, int offset, int n, int flags)
+{
+    return of(file)->real->pMethods->xShmLock(of(file)->real, offset, n, flags);
+}
+
+void shmBarrier(sqlite3_file* file)
+{
+    of(file)->real->pMethods->xShmBarrier(of(file)->real);
+}
+
+int shmUnmap(sqlite3_file* file, int deleteFlag)
+{
+    return of(file)->real->pMethods->xShmUnmap(of(file)->real, deleteFlag);
+}
+
+int open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags)
+{
+    File* f = of(file);
+    std::memset(f, 0, sizeof(File));
+    f->real = reinterpret_cast<sqlite3_file*>(f + 1);
+    f->lastEnd = -1;
+    const int rc = g_real->xOpen(g_real, name, f->real, flags, outFlags);
+    if (rc != SQLITE_OK) {
+        if (f->real->pMethods)
+            f->real->pMethods->xClose(f->real);
+        return rc;
+    }
+    // Version 2: the shared-memory calls pass through; no memory-mapped pages are offered, as
+    // the cipher could not use them anyway.
+    f->enabled = (flags & SQLITE_OPEN_MAIN_DB) != 0 && f->real->pMethods->iVersion >= 2;
+    f->base.pMethods = &g_methods;
+    return SQLITE_OK;
+}
+
+bool install()
+{
+    g_real = sqlite3_vfs_find(nullptr);
+    if (!g_real || g_real->iVersion < 1)
+        return false;
+    g_methods = sqlite3_io_methods{};
+    g_methods.iVersion = 2;
+    g_methods.xClose = close;
+    g_methods.xRead = read;
+    g_methods.xWrite = write;
+    g_methods.xTruncate = truncate;
+    g_methods.xSync = sync;
+    g_methods.xFileSize = fileSize;
+    g_methods.xLock = lock;
+    g_methods.xUnlock = unlock;
+    g_methods.xCheckReservedLock = checkReservedLock;
+    g_methods.xFileControl = fileControl;
+    g_methods.xSectorSize = sectorSize;
+    g_methods.xDeviceCharacteristics = deviceCharacteristics;
+    g_methods.xShmMap = shmMap;
+    g_methods.xShmLock = shmLock;
+    g_methods.xShmBarrier = shmBarrier;
+    g_methods.xShmUnmap = shmUnmap;
+    // Everything but opening files is the underlying layer's own.
+    g_vfs = *g_real;
+    g_vfs.pNext = nullptr;
+    g_vfs.zName = "quorrin-readahead";
+    g_vfs.szOsFile = int(sizeof(File)) + g_real->szOsFile;
+    g_vfs.xOpen = open;
+    return sqlite3_vfs_register(&g_vfs, 0) == SQLITE_OK;
+}
+
+} // namespace
+
+const char* ReadAheadVfs::name()
+{
+    static std::once_flag once;
+    static bool installed = false;
+    std::call_once(once, [] { installed = install(); });
+    return installed ? g_vfs.zName : nullptr;
+}

@@ -1,0 +1,254 @@
+#include "RowSorter.h"
+
+#include "RowStore.h"
+
+#include <QLocale>
+#include <QStringDecoder>
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+// The calendar day of an ISO date text as yyyymmdd, read straight from its digits; -1 for a value
+// that is not such a date.
+int dayKey(QByteArrayView t)
+{
+    if (t.size() < 10 || t[4] != '-' || t[7] != '-')
+        return -1;
+    int key = 0;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (t[i] < '0' || t[i] > '9')
+            return -1;
+        key = key * 10 + (t[i] - '0');
+    }
+    return key;
+}
+
+} // namespace
+
+RowSorter::RowSorter(const RowStore& rows, const std::vector<FieldDef>& fields)
+    : m_rows(rows)
+    , m_fields(fields)
+    , m_collator(QLocale(QLocale::Chinese, QLocale::China))
+{
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+}
+
+void RowSorter::clear()
+{
+    m_textKeys.assign(m_fields.size(), {});
+    m_numberKeys.assign(m_fields.size(), {});
+    m_order.assign(m_fields.size(), {});
+    m_ranks.assign(m_fields.size(), {});
+    m_ranked.assign(m_fields.size(), false);
+    m_entries = {};
+    m_radix = RadixSort();
+}
+
+void RowSorter::reset()
+{
+    clear();
+    for (int field = 0; field < int(m_fields.size()); ++field)
+        if (isText(field) && m_fields[size_t(field)].ordered)
+            rankAll(field);
+}
+
+qint64 RowSorter::numberKey(int row, int field) const
+{
+    const Cell& cell = m_rows.cell(row, field);
+    // Dates by calendar day, read as the field reads it: a time after the day does not count, so
+    // two memos of one day tie and keep their stored order. A missing date sorts first.
+    if (m_fields[size_t(field)].type == FieldType::Date)
+        return dayKey(cell.text());
+    return cell.toInt();
+}
+
+const QCollatorSortKey& RowSorter::textKey(int row, int field)
+{
+    auto& keys = m_textKeys[size_t(field)];
+    if (keys.size() < size_t(m_rows.rowCount()))
+        keys.resize(size_t(m_rows.rowCount()));
+    auto& key = keys[size_t(row)];
+    if (!key) {
+        // One buffer for every text's conversion instead of a new string each.
+        const QByteArrayView bytes = m_rows.cell(row, field).text();
+        m_text.resize(bytes.size());
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        m_text.truncate(decoder.appendToBuffer(m_text.data(), bytes) - m_text.constData());
+        key = m_collator.sortKey(m_text);
+    }
+    return *key;
+}
+
+void RowSorter::prepareKeys(const std::vector<int>& rows, const SortSpec& spec)
+{
+    const int n = m_rows.rowCount();
+    for (const SortSpec::Key& key : spec.keys()) {
+        if (isText(key.field)) {
+            for (int row : rows)
+                textKey(row, key.field);
+        } else {
+            // Numbers are cheap to make: every row at once, so later sorts find them all.
+            auto& keys = m_numberKeys[size_t(key.field)];
+            const int from = int(keys.size());
+            keys.resize(size_t(n));
+            for (int row = from; row < n; ++row)
+                keys[size_t(row)] = numberKey(row, key.field);
+        }
+    }
+}
+
+bool RowSorter::lessThan(int a, int b, const SortSpec& spec) const
+{
+    for (const SortSpec::Key& key : spec.keys()) {
+        int c;
+        if (isText(key.field)) {
+            const auto& keys = m_textKeys[size_t(key.field)];
+            c = keys[size_t(a)]->compare(*keys[size_t(b)]);
+        } else {
+            const auto& keys = m_numberKeys[size_t(key.field)];
+            const qint64 i = keys[size_t(a)], j = keys[size_t(b)];
+            c = i < j ? -1 : (i > j ? 1 : 0);
+        }
+        if (c != 0)
+            return key.descending ? c > 0 : c < 0;
+    }
+    return false;
+}
+
+void RowSorter::sort(std::vector<int>& rows, const SortSpec& spec)
+{
+    if (spec.isEmpty())
+        return;
+    const SortSpec::Key first = spec.keys().front();
+    if (spec.keys().size() == 1 && (!isText(first.field) || m_fields[size_t(first.field)].ordered)) {
+        // One number, or one ordered text by its ranks: a linear sort of numbers.
+        const bool text = isText(first.field);
+        if (text && !m_ranked[size_t(first.field)])
+            rankAll(first.field);
+        if (!text)
+            prepareKeys(rows, spec);
+        const std::vector<quint32>& ranks = m_ranks[size_t(first.field)];
+        const std::vector<qint64>& numbers = m_numberKeys[size_t(first.field)];
+        m_entries.clear();
+        for (int row : rows) {
+            // Signed numbers flipped into unsigned order; descending by the complement, so equal
+            // keys still keep their stored order.
+            const quint64 k = text ? quint64(ranks[size_t(row)]) : quint64(numbers[size_t(row)]) ^ (quint64(1) << 63);
+            m_entries.push_back({first.descending ? ~k : k, row});
+        }
+        m_radix.sort(m_entries);
+        for (size_t i = 0; i < m_entries.size(); ++i)
+            rows[i] = m_entries[i].row;
+        return;
+    }
+    prepareKeys(rows, spec);
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return lessThan(a, b, spec); });
+}
+
+int RowSorter::position(const std::vector<int>& rows, const SortSpec& spec, int row)
+{
+    if (spec.isEmpty())
+        return int(rows.size());
+    prepareKeys(rows, spec);
+    prepareKeys({row}, spec);
+    const auto it =
+        std::upper_bound(rows.begin(), rows.end(), row, [&](int a, int b) { return lessThan(a, b, spec); });
+    return int(it - rows.begin());
+}
+
+void RowSorter::restoreStoredOrder(std::vector<int>& rows) const
+{
+    const int count = m_rows.rowCount();
+    if (rows.size() * 16 < size_t(count)) {
+        std::sort(rows.begin(), rows.end());
+        return;
+    }
+    // Many rows: mark them and collect them in row order, in linear time.
+    std::vector<bool> present(size_t(count), false);
+    for (int row : rows)
+        present[size_t(row)] = true;
+    size_t next = 0;
+    for (int row = 0; row < count; ++row)
+        if (present[size_t(row)])
+            rows[next++] = row;
+}
+
+void RowSorter::rankAll(int field)
+{
+    const int n = m_rows.rowCount();
+    std::vector<int> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    for (int row : order)
+        textKey(row, field);
+    const auto& keys = m_textKeys[size_t(field)];
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return keys[size_t(a)]->compare(*keys[size_t(b)]) < 0; });
+    std::vector<quint32> ranks(size_t(n), 0);
+    quint32 rank = 0;
+    for (size_t i = 1; i < order.size(); ++i) {
+        if (keys[size_t(order[i - 1])]->compare(*keys[size_t(order[i])]) != 0)
+            ++rank;
+        ranks[size_t(order[i])] = rank;
+    }
+    m_order[size_t(field)] = std::move(order);
+    m_ranks[size_t(field)] = std::move(ranks);
+    m_ranked[size_t(field)] = true;
+}
+
+void RowSorter::rerank(int row, int field, bool isNew)
+{
+    std::vector<int>& order = m_order[size_t(field)];
+    std::vector<quint32>& ranks = m_ranks[size_t(field)];
+    if (ranks.size() < size_t(m_rows.rowCount()))
+        ranks.resize(size_t(m_rows.rowCount()), 0);
+    if (!isNew) {
+        const auto it = std::find(order.begin(), order.end(), row);
+        if (it != order.end()) {
+            const size_t at = size_t(it - order.begin());
+            const quint32 old = ranks[size_t(row)];
+            const bool shared = (at > 0 && ranks[size_t(order[at - 1])] == old) ||
+                                (at + 1 < order.size() && ranks[size_t(order[at + 1])] == old);
+            order.erase(it);
+            if (!shared)
+                for (quint32& r : ranks)
+                    if (r > old)
+                        --r;
+        }
+    }
+    const QCollatorSortKey& key = textKey(row, field);
+    const auto& keys = m_textKeys[size_t(field)];
+    const auto at = std::upper_bound(order.begin(), order.end(), row,
+                                     [&](int, int b) { return key.compare(*keys[size_t(b)]) < 0; });
+    quint32 rank = 0;
+    if (at != order.begin() && keys[size_t(*(at - 1))]->compare(key) == 0) {
+        rank = ranks[size_t(*(at - 1))];
+    } else {
+        rank = at == order.begin() ? 0 : ranks[size_t(*(at - 1))] + 1;
+        for (quint32& r : ranks)
+            if (r >= rank)
+                ++r;
+    }
+    ranks[size_t(row)] = rank;
+    order.insert(at, row);
+}
+
+void RowSorter::valueChanged(int row, int field)
+{
+    if (isText(field)) {
+        auto& keys = m_textKeys[size_t(field)];
+        if (size_t(row) < keys.size())
+            keys[size_t(row)].reset();
+        if (m_ranked[size_t(field)])
+            rerank(row, field, false);
+    } else if (size_t(row) < m_numberKeys[size_t(field)].size()) {
+        m_numberKeys[size_t(field)][size_t(row)] = numberKey(row, field);
+    }
+}
+
+void RowSorter::rowAdded(int row)
+{
+    for (int field = 0; field < int(m_fields.size()); ++field)
+        if (m_ranked[size_t(field)])
+            rerank(row, field, true);
+}

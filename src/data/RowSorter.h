@@ -1,0 +1,60 @@
+#pragma once
+
+#include "FieldDef.h"
+#include "RadixSort.h"
+#include "SortSpec.h"
+
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <optional>
+#include <vector>
+
+class RowStore;
+
+// Puts a table view's rows in the order of a sort spec, and keeps between sorts what that takes:
+// collation keys for text (Chinese by pinyin, Latin letters regardless of case), numbers for the
+// other types (the day yyyymmdd for dates), and for text fields marked ordered, every row's rank
+// in that field's order, made when the rows are loaded and kept up to date as rows change. A sort
+// by one number or one ordered field is then a linear sort of numbers; other sorts compare keys.
+// Rows that compare equal always keep their stored order.
+class RowSorter {
+public:
+    RowSorter(const RowStore& rows, const std::vector<FieldDef>& fields);
+
+    // The rows were loaded afresh: forgets every key and ranks the ordered fields.
+    void reset();
+    void clear();
+
+    // Sorts rows, given in stored order (ascending row index).
+    void sort(std::vector<int>& rows, const SortSpec& spec);
+    // Where row belongs among rows sorted by spec: after every row that does not sort after it.
+    int position(const std::vector<int>& rows, const SortSpec& spec, int row);
+    // Puts rows back into stored order.
+    void restoreStoredOrder(std::vector<int>& rows) const;
+
+    // A row's value changed; a new row was appended.
+    void valueChanged(int row, int field);
+    void rowAdded(int row);
+
+private:
+    bool isText(int field) const { return m_fields[size_t(field)].type == FieldType::Text; }
+    qint64 numberKey(int row, int field) const;
+    const QCollatorSortKey& textKey(int row, int field);
+    void prepareKeys(const std::vector<int>& rows, const SortSpec& spec);
+    bool lessThan(int a, int b, const SortSpec& spec) const;
+    void rankAll(int field);
+    // Takes row out of field's ranking (unless it is new) and puts it back at its key's place.
+    void rerank(int row, int field, bool isNew);
+
+    const RowStore& m_rows;
+    const std::vector<FieldDef>& m_fields;
+    QCollator m_collator;
+    QString m_text; // conversion buffer for collation keys
+    std::vector<std::vector<std::optional<QCollatorSortKey>>> m_textKeys; // per field, per row
+    std::vector<std::vector<qint64>> m_numberKeys;                       // per field, per row
+    std::vector<std::vector<int>> m_order;                               // per ordered field: rows by key
+    std::vector<std::vector<quint32>> m_ranks;                           // per ordered field, per row
+    std::vector<bool> m_ranked;                                          // per field: ranks made
+    RadixSort m_radix;
+    std::vector<RadixSort::Entry> m_entries;
+};

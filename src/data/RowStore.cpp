@@ -1,0 +1,63 @@
+#include "RowStore.h"
+
+void RowStore::reset(int fieldCount)
+{
+    m_rowids.clear();
+    m_rowids.shrink_to_fit();
+    m_deleted.clear();
+    m_deleted.shrink_to_fit();
+    m_deletedCount = 0;
+    m_columns.clear();
+    m_columns.resize(size_t(fieldCount));
+}
+
+std::vector<FieldValue> RowStore::values(int row) const
+{
+    std::vector<FieldValue> result;
+    result.reserve(m_columns.size());
+    for (const Column& column : m_columns)
+        result.push_back(column.cells[size_t(row)].toFieldValue());
+    return result;
+}
+
+int RowStore::append(qint64 rowid)
+{
+    m_rowids.push_back(rowid);
+    m_deleted.push_back(false);
+    for (Column& column : m_columns)
+        column.cells.emplace_back();
+    return int(m_rowids.size()) - 1;
+}
+
+void RowStore::set(int row, int field, const Cell& value)
+{
+    Column& column = m_columns[size_t(field)];
+    if (value.isText()) {
+        const QByteArrayView text = value.text();
+        column.cells[size_t(row)] = Cell::fromText(column.texts.store(text), qint32(text.size()));
+    } else {
+        column.cells[size_t(row)] = value;
+    }
+}
+
+void RowStore::set(int row, int field, const FieldValue& value)
+{
+    if (value.isText())
+        set(row, field, Cell::fromText(value.utf8().constData(), qint32(value.utf8().size())));
+    else if (value.isInt())
+        set(row, field, Cell::fromInteger(value.toInt()));
+    else if (value.isDouble())
+        set(row, field, Cell::fromReal(value.toDouble()));
+    else
+        set(row, field, Cell());
+}
+
+void RowStore::remove(int row)
+{
+    if (m_deleted[size_t(row)])
+        return;
+    m_deleted[size_t(row)] = true;
+    ++m_deletedCount;
+    for (Column& column : m_columns)
+        column.cells[size_t(row)] = Cell();
+}

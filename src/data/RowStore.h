@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Cell.h"
+#include "TextArena.h"
+
+#include <vector>
+
+// The rows of one table in memory, column by column: a table view's copy of the file. Each column
+// keeps its cells side by side and its texts in an arena of its own, so a scan of one field (the
+// group numbers, the titles) reads one stretch of memory and nothing else. Rows are appended and
+// marked deleted, never moved, so a row index stays valid until the store is reset.
+class RowStore {
+public:
+    void reset(int fieldCount);
+
+    int rowCount() const { return int(m_rowids.size()); }
+    int liveRowCount() const { return rowCount() - m_deletedCount; }
+    qint64 rowid(int row) const { return m_rowids[size_t(row)]; }
+    bool isDeleted(int row) const { return m_deleted[size_t(row)]; }
+    const Cell& cell(int row, int field) const { return m_columns[size_t(field)].cells[size_t(row)]; }
+    FieldValue value(int row, int field) const { return cell(row, field).toFieldValue(); }
+    std::vector<FieldValue> values(int row) const;
+
+    // A new row of empty cells; returns its index.
+    int append(qint64 rowid);
+    // Copies the value in; the text a cell held before stays in the arena until reset.
+    void set(int row, int field, const Cell& value);
+    void set(int row, int field, const FieldValue& value);
+    void remove(int row);
+
+private:
+    struct Column {
+        std::vector<Cell> cells;
+        TextArena texts;
+    };
+    std::vector<qint64> m_rowids;
+    std::vector<bool> m_deleted;
+    int m_deletedCount = 0;
+    std::vector<Column> m_columns;
+};
