@@ -402,11 +402,10 @@ void TForm_qrn::shaixuan()
 {
     // Posting below raises the after-post notification, which must not mark and reopen in between.
     const QScopedValueRollback marking(m_marking, true);
-    // The reopen drops a pending change, so it is written first.
     postPendingMemo();
-    MemoSearch::markMatches(ADOQuery, ADOConnection_qrn.database(), selectedGroup(), DBEdit_ssnr->text());
-    ADOTable_qrn->close();
-    ADOTable_qrn->open();
+    // The marks are worked out on the rows in memory; only those that change are written, in one
+    // transaction, and the view is rebuilt under its filter and sort as after a reopen.
+    ADOTable_qrn->markMatches(selectedGroup(), DBEdit_ssnr->text());
 }
 
 void TForm_qrn::ADOTable_qrnAfterPost()

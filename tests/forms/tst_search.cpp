@@ -325,33 +325,6 @@ private slots:
         QVERIFY(boxes.log.isEmpty());
     }
 
-    // The re-marking reopens the memo view from inside its own post. When the reopen fails, the
-    // error shows, the edit stays written and the move that posted stops on the closed view.
-    void failedReopenAfterPostStopsTheMove()
-    {
-        TestDataFile file;
-        file.setMemos({{"2024-01-01", "A 会议", "", 3}, {"2024-01-02", "B 会议", "", 3}});
-        prepare(file, 3, "综合");
-        RecordingPresenter boxes;
-        launch(file);
-        search("会议");
-        QCOMPARE(shownTitles(), (QStringList{"A 会议", "B 会议"}));
-        Form_qrn->DBMemo_nr->setFocus();
-        UserInput::type(Form_qrn->DBMemo_nr, "新");
-        // Another program takes a field the view reads but the marking does not.
-        file.exec("ALTER TABLE Quorrin RENAME TO old; CREATE TABLE Quorrin (旧日期, 标题, 内容, 分组, 筛选); "
-                  "INSERT INTO Quorrin (rowid, 旧日期, 标题, 内容, 分组, 筛选) SELECT rowid, * FROM old; "
-                  "DROP TABLE old;");
-        UserInput::clickCell(Form_qrn->DBGrid_bg, 1, 1);
-        QCOMPARE(boxes.log,
-                 (QStringList{"error: no such column: 日期.",
-                              "error: ADOTable_qrn: Cannot perform this operation on a closed dataset."}));
-        QVERIFY(!Form_qrn->ADOTable_qrn->isOpen());
-        QCOMPARE(Form_qrn->DBGrid_bg->model()->rowCount(), 0);
-        QCOMPARE(file.scalar("SELECT 内容 FROM Quorrin WHERE rowid = 1").toString(), QString("新"));
-        QCOMPARE(marked(file), (QStringList{"A 会议", "B 会议"}));
-    }
-
     // Quotes, %, _, \ and spaces are characters to find: each branch lists exactly the memos
     // holding the text and the file keeps everything but the marks.
     void plainTextSearch_data()
