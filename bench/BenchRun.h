@@ -22,7 +22,7 @@ private:
     // Times ours and raw repetitions times each, alternating; prepare runs untimed before each
     // of ours, and an operation's own clean-up belongs there too.
     Measurement& measure(const QString& operation, double target, const std::function<void(int)>& ours,
-                        const std::function<void(int)>& raw, const std::function<void(int)>& prepare = {});
+                         const std::function<void(int)>& raw, const std::function<void(int)>& prepare = {});
 
     void measureOpen();
     void measureWindow();

@@ -47,9 +47,12 @@ const int kName = 36;
 void ResultTable::printRun(const RunResult& run, int repetitions)
 {
     out(QString());
-    out(QStringLiteral("== %1 memos: median of %2 repetitions, times in ms ==").arg(run.memos).arg(repetitions));
-    out(left(QStringLiteral("operation"), kName) + right(QStringLiteral("ours"), 11) + right(QStringLiteral("raw"), 11) +
-        right(QStringLiteral("ours/raw"), 10) + right(QStringLiteral("target"), 9));
+    out(QStringLiteral("== %1 memos: median of %2 repetitions, times in ms ==")
+            .arg(run.memos)
+            .arg(repetitions));
+    out(left(QStringLiteral("operation"), kName) + right(QStringLiteral("ours"), 11) +
+        right(QStringLiteral("raw"), 11) + right(QStringLiteral("ours/raw"), 10) +
+        right(QStringLiteral("target"), 9));
     for (const Measurement& m : run.measurements) {
         QString line = left(m.operation, kName) + right(ms(m.ours), 11) + right(ms(m.raw), 11);
         if (m.measured()) {
@@ -57,12 +60,14 @@ void ResultTable::printRun(const RunResult& run, int repetitions)
                     right(QStringLiteral("<= ") + QString::number(m.target, 'f', 1), 9) +
                     (m.ratio() <= m.target ? QStringLiteral("  ok") : QStringLiteral("  MISSED"));
         } else {
-            line += right(QStringLiteral("-"), 10) + right(QStringLiteral("<= ") + QString::number(m.target, 'f', 1), 9) +
+            line += right(QStringLiteral("-"), 10) +
+                    right(QStringLiteral("<= ") + QString::number(m.target, 'f', 1), 9) +
                     QStringLiteral("  not measured yet");
         }
         out(line);
     }
-    out(QStringLiteral("data: plaintext %1, file %2").arg(mib(double(run.plaintextBytes)), mib(double(run.fileBytes))));
+    out(QStringLiteral("data: plaintext %1, file %2")
+            .arg(mib(double(run.plaintextBytes)), mib(double(run.fileBytes))));
     if (run.peakRssBytes >= 0) {
         const bool ok = double(run.peakRssBytes) <= run.memoryLimitBytes();
         out(QStringLiteral("peak resident memory of Quorrin (window shown, every operation): %1, limit 1.5 x "
@@ -77,8 +82,11 @@ void ResultTable::printRun(const RunResult& run, int repetitions)
 void ResultTable::printGrowth(const RunResult& small, const RunResult& large)
 {
     out(QString());
-    out(QStringLiteral("== growth of Quorrin's times from %1 to %2 memos ==").arg(small.memos).arg(large.memos));
-    out(left(QStringLiteral("operation"), kName) + right(QStringLiteral("growth"), 11) + right(QStringLiteral("limit"), 9));
+    out(QStringLiteral("== growth of Quorrin's times from %1 to %2 memos ==")
+            .arg(small.memos)
+            .arg(large.memos));
+    out(left(QStringLiteral("operation"), kName) + right(QStringLiteral("growth"), 11) +
+        right(QStringLiteral("limit"), 9));
     for (size_t i = 0; i < large.measurements.size() && i < small.measurements.size(); ++i) {
         const Measurement& a = small.measurements[i];
         const Measurement& b = large.measurements[i];

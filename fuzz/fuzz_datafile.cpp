@@ -24,13 +24,15 @@
 
 namespace {
 
-QString scratchPath() {
+QString scratchPath()
+{
     return QDir::temp().filePath(QStringLiteral("quorrin-fuzz-%1.dat").arg(::getpid()));
 }
 
 // The derived key for the salt at the start of a file (zero bytes where the file is shorter, as the
 // engine reads it), in the cipher's raw-key form.
-QByteArray keyFor(const QByteArray& start) {
+QByteArray keyFor(const QByteArray& start)
+{
     static QHash<QByteArray, QByteArray> keys;
     QByteArray salt = start.left(16);
     salt.append(QByteArray(16 - salt.size(), '\0'));
@@ -49,7 +51,8 @@ QByteArray keyFor(const QByteArray& start) {
     return raw;
 }
 
-void openAll(const QString& path, const QByteArray& key) {
+void openAll(const QString& path, const QByteArray& key)
+{
     Connection connection;
     connection.open(path, key);
     TableView account(QStringLiteral("ADOTable_yhb"), connection, DataFile::accountTable,
@@ -81,7 +84,8 @@ void openAll(const QString& path, const QByteArray& key) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
     // A file made as the program makes it opens with the key derived here.
     const QString path = scratchPath();
     QFile::remove(path);
@@ -99,7 +103,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     static const QString path = scratchPath();
     {
         QFile file(path);

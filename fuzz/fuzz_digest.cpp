@@ -9,7 +9,8 @@
 
 namespace {
 
-QString reference(const QByteArray& passwordBytes) {
+QString reference(const QByteArray& passwordBytes)
+{
     static const char alphabet[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     QByteArray d = passwordBytes + QByteArray("lhqazrpoxtbkcnivsgwme");
     QString digest;
@@ -20,7 +21,8 @@ QString reference(const QByteArray& passwordBytes) {
     return digest;
 }
 
-void check(const QString& password) {
+void check(const QString& password)
+{
     const QString digest = passwordDigest(password);
     if (digest.size() != 20)
         finding("a digest that is not 20 characters");
@@ -38,7 +40,8 @@ void check(const QString& password) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     const auto* chars = reinterpret_cast<const char*>(data);
     check(QString::fromUtf8(chars, qsizetype(size)));
     check(QString(reinterpret_cast<const QChar*>(data), qsizetype(size / 2)));

@@ -28,7 +28,8 @@ struct Fixture {
     Connection connection;
     std::unique_ptr<TableView> view;
 
-    Fixture() {
+    Fixture()
+    {
         connection.open(QStringLiteral(":memory:"), QByteArray(kDataFileKey));
         connection.database().exec("CREATE TABLE \"Quorrin\" (\"日期\" TEXT, \"标题\" TEXT, \"内容\" TEXT, "
                                    "\"分组\" INTEGER, \"筛选\" INTEGER DEFAULT 0)");
@@ -37,7 +38,8 @@ struct Fixture {
     }
 };
 
-bool keeps(const Filter& filter, const Memo& memo, const QByteArray& needle) {
+bool keeps(const Filter& filter, const Memo& memo, const QByteArray& needle)
+{
     switch (filter.kind()) {
     case Filter::Kind::Group:
         return memo.group == filter.group();
@@ -55,7 +57,8 @@ bool keeps(const Filter& filter, const Memo& memo, const QByteArray& needle) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     static Fixture fixture;
     FuzzedDataProvider input(data, size);
     const QString needle = QString::fromStdString(input.ConsumeRandomLengthString(64));

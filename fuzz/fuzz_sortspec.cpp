@@ -18,20 +18,23 @@
 
 namespace {
 
-QStringList fieldNames() {
+QStringList fieldNames()
+{
     QStringList names;
     for (const FieldDef& f : DataFile::memoFields())
         names << f.name;
     return names;
 }
 
-bool asciiSpace(char c) {
+bool asciiSpace(char c)
+{
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 // The rule read plainly: keys separated by "," or ";", each a field name and an optional ASC or
 // DESC (any case), blanks around; anything else is dropped.
-std::vector<SortSpec::Key> reference(const QByteArray& spec, const QStringList& names) {
+std::vector<SortSpec::Key> reference(const QByteArray& spec, const QStringList& names)
+{
     std::vector<SortSpec::Key> keys;
     QList<QByteArray> parts;
     QByteArray part;
@@ -76,7 +79,8 @@ struct Fixture {
     Connection connection;
     std::unique_ptr<TableView> view;
 
-    Fixture() {
+    Fixture()
+    {
         connection.open(QStringLiteral(":memory:"), QByteArray(kDataFileKey));
         Database& db = connection.database();
         db.exec("CREATE TABLE \"Quorrin\" (\"日期\" TEXT, \"标题\" TEXT, \"内容\" TEXT, \"分组\" INTEGER, "
@@ -94,7 +98,8 @@ struct Fixture {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     static const QStringList names = fieldNames();
     static Fixture fixture;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));

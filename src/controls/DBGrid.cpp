@@ -26,14 +26,14 @@ DBGrid::DBGrid(QWidget* parent)
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setFixedWidth(14);
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    connect(horizontalHeader(), &QHeaderView::sectionPressed, this, [this](int column) {
-        setSelectedColumn(column);
-    });
-    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-        emit titleClicked(column);
-    });
+    connect(horizontalHeader(), &QHeaderView::sectionPressed, this,
+            [this](int column) { setSelectedColumn(column); });
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { emit titleClicked(column); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        const auto inside = [this](QWidget* w) { return w && (w == this || isAncestorOf(w)); };
+        const auto inside = [this](QWidget* w) {
+            return w && (w == this || isAncestorOf(w));
+        };
         if (inside(old) && now && !inside(now) && now->window() == window())
             emit exited();
     });

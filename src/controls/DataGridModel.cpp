@@ -124,8 +124,8 @@ void DataGridModel::writeCell(const QModelIndex& index, const QString& text)
         if (!date.isValid() && !text.trimmed().isEmpty())
             throw DataError(QStringLiteral("'%1' is not a valid date").arg(text));
         // A short format with a two-digit year reads 19xx; memos are dated in this century.
-        if (date.isValid() && date.year() < 1950 && !QLocale().dateFormat(QLocale::ShortFormat).contains(
-                                                        QLatin1String("yyyy")))
+        if (date.isValid() && date.year() < 1950 &&
+            !QLocale().dateFormat(QLocale::ShortFormat).contains(QLatin1String("yyyy")))
             date = date.addYears(100);
         m_view->edit();
         m_view->setValue(field, FieldValue::fromDate(date));

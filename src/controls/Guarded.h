@@ -23,5 +23,7 @@ bool runGuarded(Handler&& handler)
 template <typename Object, typename Method>
 auto guard(Object* object, Method method)
 {
-    return [object, method] { runGuarded([&] { (object->*method)(); }); };
+    return [object, method] {
+        runGuarded([&] { (object->*method)(); });
+    };
 }

@@ -52,6 +52,7 @@ bool MessagePresenter::question(const QString& text)
 
 bool MessagePresenter::confirm(const QString& text)
 {
-    return QMessageBox::question(owner(), QStringLiteral("Confirm"), text, QMessageBox::Ok | QMessageBox::Cancel,
+    return QMessageBox::question(owner(), QStringLiteral("Confirm"), text,
+                                 QMessageBox::Ok | QMessageBox::Cancel,
                                  QMessageBox::Cancel) == QMessageBox::Ok;
 }

@@ -3,13 +3,15 @@
 #include "Gb18030LengthValidator.h"
 
 PasswordEdit::PasswordEdit(QWidget* parent)
-    : QLineEdit(parent) {
+    : QLineEdit(parent)
+{
     setEchoMode(QLineEdit::Password);
     // "*" for every character, whatever mask the style would choose.
     setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
 }
 
-void PasswordEdit::setMaxBytes(int maxBytes) {
+void PasswordEdit::setMaxBytes(int maxBytes)
+{
     m_maxBytes = maxBytes;
     delete validator();
     setValidator(maxBytes > 0 ? new Gb18030LengthValidator(maxBytes, this) : nullptr);

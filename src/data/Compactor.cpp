@@ -14,17 +14,20 @@
 
 namespace {
 
-QByteArray native(const QString& path) {
+QByteArray native(const QString& path)
+{
     return QFile::encodeName(path);
 }
 
-[[noreturn]] void fail(const QString& what, const QString& path, int error) {
+[[noreturn]] void fail(const QString& what, const QString& path, int error)
+{
     throw DataError(
         QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error))));
 }
 
 // Opens path (a file or a folder), fsyncs it and closes it again.
-void syncPath(const QString& path, int flags, const QString& what) {
+void syncPath(const QString& path, int flags, const QString& what)
+{
     const int fd = ::open(native(path).constData(), flags | O_CLOEXEC);
     if (fd < 0)
         fail(what, path, errno);
@@ -36,7 +39,8 @@ void syncPath(const QString& path, int flags, const QString& what) {
     ::close(fd);
 }
 
-void removeIfPresent(const QString& path) {
+void removeIfPresent(const QString& path)
+{
     if (::unlink(native(path).constData()) != 0 && errno != ENOENT)
         fail(QStringLiteral("Cannot remove the leftover file"), path, errno);
 }
@@ -46,13 +50,17 @@ void removeIfPresent(const QString& path) {
 Compactor::Compactor(const QString& dataPath, const QByteArray& key)
     : m_dataPath(dataPath)
     , m_tempPath(temporaryPathFor(dataPath))
-    , m_key(key) {}
+    , m_key(key)
+{
+}
 
-QString Compactor::temporaryPathFor(const QString& dataPath) {
+QString Compactor::temporaryPathFor(const QString& dataPath)
+{
     return dataPath.left(dataPath.size() - 3) + QStringLiteral("da_");
 }
 
-void Compactor::run(const StepHook& beforeStep) {
+void Compactor::run(const StepHook& beforeStep)
+{
     const auto step = [&](Step s) {
         if (beforeStep)
             beforeStep(s);
@@ -75,12 +83,14 @@ void Compactor::run(const StepHook& beforeStep) {
     syncFolder();
 }
 
-void Compactor::removeLeftover() const {
+void Compactor::removeLeftover() const
+{
     removeIfPresent(m_tempPath + QStringLiteral("-journal"));
     removeIfPresent(m_tempPath);
 }
 
-void Compactor::exportCopy() const {
+void Compactor::exportCopy() const
+{
     // The copy is made by us, empty and with the data file's permissions, so the engine never
     // creates it with looser ones and never finds anything of someone else's under its name.
     struct stat source {};
@@ -112,22 +122,26 @@ void Compactor::exportCopy() const {
         throw DataError(QStringLiteral("The compacted copy %1 is damaged").arg(m_tempPath));
 }
 
-void Compactor::flushCopy() const {
+void Compactor::flushCopy() const
+{
     syncPath(m_tempPath, O_RDONLY, QStringLiteral("Cannot write to disk"));
 }
 
-void Compactor::replaceDataFile() const {
+void Compactor::replaceDataFile() const
+{
     // rename() replaces the target in one step: the name always holds the old or the new file.
     if (::rename(native(m_tempPath).constData(), native(m_dataPath).constData()) != 0)
         fail(QStringLiteral("Cannot replace"), m_dataPath, errno);
 }
 
-void Compactor::syncFolder() const {
+void Compactor::syncFolder() const
+{
     syncPath(QFileInfo(m_dataPath).absolutePath(), O_RDONLY | O_DIRECTORY,
              QStringLiteral("Cannot write to disk"));
 }
 
-void Compactor::discardCopy() const noexcept {
+void Compactor::discardCopy() const noexcept
+{
     ::unlink(native(m_tempPath + QStringLiteral("-journal")).constData());
     ::unlink(native(m_tempPath).constData());
 }

@@ -36,14 +36,17 @@ std::vector<FieldDef> DataFile::settingsFields()
     const auto i = FieldType::Integer;
     const auto t = FieldType::Text;
     const auto b = FieldType::Boolean;
-    return {{QStringLiteral("Left"), i},     {QStringLiteral("Top"), i},         {QStringLiteral("W"), i},
-            {QStringLiteral("H"), i},        {QStringLiteral("day"), i},         {QStringLiteral("自动换行"), b},
-            {QStringLiteral("最前面"), b},   {QStringLiteral("Charset"), i},     {QStringLiteral("Color"), i},
-            {QStringLiteral("Height"), i},   {QStringLiteral("Name"), t},        {QStringLiteral("Size"), i},
-            {QStringLiteral("Pitch"), t},    {QStringLiteral("fsBold"), t},      {QStringLiteral("fsItalic"), t},
-            {QStringLiteral("fsUnderline"), t}, {QStringLiteral("fsStrikeout"), t}, {QStringLiteral("索引"), t},
-            {QStringLiteral("指针"), i},     {QStringLiteral("分组"), i},        {QStringLiteral("搜索字段"), t},
-            {QStringLiteral("搜索内容"), t}};
+    return {{QStringLiteral("Left"), i},        {QStringLiteral("Top"), i},
+            {QStringLiteral("W"), i},           {QStringLiteral("H"), i},
+            {QStringLiteral("day"), i},         {QStringLiteral("自动换行"), b},
+            {QStringLiteral("最前面"), b},      {QStringLiteral("Charset"), i},
+            {QStringLiteral("Color"), i},       {QStringLiteral("Height"), i},
+            {QStringLiteral("Name"), t},        {QStringLiteral("Size"), i},
+            {QStringLiteral("Pitch"), t},       {QStringLiteral("fsBold"), t},
+            {QStringLiteral("fsItalic"), t},    {QStringLiteral("fsUnderline"), t},
+            {QStringLiteral("fsStrikeout"), t}, {QStringLiteral("索引"), t},
+            {QStringLiteral("指针"), i},        {QStringLiteral("分组"), i},
+            {QStringLiteral("搜索字段"), t},    {QStringLiteral("搜索内容"), t}};
 }
 
 std::vector<FieldDef> DataFile::memoFields()
@@ -80,7 +83,8 @@ void createPrivateFile(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
-        throw DataError(QStringLiteral("Cannot create %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw DataError(
+            QStringLiteral("Cannot create %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     ::close(fd);
 }
 
@@ -109,7 +113,8 @@ void DataFile::createFresh(const QString& path, const QByteArray& key, const QSt
         }
         // link() refuses to replace an existing file, unlike rename().
         if (::link(QFile::encodeName(building).constData(), QFile::encodeName(path).constData()) != 0)
-            throw DataError(QStringLiteral("Cannot create %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+            throw DataError(QStringLiteral("Cannot create %1: %2")
+                                .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     } catch (...) {
         QFile::remove(building);
         throw;

@@ -108,10 +108,7 @@ void TableView::open()
     m_sorter.reset();
     m_state = State::Browse;
     m_modified = false;
-    rebuild();
-    setCurrent(m_visible.empty() ? -1 : 0);
-    m_bof = true;
-    m_eof = m_visible.empty();
+    rebuildAtFirstRow();
     emit resetDone();
     emit stateChanged();
     emit currentChanged();
@@ -147,7 +144,9 @@ int TableView::recNo() const
 
 bool TableView::matches(int row) const
 {
-    const auto cell = [&](const QString& field) -> const Cell& { return m_rows.cell(row, fieldIndex(field)); };
+    const auto cell = [&](const QString& field) -> const Cell& {
+        return m_rows.cell(row, fieldIndex(field));
+    };
     switch (m_filter.kind()) {
     case Filter::Kind::All:
         return true;
@@ -245,6 +244,14 @@ void TableView::setState(State state)
     emit stateChanged();
 }
 
+void TableView::rebuildAtFirstRow()
+{
+    rebuild();
+    setCurrent(m_visible.empty() ? -1 : 0);
+    m_bof = true;
+    m_eof = m_visible.empty();
+}
+
 void TableView::setFilter(const Filter& filter)
 {
     if (filter == m_filter)
@@ -282,10 +289,7 @@ void TableView::setFilter(const Filter& filter)
     checkBrowseMode();
     emit aboutToReset();
     m_filter = filter;
-    rebuild();
-    setCurrent(m_visible.empty() ? -1 : 0);
-    m_bof = true;
-    m_eof = m_visible.empty();
+    rebuildAtFirstRow();
     emit resetDone();
     emit currentChanged();
 }
@@ -453,7 +457,8 @@ void TableView::post()
         const int rowIndex = storeIndex(m_current);
         if (!names.isEmpty()) {
             Statement update(db, QStringLiteral("UPDATE ") + quoted(m_table) + QStringLiteral(" SET ") +
-                                     names.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ? WHERE rowid = ?"));
+                                     names.join(QStringLiteral(" = ?, ")) +
+                                     QStringLiteral(" = ? WHERE rowid = ?"));
             int i = 1;
             for (const FieldValue* v : values)
                 update.bindValue(i++, *v);
@@ -619,8 +624,8 @@ int TableView::markMatches(qint64 group, const QString& text)
     if (!changes.empty()) {
         Database& db = m_connection.database();
         Transaction transaction(db);
-        Statement update(db, QStringLiteral("UPDATE ") + quoted(m_table) + QStringLiteral(" SET ") + quoted(kMarkField) +
-                                 QStringLiteral(" = ?1 WHERE rowid = ?2"));
+        Statement update(db, QStringLiteral("UPDATE ") + quoted(m_table) + QStringLiteral(" SET ") +
+                                 quoted(kMarkField) + QStringLiteral(" = ?1 WHERE rowid = ?2"));
         for (const Change& change : changes) {
             update.reset();
             update.bindInt(1, change.mark ? 1 : 0);
@@ -635,10 +640,7 @@ int TableView::markMatches(qint64 group, const QString& text)
     }
 
     emit aboutToReset();
-    rebuild();
-    setCurrent(m_visible.empty() ? -1 : 0);
-    m_bof = true;
-    m_eof = m_visible.empty();
+    rebuildAtFirstRow();
     emit resetDone();
     emit currentChanged();
     return int(changes.size());

@@ -136,6 +136,8 @@ private:
     void setCurrent(int row);
     void setState(State state);
     void rebuild();
+    // Applies filter and sort again and makes the first row current.
+    void rebuildAtFirstRow();
     void applySort();
     bool matches(int row) const;
     bool lessThan(int a, int b) const;

@@ -10,25 +10,32 @@ const QString digestField = QStringLiteral("密码");
 } // namespace
 
 Account::Account(TableView& view)
-    : m_view(view) {}
+    : m_view(view)
+{
+}
 
-QString Account::userName() const {
+QString Account::userName() const
+{
     return m_view.fieldByName(userField).asString();
 }
 
-bool Account::accepts(const QString& password) const {
+bool Account::accepts(const QString& password) const
+{
     return passwordDigest(password) == m_view.fieldByName(digestField).asString();
 }
 
-void Account::setUserName(const QString& name) {
+void Account::setUserName(const QString& name)
+{
     write(userField, name);
 }
 
-void Account::setPassword(const QString& password) {
+void Account::setPassword(const QString& password)
+{
     write(digestField, passwordDigest(password));
 }
 
-void Account::write(const QString& field, const QString& value) {
+void Account::write(const QString& field, const QString& value)
+{
     m_view.edit();
     try {
         m_view.fieldByName(field).setAsString(value);

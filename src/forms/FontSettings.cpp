@@ -21,12 +21,14 @@ const QString kFixed = QStringLiteral("fpFixed");
 const QString kVariable = QStringLiteral("fpVariable");
 const QString kDefault = QStringLiteral("fpDefault");
 
-bool isPitch(const QString& text) {
+bool isPitch(const QString& text)
+{
     return text == kDefault || text == kVariable || text == kFixed;
 }
 
 // Windows system colours by their COLOR_ index, as far as a palette has them.
-QPalette::ColorRole systemRole(int index) {
+QPalette::ColorRole systemRole(int index)
+{
     switch (index) {
     case 4:  // COLOR_MENU
     case 15: // COLOR_BTNFACE
@@ -62,7 +64,8 @@ QPalette::ColorRole systemRole(int index) {
 
 } // namespace
 
-int FontSettings::mulDiv(int number, int numerator, int denominator) {
+int FontSettings::mulDiv(int number, int numerator, int denominator)
+{
     if (denominator == 0)
         return -1; // as Windows answers a division by zero
     const qint64 product = qint64(number) * numerator;
@@ -73,7 +76,8 @@ int FontSettings::mulDiv(int number, int numerator, int denominator) {
     return int(negative ? -q : q);
 }
 
-FontSettings FontSettings::read(TableView& settings) {
+FontSettings FontSettings::read(TableView& settings)
+{
     const auto text = [&](const QString& field) {
         return settings.fieldByName(field).asString();
     };
@@ -94,7 +98,8 @@ FontSettings FontSettings::read(TableView& settings) {
     return s;
 }
 
-void FontSettings::write(TableView& settings) const {
+void FontSettings::write(TableView& settings) const
+{
     settings.fieldByName(QStringLiteral("Charset")).setAsInteger(charset);
     settings.fieldByName(QStringLiteral("Color")).setAsInteger(color);
     settings.fieldByName(QStringLiteral("Height")).setAsInteger(height);
@@ -107,7 +112,8 @@ void FontSettings::write(TableView& settings) const {
     settings.fieldByName(kStrikeOut).setAsString(strikeOut);
 }
 
-QFont FontSettings::font() const {
+QFont FontSettings::font() const
+{
     QFont f = Fonts::sans(11);
     int pixels = height;
     if (!name.isEmpty()) {
@@ -132,13 +138,15 @@ QFont FontSettings::font() const {
     return f;
 }
 
-QColor FontSettings::textColor(const QPalette& palette) const {
+QColor FontSettings::textColor(const QPalette& palette) const
+{
     if (color < 0)
         return palette.color(QPalette::Active, systemRole(int(color & 0xFF)));
     return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
 }
 
-void FontSettings::applyTo(QWidget* editor) const {
+void FontSettings::applyTo(QWidget* editor) const
+{
     editor->setFont(font());
     QPalette palette = editor->palette();
     // System colours come from the style's own palette, not from a colour set here before.
@@ -146,7 +154,8 @@ void FontSettings::applyTo(QWidget* editor) const {
     editor->setPalette(palette);
 }
 
-FontSettings FontSettings::chosen(const QFont& picked) const {
+FontSettings FontSettings::chosen(const QFont& picked) const
+{
     FontSettings s = *this;
     const QFont before = font();
     // The dialog names the face it actually found; a stored name such as "宋体" stands for that
@@ -171,7 +180,8 @@ FontSettings FontSettings::chosen(const QFont& picked) const {
     return s;
 }
 
-int FontSettings::charsetFor(const QString& family) {
+int FontSettings::charsetFor(const QString& family)
+{
     const QList<QFontDatabase::WritingSystem> scripts = QFontDatabase::writingSystems(family);
     // Chinese first: the program speaks Simplified Chinese.
     const std::pair<QFontDatabase::WritingSystem, int> order[] = {

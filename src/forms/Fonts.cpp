@@ -5,7 +5,8 @@
 
 void Fonts::install()
 {
-    QStringList song = {QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")};
+    QStringList song = {QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
+                        QStringLiteral("Noto Sans CJK SC")};
     for (const QString& family : QFontDatabase::families(QFontDatabase::SimplifiedChinese))
         if (!song.contains(family))
             song << family;

@@ -13,7 +13,8 @@ constexpr int kRightButtonMax = 64;
 
 } // namespace
 
-MainLayout MainLayout::compute(int cw, int ch, const Widths& w) {
+MainLayout MainLayout::compute(int cw, int ch, const Widths& w)
+{
     MainLayout l;
     const bool wide = cw - w.labelGroup - w.labelDay - w.checkWrap - w.checkOnTop - kWideRoom > 0;
     const int selectorWidth = wide ? 92 : 47;
@@ -63,7 +64,8 @@ MainLayout MainLayout::compute(int cw, int ch, const Widths& w) {
     return l;
 }
 
-QString MainLayout::caption(const QDate& day) {
+QString MainLayout::caption(const QDate& day)
+{
     static const QString weekdays = QStringLiteral("日一二三四五六");
     // dayOfWeek() counts Monday 1 to Sunday 7; the weekday text starts with Sunday.
     return QStringLiteral("Quorrin %1 星期%2")

@@ -8,7 +8,8 @@
 // Puts a control of a dialog at its design place: with a size, exactly there; without, at its
 // natural size (labels).
 template <typename W>
-W* placeControl(W* widget, const char* name, int left, int top, int width = -1, int height = -1) {
+W* placeControl(W* widget, const char* name, int left, int top, int width = -1, int height = -1)
+{
     widget->setObjectName(QLatin1String(name));
     if (width < 0) {
         widget->adjustSize();
@@ -20,7 +21,8 @@ W* placeControl(W* widget, const char* name, int left, int top, int width = -1, 
 }
 
 // Gives a dialog its fixed client size and centres it on the desktop.
-inline void fixDialogGeometry(QWidget* dialog, int width, int height) {
+inline void fixDialogGeometry(QWidget* dialog, int width, int height)
+{
     dialog->setFixedSize(width, height);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         dialog->move(screen->availableGeometry().center() - dialog->rect().center());

@@ -15,7 +15,8 @@
 
 TForm_dl* Form_dl = nullptr;
 
-QString passwordDigest(const QString& password) {
+QString passwordDigest(const QString& password)
+{
     static const char alphabet[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     static const char salt[] = "lhqazrpoxtbkcnivsgwme";
     QStringEncoder encoder("GB18030");
@@ -35,7 +36,8 @@ namespace {
 
 const QString wrongPassword = QStringLiteral("密码错误,请重新输入!");
 
-QString helpText() {
+QString helpText()
+{
     return QStringLiteral("如果重试仍无法进入系统,请联系作者!\n电子邮件:%1  主页:%2")
         .arg(ContactInfo::email(), ContactInfo::homeHost());
 }
@@ -45,7 +47,8 @@ QString helpText() {
 TForm_dl::TForm_dl(TableView& account, QWidget* mainWindow)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_account(account)
-    , m_mainWindow(mainWindow) {
+    , m_mainWindow(mainWindow)
+{
     Form_dl = this;
     setObjectName(QStringLiteral("Form_dl"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -60,12 +63,14 @@ TForm_dl::TForm_dl(TableView& account, QWidget* mainWindow)
     connect(this, &QDialog::rejected, qApp, &QCoreApplication::quit);
 }
 
-TForm_dl::~TForm_dl() {
+TForm_dl::~TForm_dl()
+{
     if (Form_dl == this)
         Form_dl = nullptr;
 }
 
-void TForm_dl::createControls() {
+void TForm_dl::createControls()
+{
     Label1 = placeControl(new QLabel(QStringLiteral("用户名:"), this), "Label1", 19, 11);
     Edit_yhm = placeControl(new QLineEdit(this), "Edit_yhm", 63, 9, 146, 20);
     Edit_yhm->setReadOnly(true);
@@ -81,7 +86,8 @@ void TForm_dl::createControls() {
     Edit_mm->setFocus();
 }
 
-void TForm_dl::FormCreate() {
+void TForm_dl::FormCreate()
+{
     Edit_yhm->setText(m_account.userName());
     if (m_account.accepts(Edit_mm->text()))
         letIn();
@@ -89,7 +95,8 @@ void TForm_dl::FormCreate() {
         show();
 }
 
-void TForm_dl::Button_dlClick() {
+void TForm_dl::Button_dlClick()
+{
     if (m_account.accepts(Edit_mm->text())) {
         letIn();
         return;
@@ -104,11 +111,13 @@ void TForm_dl::Button_dlClick() {
     }
 }
 
-void TForm_dl::Button_qxClick() {
+void TForm_dl::Button_qxClick()
+{
     reject();
 }
 
-void TForm_dl::letIn() {
+void TForm_dl::letIn()
+{
     Edit_mm->clear();
     m_mainWindow->show();
     accept();

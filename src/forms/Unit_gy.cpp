@@ -13,8 +13,8 @@
 TForm_gy* Form_gy = nullptr;
 
 TForm_gy::TForm_gy(QWidget* parent)
-    : QDialog(parent,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
     Form_gy = this;
     setObjectName(QStringLiteral("Form_gy"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -40,12 +40,14 @@ TForm_gy::TForm_gy(QWidget* parent)
     Image->installEventFilter(this);
 }
 
-TForm_gy::~TForm_gy() {
+TForm_gy::~TForm_gy()
+{
     if (Form_gy == this)
         Form_gy = nullptr;
 }
 
-QLabel* TForm_gy::label(const char* name, const QString& text, int left, int top, int width) {
+QLabel* TForm_gy::label(const char* name, const QString& text, int left, int top, int width)
+{
     auto* l = new QLabel(text, this);
     l->setObjectName(QLatin1String(name));
     l->setFont(Fonts::song(12));
@@ -57,7 +59,8 @@ QLabel* TForm_gy::label(const char* name, const QString& text, int left, int top
     return l;
 }
 
-void TForm_gy::setHovered(QLabel* label, bool hovered) {
+void TForm_gy::setHovered(QLabel* label, bool hovered)
+{
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, hovered ? QColor(Qt::blue) : QColor(Qt::black));
     label->setPalette(palette);
@@ -66,11 +69,13 @@ void TForm_gy::setHovered(QLabel* label, bool hovered) {
     label->setFont(font);
 }
 
-QUrl TForm_gy::homePageUrl() {
+QUrl TForm_gy::homePageUrl()
+{
     return QUrl(ContactInfo::homePage());
 }
 
-QUrl TForm_gy::mailUrl() {
+QUrl TForm_gy::mailUrl()
+{
     QUrl url;
     url.setScheme(QStringLiteral("mailto"));
     url.setPath(ContactInfo::email());
@@ -80,35 +85,43 @@ QUrl TForm_gy::mailUrl() {
     return url;
 }
 
-void TForm_gy::FormClick() {
+void TForm_gy::FormClick()
+{
     close();
 }
 
-void TForm_gy::Label_zhyClick() {
+void TForm_gy::Label_zhyClick()
+{
     QDesktopServices::openUrl(homePageUrl());
 }
 
-void TForm_gy::Label_emailClick() {
+void TForm_gy::Label_emailClick()
+{
     QDesktopServices::openUrl(mailUrl());
 }
 
-void TForm_gy::Label_zhyMouseMove() {
+void TForm_gy::Label_zhyMouseMove()
+{
     setHovered(Label_zhy, true);
 }
 
-void TForm_gy::Label_zhyMouseLeave() {
+void TForm_gy::Label_zhyMouseLeave()
+{
     setHovered(Label_zhy, false);
 }
 
-void TForm_gy::Label_emailMouseMove() {
+void TForm_gy::Label_emailMouseMove()
+{
     setHovered(Label_email, true);
 }
 
-void TForm_gy::Label_emailMouseLeave() {
+void TForm_gy::Label_emailMouseLeave()
+{
     setHovered(Label_email, false);
 }
 
-bool TForm_gy::eventFilter(QObject* watched, QEvent* event) {
+bool TForm_gy::eventFilter(QObject* watched, QEvent* event)
+{
     switch (event->type()) {
     case QEvent::MouseMove:
         if (watched == Label_zhy)
@@ -145,11 +158,13 @@ bool TForm_gy::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TForm_gy::mousePressEvent(QMouseEvent* event) {
+void TForm_gy::mousePressEvent(QMouseEvent* event)
+{
     event->setAccepted(event->button() == Qt::LeftButton);
 }
 
-void TForm_gy::mouseReleaseEvent(QMouseEvent* event) {
+void TForm_gy::mouseReleaseEvent(QMouseEvent* event)
+{
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         FormClick();
 }

@@ -1,7 +1,7 @@
 #include "Unit_qrn.h"
 
-#include "ColumnSort.h"
 #include "ClickLabel.h"
+#include "ColumnSort.h"
 #include "DBComboBox.h"
 #include "DBEdit.h"
 #include "DBGrid.h"
@@ -16,16 +16,17 @@
 #include "Fonts.h"
 #include "Guarded.h"
 #include "MainLayout.h"
+#include "MemoGroups.h"
 #include "MemoSearch.h"
 #include "MessagePresenter.h"
+#include "Placement.h"
 #include "TableView.h"
 #include "Unit_dl.h"
+#include "Unit_fz.h"
+#include "Unit_gy.h"
 #include "Unit_xgmm.h"
 #include "Unit_xgyhm.h"
-#include "Unit_gy.h"
 #include "WindowPlacement.h"
-#include "MemoGroups.h"
-#include "Unit_fz.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,23 +43,6 @@
 #include <climits>
 
 TForm_qrn* Form_qrn = nullptr;
-
-namespace {
-
-template <typename W>
-W* place(W* widget, const char* name, int left, int top, int width = -1, int height = -1)
-{
-    widget->setObjectName(QLatin1String(name));
-    if (width < 0) {
-        widget->adjustSize();
-        widget->move(left, top);
-    } else {
-        widget->setGeometry(left, top, width, height);
-    }
-    return widget;
-}
-
-} // namespace
 
 TForm_qrn::TForm_qrn(const QString& programPath)
     : m_dataFilePath(DataFile::pathFor(programPath))
@@ -94,8 +78,8 @@ void TForm_qrn::createDataObjects()
 {
     ADOTable_yhb = new TableView(QStringLiteral("ADOTable_yhb"), ADOConnection_qrn, DataFile::accountTable,
                                  DataFile::accountFields(), this);
-    ADOTable_chshh = new TableView(QStringLiteral("ADOTable_chshh"), ADOConnection_qrn, DataFile::settingsTable,
-                                   DataFile::settingsFields(), this);
+    ADOTable_chshh = new TableView(QStringLiteral("ADOTable_chshh"), ADOConnection_qrn,
+                                   DataFile::settingsTable, DataFile::settingsFields(), this);
     ADOTable_qrn = new TableView(QStringLiteral("ADOTable_qrn"), ADOConnection_qrn, DataFile::memoTable,
                                  DataFile::memoFields(), this);
     ADOTable_fz = new TableView(QStringLiteral("ADOTable_fz"), ADOConnection_qrn, DataFile::groupTable,
@@ -112,40 +96,43 @@ void TForm_qrn::createControls()
     const auto label = [&](const char* name, const QString& text, int left, int top, const QFont& font) {
         auto* l = new QLabel(text, this);
         l->setFont(font);
-        return place(l, name, left, top);
+        return placeControl(l, name, left, top);
     };
     const auto button = [&](const char* name, const QString& text, const QString& hint, int left, int width) {
         auto* b = new QPushButton(text, this);
         b->setFont(song12);
         b->setToolTip(hint);
         b->setFocusPolicy(Qt::StrongFocus);
-        return place(b, name, left, 3, width, 23);
+        return placeControl(b, name, left, 3, width, 23);
     };
-    const auto checkBox = [&](const char* name, const QString& text, const QString& hint, int left, int width) {
+    const auto checkBox = [&](const char* name, const QString& text, const QString& hint, int left,
+                              int width) {
         auto* c = new QCheckBox(text, this);
         c->setFont(song12);
         c->setToolTip(hint);
         // Tall enough for the box and the text in this font.
-        return place(c, name, left, 7, std::max(width, c->sizeHint().width()), std::max(13, c->sizeHint().height()));
+        return placeControl(c, name, left, 7, std::max(width, c->sizeHint().width()),
+                            std::max(13, c->sizeHint().height()));
     };
 
     Label_fz = label("Label_fz", QStringLiteral("分组"), 7, 8, song13);
-    DBLookupComboBox_fz = place(new DBLookupComboBox(this), "DBLookupComboBox_fz", 34, 5, 92, 20);
+    DBLookupComboBox_fz = placeControl(new DBLookupComboBox(this), "DBLookupComboBox_fz", 34, 5, 92, 20);
     DBLookupComboBox_fz->setFont(song12);
     Button_zj = button("Button_zj", QStringLiteral("增加"), {}, 130, 46);
     Button_shch = button("Button_shch", QStringLiteral("删除"), {}, 177, 46);
     Button_bc = button("Button_bc", QStringLiteral("保存"), {}, 224, 46);
     Label_day = new ClickLabel(QStringLiteral("天数"), this);
     Label_day->setFont(song12);
-    place(Label_day, "Label_day", 275, 9);
+    placeControl(Label_day, "Label_day", 275, 9);
     Label_day->setCursor(Qt::PointingHandCursor);
-    SpinEdit_day = place(new QSpinBox(this), "SpinEdit_day", 302, 4, 49, 21);
+    SpinEdit_day = placeControl(new QSpinBox(this), "SpinEdit_day", 302, 4, 49, 21);
     SpinEdit_day->setFont(song12);
     SpinEdit_day->setRange(INT_MIN, INT_MAX);
     SpinEdit_day->setValue(31);
     CheckBox_hh = checkBox("CheckBox_hh", QStringLiteral("自动换行"), QStringLiteral("自动换行"), 422, 70);
     CheckBox_hh->setChecked(true);
-    CheckBox_qm = checkBox("CheckBox_qm", QStringLiteral("最前面"), QStringLiteral("窗口保持最前面"), 489, 59);
+    CheckBox_qm =
+        checkBox("CheckBox_qm", QStringLiteral("最前面"), QStringLiteral("窗口保持最前面"), 489, 59);
     Button_fz = button("Button_fz", QStringLiteral("分组"), QStringLiteral("设置分组"), 554, 43);
     Button_zt = button("Button_zt", QStringLiteral("字体"), QStringLiteral("设置字体"), 598, 43);
     Button_ys = button("Button_ys", QStringLiteral("压缩"), QStringLiteral("压缩数据文件"), 642, 43);
@@ -154,28 +141,29 @@ void TForm_qrn::createControls()
     Button_gy = button("Button_gy", QStringLiteral("关于"), QStringLiteral("关于Quorrin"), 774, 43);
     Button_tch = button("Button_tch", QStringLiteral("退出"), QStringLiteral("退出系统"), 818, 43);
 
-    DBGrid_bg = place(new DBGrid(this), "DBGrid_bg", 1, 29, 350, 550);
+    DBGrid_bg = placeControl(new DBGrid(this), "DBGrid_bg", 1, 29, 350, 550);
     DBGrid_bg->setFont(song12);
     DBGrid_bg->horizontalHeader()->setFont(Fonts::sans(11));
     DBGrid_bg->bind(ADOTable_qrn, {{QStringLiteral("日期"), QStringLiteral("日期"), 63},
                                    {QStringLiteral("标题"), QStringLiteral("标题"), 251}});
     DBGrid_bg->setDeleteCheck([] { return true; });
 
-    Label_zd = place(new QLabel(QStringLiteral("转到->"), this), "Label_zd", 362, 31, 40, 13);
+    Label_zd = placeControl(new QLabel(QStringLiteral("转到->"), this), "Label_zd", 362, 31, 40, 13);
     Label_zd->setFont(song13);
     Label_zd->setToolTip(QStringLiteral("移动当前记录到"));
     Label_zd->setFixedHeight(std::max(13, Label_zd->sizeHint().height()));
-    DBLookupComboBox_zhdfz = place(new DBLookupComboBox(this), "DBLookupComboBox_zhdfz", 526, 28, 92, 20);
+    DBLookupComboBox_zhdfz =
+        placeControl(new DBLookupComboBox(this), "DBLookupComboBox_zhdfz", 526, 28, 92, 20);
     DBLookupComboBox_zhdfz->setFont(song12);
     Label_ss = label("Label_ss", QStringLiteral("搜索"), 627, 32, song13);
-    DBComboBox_sszd = place(new DBComboBox(this), "DBComboBox_sszd", 657, 27, 49, 20);
+    DBComboBox_sszd = placeControl(new DBComboBox(this), "DBComboBox_sszd", 657, 27, 49, 20);
     DBComboBox_sszd->setFont(song12);
     DBComboBox_sszd->addItems({QStringLiteral("标题"), QStringLiteral("内容"), QStringLiteral("综合")});
     DBComboBox_sszd->setFallbackIndex(0);
     Label_bh = label("Label_bh", QStringLiteral("包含"), 737, 32, song13);
-    DBEdit_ssnr = place(new DBEdit(this), "DBEdit_ssnr", 766, 28, 96, 21);
+    DBEdit_ssnr = placeControl(new DBEdit(this), "DBEdit_ssnr", 766, 28, 96, 21);
     DBEdit_ssnr->setFont(Fonts::sans(11));
-    DBMemo_nr = place(new DBMemo(this), "DBMemo_nr", 357, 50, 507, 529);
+    DBMemo_nr = placeControl(new DBMemo(this), "DBMemo_nr", 357, 50, 507, 529);
     DBMemo_nr->setFont(Fonts::song(14));
     DBMemo_nr->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     DBMemo_nr->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -188,10 +176,11 @@ void TForm_qrn::createControls()
     DBComboBox_sszd->bind(ADOTable_chshh, QStringLiteral("搜索字段"));
     DBEdit_ssnr->bind(ADOTable_chshh, QStringLiteral("搜索内容"));
 
-    const QList<QWidget*> tabOrder = {DBLookupComboBox_fz, Button_zj,   Button_shch, Button_bc,  SpinEdit_day,
-                                      CheckBox_hh,         CheckBox_qm, Button_fz,   Button_zt,  Button_ys,
-                                      Button_yh,           Button_mm,   Button_gy,   Button_tch, DBGrid_bg,
-                                      DBLookupComboBox_zhdfz, DBComboBox_sszd, DBEdit_ssnr, DBMemo_nr};
+    const QList<QWidget*> tabOrder = {DBLookupComboBox_fz, Button_zj,   Button_shch, Button_bc,
+                                      SpinEdit_day,        CheckBox_hh, CheckBox_qm, Button_fz,
+                                      Button_zt,           Button_ys,   Button_yh,   Button_mm,
+                                      Button_gy,           Button_tch,  DBGrid_bg,   DBLookupComboBox_zhdfz,
+                                      DBComboBox_sszd,     DBEdit_ssnr, DBMemo_nr};
     for (int i = 0; i + 1 < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
 
@@ -219,7 +208,8 @@ void TForm_qrn::connectHandlers()
     connect(menu_qx, &QAction::triggered, this, guard(this, &TForm_qrn::menu_qxClick));
     connect(DBMemo_nr, &DBMemo::doubleClicked, this, guard(this, &TForm_qrn::DBMemo_nrDblClick));
 
-    connect(DBLookupComboBox_fz, &DBLookupComboBox::clicked, this, guard(this, &TForm_qrn::DBLookupComboBox_fzClick));
+    connect(DBLookupComboBox_fz, &DBLookupComboBox::clicked, this,
+            guard(this, &TForm_qrn::DBLookupComboBox_fzClick));
     connect(Button_zj, &QPushButton::clicked, this, guard(this, &TForm_qrn::Button_zjClick));
     connect(Label_day, &ClickLabel::clicked, this, guard(this, &TForm_qrn::Label_dayClick));
     connect(Label_day, &ClickLabel::mouseMoved, this, guard(this, &TForm_qrn::Label_dayMouseMove));
@@ -233,7 +223,8 @@ void TForm_qrn::connectHandlers()
     connect(DBGrid_bg, &DBGrid::titleClicked, this, guard(this, &TForm_qrn::DBGrid_bgTitleClick));
     connect(DBEdit_ssnr, &DBEdit::clicked, this, guard(this, &TForm_qrn::DBEdit_ssnrClick));
     connect(DBEdit_ssnr, &DBEdit::doubleClicked, this, guard(this, &TForm_qrn::DBEdit_ssnrDblClick));
-    connect(DBEdit_ssnr, &QLineEdit::returnPressed, this, [this] { runGuarded([this] { DBEdit_ssnrKeyDown(13); }); });
+    connect(DBEdit_ssnr, &QLineEdit::returnPressed, this,
+            [this] { runGuarded([this] { DBEdit_ssnrKeyDown(13); }); });
     connect(ADOTable_qrn, &TableView::afterPost, this, guard(this, &TForm_qrn::ADOTable_qrnAfterPost));
 
     connect(Button_zt, &QPushButton::clicked, this, guard(this, &TForm_qrn::Button_ztClick));
@@ -265,7 +256,8 @@ bool TForm_qrn::ensureDataFile()
     boxes.error(QStringLiteral("找不到数据文件：%1").arg(m_dataFilePath));
     if (!boxes.question(QStringLiteral("是否在以下位置创建新的数据文件？\n%1").arg(m_dataFilePath)))
         return false;
-    DataFile::createFresh(m_dataFilePath, QByteArray(kDataFileKey), QStringLiteral("Quorrin"), passwordDigest({}));
+    DataFile::createFresh(m_dataFilePath, QByteArray(kDataFileKey), QStringLiteral("Quorrin"),
+                          passwordDigest({}));
     return true;
 }
 
@@ -381,7 +373,8 @@ void TForm_qrn::DBEdit_ssnrClick()
         return;
     }
     canAdd = false;
-    const Filter filter = MemoSearch::filterFor(DBComboBox_sszd->currentText(), text, showsAll(), selectedGroup());
+    const Filter filter =
+        MemoSearch::filterFor(DBComboBox_sszd->currentText(), text, showsAll(), selectedGroup());
     if (filter.kind() == Filter::Kind::Marked)
         shaixuan();
     ADOTable_qrn->setFilter(filter);
@@ -426,7 +419,9 @@ void TForm_qrn::ADOTable_qrnAfterPost()
 void TForm_qrn::restoreSettings()
 {
     TableView& s = *ADOTable_chshh;
-    const auto number = [&](const QString& field) { return int(s.fieldByName(field).asInteger()); };
+    const auto number = [&](const QString& field) {
+        return int(s.fieldByName(field).asInteger());
+    };
     m_placement->restore(QRect(number(QStringLiteral("Left")), number(QStringLiteral("Top")),
                                number(QStringLiteral("W")), number(QStringLiteral("H"))));
     SpinEdit_day->setValue(number(QStringLiteral("day")));
@@ -522,7 +517,8 @@ void TForm_qrn::FormResize()
     put(CheckBox_qm, l.checkOnTop);
     CheckBox_hh->setVisible(l.checkBoxesVisible);
     CheckBox_qm->setVisible(l.checkBoxesVisible);
-    QPushButton* const right[] = {Button_fz, Button_zt, Button_ys, Button_yh, Button_mm, Button_gy, Button_tch};
+    QPushButton* const right[] = {Button_fz, Button_zt, Button_ys, Button_yh,
+                                  Button_mm, Button_gy, Button_tch};
     for (int i = 0; i < MainLayout::kRightButtons; ++i)
         put(right[i], l.rightButtons[size_t(i)]);
     put(DBGrid_bg, {DBGrid_bg->x(), l.gridWidth}, l.gridHeight);

@@ -13,7 +13,8 @@ TForm_xgmm* Form_xgmm = nullptr;
 
 TForm_xgmm::TForm_xgmm(TableView& account, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , m_account(account) {
+    , m_account(account)
+{
     Form_xgmm = this;
     setObjectName(QStringLiteral("Form_xgmm"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -25,12 +26,14 @@ TForm_xgmm::TForm_xgmm(TableView& account, QWidget* parent)
     connect(Button_qx, &QPushButton::clicked, this, guard(this, &TForm_xgmm::Button_qxClick));
 }
 
-TForm_xgmm::~TForm_xgmm() {
+TForm_xgmm::~TForm_xgmm()
+{
     if (Form_xgmm == this)
         Form_xgmm = nullptr;
 }
 
-void TForm_xgmm::createControls() {
+void TForm_xgmm::createControls()
+{
     const QFont song12 = Fonts::song(12);
     const auto label = [&](const char* name, const QString& text, int left, int top) {
         auto* l = new QLabel(text, this);
@@ -61,7 +64,8 @@ void TForm_xgmm::createControls() {
     Edit_jmm->setFocus();
 }
 
-void TForm_xgmm::Button_dlClick() {
+void TForm_xgmm::Button_dlClick()
+{
     MessagePresenter& boxes = MessagePresenter::instance();
     if (!m_account.accepts(Edit_jmm->text())) {
         boxes.information(QStringLiteral("密码错误,请重新输入!"));
@@ -84,6 +88,7 @@ void TForm_xgmm::Button_dlClick() {
     accept();
 }
 
-void TForm_xgmm::Button_qxClick() {
+void TForm_xgmm::Button_qxClick()
+{
     reject();
 }

@@ -14,7 +14,8 @@ TForm_xgyhm* Form_xgyhm = nullptr;
 
 TForm_xgyhm::TForm_xgyhm(TableView& account, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , m_account(account) {
+    , m_account(account)
+{
     Form_xgyhm = this;
     setObjectName(QStringLiteral("Form_xgyhm"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -27,12 +28,14 @@ TForm_xgyhm::TForm_xgyhm(TableView& account, QWidget* parent)
     FormCreate();
 }
 
-TForm_xgyhm::~TForm_xgyhm() {
+TForm_xgyhm::~TForm_xgyhm()
+{
     if (Form_xgyhm == this)
         Form_xgyhm = nullptr;
 }
 
-void TForm_xgyhm::createControls() {
+void TForm_xgyhm::createControls()
+{
     const QFont song12 = Fonts::song(12);
     const auto label = [&](const char* name, const QString& text, int left, int top) {
         auto* l = new QLabel(text, this);
@@ -60,11 +63,13 @@ void TForm_xgyhm::createControls() {
     Edit_xyhm->setFocus();
 }
 
-void TForm_xgyhm::FormCreate() {
+void TForm_xgyhm::FormCreate()
+{
     Edit_jyhm->setText(m_account.userName());
 }
 
-void TForm_xgyhm::Button_dlClick() {
+void TForm_xgyhm::Button_dlClick()
+{
     MessagePresenter& boxes = MessagePresenter::instance();
     if (!m_account.accepts(Edit_jmm->text())) {
         boxes.information(QStringLiteral("密码错误,请重新输入!"));
@@ -79,6 +84,7 @@ void TForm_xgyhm::Button_dlClick() {
     accept();
 }
 
-void TForm_xgyhm::Button_qxClick() {
+void TForm_xgyhm::Button_qxClick()
+{
     reject();
 }

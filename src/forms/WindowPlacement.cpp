@@ -10,11 +10,13 @@
 
 WindowPlacement::WindowPlacement(QWidget* window)
     : QObject(window)
-    , m_window(window) {
+    , m_window(window)
+{
     window->installEventFilter(this);
 }
 
-QRect WindowPlacement::ontoScreens(const QRect& frame, const QList<QRect>& screens) {
+QRect WindowPlacement::ontoScreens(const QRect& frame, const QList<QRect>& screens)
+{
     if (screens.isEmpty())
         return frame;
     const QRect* nearest = nullptr;
@@ -40,7 +42,8 @@ QRect WindowPlacement::ontoScreens(const QRect& frame, const QList<QRect>& scree
     return QRect(QPoint(left, top), frame.size());
 }
 
-void WindowPlacement::restore(const QRect& stored) {
+void WindowPlacement::restore(const QRect& stored)
+{
     QList<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens())
         screens << screen->availableGeometry();
@@ -54,7 +57,8 @@ void WindowPlacement::restore(const QRect& stored) {
     applyOuterSize();
 }
 
-void WindowPlacement::applyOuterSize() {
+void WindowPlacement::applyOuterSize()
+{
     const QSize frameExtra = m_window->frameGeometry().size() - m_window->size();
     m_window->resize(m_pendingOuterSize - frameExtra);
     // Once the frame is known the outer size is exact and nothing is left to do.
@@ -62,11 +66,13 @@ void WindowPlacement::applyOuterSize() {
         m_pendingOuterSize = QSize();
 }
 
-QRect WindowPlacement::frame() const {
+QRect WindowPlacement::frame() const
+{
     return m_window->frameGeometry();
 }
 
-void WindowPlacement::setStaysOnTop(bool onTop) {
+void WindowPlacement::setStaysOnTop(bool onTop)
+{
     const Qt::WindowFlags flags = m_window->windowFlags().setFlag(Qt::WindowStaysOnTopHint, onTop);
     if (flags == m_window->windowFlags())
         return;
@@ -80,7 +86,8 @@ void WindowPlacement::setStaysOnTop(bool onTop) {
     }
 }
 
-bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
+bool WindowPlacement::eventFilter(QObject* watched, QEvent* event)
+{
     if (watched == m_window && m_pendingOuterSize.isValid() && m_window->isVisible()) {
         const QEvent::Type type = event->type();
         if ((type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) &&

@@ -53,11 +53,12 @@ inline void addMemos(Connection& connection, const std::vector<Memo>& memos)
 {
     SqlCommand command(connection);
     for (const Memo& m : memos)
-        command.exec(QStringLiteral("INSERT INTO \"Quorrin\" (\"日期\", \"标题\", \"内容\", \"分组\", \"筛选\") "
-                                    "VALUES (?, ?, ?, ?, ?)"),
-                     {FieldValue::fromString(m.date), FieldValue::fromString(m.title),
-                      FieldValue::fromString(m.content), FieldValue::fromInt(m.group),
-                      FieldValue::fromBool(m.marked)});
+        command.exec(
+            QStringLiteral("INSERT INTO \"Quorrin\" (\"日期\", \"标题\", \"内容\", \"分组\", \"筛选\") "
+                           "VALUES (?, ?, ?, ?, ?)"),
+            {FieldValue::fromString(m.date), FieldValue::fromString(m.title),
+             FieldValue::fromString(m.content), FieldValue::fromInt(m.group),
+             FieldValue::fromBool(m.marked)});
 }
 
 inline std::unique_ptr<TableView> memoView(Connection& connection)

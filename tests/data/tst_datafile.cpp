@@ -30,8 +30,12 @@ void DataFileTest::pathFor_data()
     QTest::newRow("extension") << "/x/a.exe" << QString() << "/x/a.dat";
     QTest::newRow("no extension") << "/x/quorrin" << QString() << "/x/quorrin.dat";
     QTest::newRow("dot in folder only") << "/x.y/quorrin" << QString() << "/x.y/quorrin.dat";
-    QTest::newRow("other ending, extension") << "/x/a.exe" << "da_" << "/x/a.da_";
-    QTest::newRow("other ending, no extension") << "/x/quorrin" << "da_" << "/x/quorrin.da_";
+    QTest::newRow("other ending, extension") << "/x/a.exe"
+                                             << "da_"
+                                             << "/x/a.da_";
+    QTest::newRow("other ending, no extension") << "/x/quorrin"
+                                                << "da_"
+                                                << "/x/quorrin.da_";
 }
 
 void DataFileTest::pathFor()
@@ -60,8 +64,10 @@ void DataFileTest::createFreshMakesPrivateKeyedFile()
 
     Connection connection;
     connection.open(path, key());
-    TableView account(QStringLiteral("Account"), connection, DataFile::accountTable, DataFile::accountFields());
-    TableView settings(QStringLiteral("Settings"), connection, DataFile::settingsTable, DataFile::settingsFields());
+    TableView account(QStringLiteral("Account"), connection, DataFile::accountTable,
+                      DataFile::accountFields());
+    TableView settings(QStringLiteral("Settings"), connection, DataFile::settingsTable,
+                       DataFile::settingsFields());
     auto groups = groupView(connection);
     auto memos = memoView(connection);
     account.open();
@@ -109,8 +115,9 @@ void DataFileTest::createFreshRefusesExistingFile()
         file.write("keep me");
     }
     const QByteArray before = fileBytes(path);
-    QVERIFY(errorOf([&] { DataFile::createFresh(path, key(), QStringLiteral("other"), QStringLiteral("x")); }) !=
-            QStringLiteral("<no error>"));
+    QVERIFY(errorOf([&] {
+                DataFile::createFresh(path, key(), QStringLiteral("other"), QStringLiteral("x"));
+            }) != QStringLiteral("<no error>"));
     QCOMPARE(fileBytes(path), before);
     QCOMPARE(entriesOf(dir), QStringList{QStringLiteral("quorrin.dat")});
 }
@@ -119,7 +126,8 @@ void DataFileTest::openingMissingFileCreatesNothing()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("quorrin.dat"));
-    QVERIFY(errorOf([&] { Database db(path, key(), Database::Mode::OpenExisting); }) != QStringLiteral("<no error>"));
+    QVERIFY(errorOf([&] { Database db(path, key(), Database::Mode::OpenExisting); }) !=
+            QStringLiteral("<no error>"));
     QVERIFY(errorOf([&] { Connection().open(path, key()); }) != QStringLiteral("<no error>"));
     QCOMPARE(entriesOf(dir), QStringList());
 }

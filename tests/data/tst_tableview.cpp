@@ -19,7 +19,8 @@ const QString kTitle = QStringLiteral("标题");
 // Stored order: Apple, 北京, 中文, 阿姨, apple, banana. The first row's date carries a time part on
 // the same day as the third row's; 北京 and banana share a day too.
 const std::vector<Memo> kMemos = {
-    {QStringLiteral("2024-03-05 09:30"), QStringLiteral("Apple"), QStringLiteral("Quarterly PLAN review"), 1, true},
+    {QStringLiteral("2024-03-05 09:30"), QStringLiteral("Apple"), QStringLiteral("Quarterly PLAN review"), 1,
+     true},
     {QStringLiteral("2024-01-10"), QStringLiteral("北京"), QStringLiteral("会议 at 10% off"), 1, false},
     {QStringLiteral("2024-03-05"), QStringLiteral("中文"), QStringLiteral("it's a_b in C:\\temp"), 2, true},
     {QStringLiteral("2023-12-31"), QStringLiteral("阿姨"), QStringLiteral("Ярмарка banana bread"), 2, false},
@@ -202,7 +203,8 @@ void TableViewTest::closedViewRefuses_data()
     QTest::newRow("cancel") << ViewOp([](TableView& v) { v.cancel(); });
     QTest::newRow("delete") << ViewOp([](TableView& v) { v.deleteRecord(); });
     QTest::newRow("read field") << ViewOp([](TableView& v) { v.fieldByName(kTitle).asString(); });
-    QTest::newRow("write field") << ViewOp([](TableView& v) { v.fieldByName(kTitle).setAsString(QStringLiteral("x")); });
+    QTest::newRow("write field") << ViewOp(
+        [](TableView& v) { v.fieldByName(kTitle).setAsString(QStringLiteral("x")); });
 }
 
 void TableViewTest::closedViewRefuses()
@@ -212,7 +214,8 @@ void TableViewTest::closedViewRefuses()
     TableView& view = file.view();
     view.edit();
     view.close();
-    QCOMPARE(errorOf([&] { op(view); }), QStringLiteral("Memos: Cannot perform this operation on a closed dataset"));
+    QCOMPARE(errorOf([&] { op(view); }),
+             QStringLiteral("Memos: Cannot perform this operation on a closed dataset"));
     QCOMPARE(memoTitlesInFile(file.path), kStored);
 }
 
@@ -239,20 +242,25 @@ void TableViewTest::filter_data()
     QTest::newRow("group 1") << Filter::group(1) << list("Apple 北京 apple");
     QTest::newRow("group 2") << Filter::group(2) << list("中文 阿姨 banana");
     QTest::newRow("group without rows") << Filter::group(7) << QStringList();
-    QTest::newRow("title, other case") << Filter::fieldContains(kTitle, QStringLiteral("APP")) << list("Apple apple");
+    QTest::newRow("title, other case")
+        << Filter::fieldContains(kTitle, QStringLiteral("APP")) << list("Apple apple");
     QTest::newRow("title, Chinese") << Filter::fieldContains(kTitle, QStringLiteral("京")) << list("北京");
-    QTest::newRow("content, other case") << Filter::fieldContains(content, QStringLiteral("plan"))
-                                         << list("Apple apple banana");
+    QTest::newRow("content, other case")
+        << Filter::fieldContains(content, QStringLiteral("plan")) << list("Apple apple banana");
     QTest::newRow("percent is plain") << Filter::fieldContains(content, QStringLiteral("%")) << list("北京");
-    QTest::newRow("underscore is plain") << Filter::fieldContains(content, QStringLiteral("A_B")) << list("中文");
-    QTest::newRow("backslash is plain") << Filter::fieldContains(content, QStringLiteral("\\")) << list("中文");
+    QTest::newRow("underscore is plain")
+        << Filter::fieldContains(content, QStringLiteral("A_B")) << list("中文");
+    QTest::newRow("backslash is plain")
+        << Filter::fieldContains(content, QStringLiteral("\\")) << list("中文");
     QTest::newRow("quote is plain") << Filter::fieldContains(content, QStringLiteral("'")) << list("中文");
-    QTest::newRow("leading space counts") << Filter::fieldContains(content, QStringLiteral(" w")) << list("banana");
-    QTest::newRow("Cyrillic keeps case") << Filter::fieldContains(content, QStringLiteral("ярм")) << QStringList();
+    QTest::newRow("leading space counts")
+        << Filter::fieldContains(content, QStringLiteral(" w")) << list("banana");
+    QTest::newRow("Cyrillic keeps case")
+        << Filter::fieldContains(content, QStringLiteral("ярм")) << QStringList();
     QTest::newRow("group and field") << Filter::groupAndFieldContains(1, content, QStringLiteral("PLAN"))
                                      << list("Apple apple");
-    QTest::newRow("title or content") << Filter::titleOrContentContains(QStringLiteral("Banana"))
-                                      << list("阿姨 banana");
+    QTest::newRow("title or content")
+        << Filter::titleOrContentContains(QStringLiteral("Banana")) << list("阿姨 banana");
     QTest::newRow("marked") << Filter::marked() << list("Apple 中文");
 }
 
@@ -348,16 +356,21 @@ void TableViewTest::sort_data()
     QTest::addColumn<QStringList>("shown");
     QTest::newRow("none") << QString() << kStored;
     // Same-day dates tie whatever follows the day, and ties keep stored order.
-    QTest::newRow("date ascending") << QStringLiteral("日期 ASC") << list("阿姨 北京 banana apple Apple 中文");
-    QTest::newRow("date descending") << QStringLiteral("日期 DESC") << list("Apple 中文 apple 北京 banana 阿姨");
+    QTest::newRow("date ascending") << QStringLiteral("日期 ASC")
+                                    << list("阿姨 北京 banana apple Apple 中文");
+    QTest::newRow("date descending") << QStringLiteral("日期 DESC")
+                                     << list("Apple 中文 apple 北京 banana 阿姨");
     // Han characters by pinyin (a, bei, zhong), before Latin; Latin letters regardless of case.
-    QTest::newRow("title ascending") << QStringLiteral("标题 ASC") << list("阿姨 北京 中文 Apple apple banana");
-    QTest::newRow("title descending") << QStringLiteral("标题 DESC") << list("banana Apple apple 中文 北京 阿姨");
-    QTest::newRow("two keys, semicolon") << QStringLiteral("分组 ASC;日期 DESC")
-                                         << list("Apple apple 北京 中文 banana 阿姨");
-    QTest::newRow("two keys, comma") << QStringLiteral("分组 ASC,日期 DESC") << list("Apple apple 北京 中文 banana 阿姨");
-    QTest::newRow("group descending, title") << QStringLiteral("分组 DESC;标题 ASC")
-                                             << list("阿姨 中文 banana 北京 Apple apple");
+    QTest::newRow("title ascending") << QStringLiteral("标题 ASC")
+                                     << list("阿姨 北京 中文 Apple apple banana");
+    QTest::newRow("title descending")
+        << QStringLiteral("标题 DESC") << list("banana Apple apple 中文 北京 阿姨");
+    QTest::newRow("two keys, semicolon")
+        << QStringLiteral("分组 ASC;日期 DESC") << list("Apple apple 北京 中文 banana 阿姨");
+    QTest::newRow("two keys, comma") << QStringLiteral("分组 ASC,日期 DESC")
+                                     << list("Apple apple 北京 中文 banana 阿姨");
+    QTest::newRow("group descending, title")
+        << QStringLiteral("分组 DESC;标题 ASC") << list("阿姨 中文 banana 北京 Apple apple");
     QTest::newRow("unknown field") << QStringLiteral("无此字段 ASC") << kStored;
 }
 
@@ -488,8 +501,10 @@ void TableViewTest::browseStateRefusesPostAndWrites_data()
 {
     QTest::addColumn<ViewOp>("op");
     QTest::newRow("post") << ViewOp([](TableView& v) { v.post(); });
-    QTest::newRow("write text") << ViewOp([](TableView& v) { v.fieldByName(kTitle).setAsString(QStringLiteral("x")); });
-    QTest::newRow("write integer") << ViewOp([](TableView& v) { v.fieldByName(QStringLiteral("分组")).setAsInteger(3); });
+    QTest::newRow("write text") << ViewOp(
+        [](TableView& v) { v.fieldByName(kTitle).setAsString(QStringLiteral("x")); });
+    QTest::newRow("write integer") << ViewOp(
+        [](TableView& v) { v.fieldByName(QStringLiteral("分组")).setAsInteger(3); });
 }
 
 void TableViewTest::browseStateRefusesPostAndWrites()
@@ -632,7 +647,8 @@ void TableViewTest::postToVanishedRowFailsAndKeepsValues()
     {
         Connection other;
         other.open(file.path, key());
-        QCOMPARE(SqlCommand(other).exec(QStringLiteral("DELETE FROM \"Quorrin\" WHERE \"标题\" = '北京'")), 1);
+        QCOMPARE(SqlCommand(other).exec(QStringLiteral("DELETE FROM \"Quorrin\" WHERE \"标题\" = '北京'")),
+                 1);
     }
     QVERIFY(errorOf([&] { view.post(); }) != QStringLiteral("<no error>"));
     QCOMPARE(view.state(), TableView::State::Edit);

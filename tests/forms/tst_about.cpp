@@ -25,17 +25,20 @@ class tst_about : public QObject {
     UrlRecorder urls;
 
 private slots:
-    void initTestCase() {
+    void initTestCase()
+    {
         QDesktopServices::setUrlHandler("https", &urls, "open");
         QDesktopServices::setUrlHandler("mailto", &urls, "open");
     }
-    void cleanupTestCase() {
+    void cleanupTestCase()
+    {
         QDesktopServices::unsetUrlHandler("https");
         QDesktopServices::unsetUrlHandler("mailto");
     }
     void cleanup() { delete Form_qrn; }
 
-    void clicks_data() {
+    void clicks_data()
+    {
         QTest::addColumn<QString>("target"); // a control's name, or the box itself
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("closes");
@@ -53,7 +56,8 @@ private slots:
         QTest::newRow("background") << "Form_gy"
                                     << "" << true;
     }
-    void clicks() {
+    void clicks()
+    {
         QFETCH(QString, target);
         QFETCH(QString, url);
         QFETCH(bool, closes);
@@ -85,12 +89,14 @@ private slots:
         QVERIFY(boxes.log.isEmpty());
     }
 
-    void hover_data() {
+    void hover_data()
+    {
         QTest::addColumn<QString>("label");
         QTest::newRow("home page") << "Label_zhy";
         QTest::newRow("e-mail") << "Label_email";
     }
-    void hover() {
+    void hover()
+    {
         QFETCH(QString, label);
         TForm_gy box;
         box.show();

@@ -30,7 +30,8 @@ class tst_accountdialogs : public QObject {
     static void freeClosedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     // Starts the program on the test file and logs in when asked to.
-    void start(const QString& password) {
+    void start(const QString& password)
+    {
         delete Form_qrn;
         freeClosedWindows();
         QCOMPARE(Startup::launch(m_file->programPath()), 0);
@@ -45,7 +46,9 @@ class tst_accountdialogs : public QObject {
     // Presses the main window's button for kind ("user name" or "password") and runs act on the
     // modal dialog while it is open; a dialog still open afterwards is cancelled. Returns whether
     // the dialog was open and modal, and checks it was freed on closing.
-    template <typename Act> bool whileOpen(const QString& kind, Act act) {
+    template <typename Act>
+    bool whileOpen(const QString& kind, Act act)
+    {
         bool modal = false;
         QTimer::singleShot(0, Form_qrn, [&] {
             QDialog* dialog = kind == "user name" ? static_cast<QDialog*>(Form_xgyhm) : Form_xgmm;
@@ -61,19 +64,23 @@ class tst_accountdialogs : public QObject {
         return modal && !Form_xgyhm && !Form_xgmm;
     }
 
-    static QLineEdit* edit(QDialog* dialog, const QString& name) {
+    static QLineEdit* edit(QDialog* dialog, const QString& name)
+    {
         return dialog->findChild<QLineEdit*>(name);
     }
-    static QPushButton* button(QDialog* dialog, const QString& name) {
+    static QPushButton* button(QDialog* dialog, const QString& name)
+    {
         return dialog->findChild<QPushButton*>(name);
     }
 
-    static void type(QDialog* dialog, const QVariantMap& texts) {
+    static void type(QDialog* dialog, const QVariantMap& texts)
+    {
         for (auto it = texts.begin(); it != texts.end(); ++it)
             typeText(edit(dialog, it.key()), it.value().toString());
     }
 
-    static QStringList tabOrder(QWidget* first) {
+    static QStringList tabOrder(QWidget* first)
+    {
         QStringList names;
         QWidget* w = first;
         do {
@@ -85,20 +92,23 @@ class tst_accountdialogs : public QObject {
     }
 
 private slots:
-    void init() {
+    void init()
+    {
         m_file = new TestDataFile;
         m_file->exec(QString("UPDATE \"用户表\" SET \"用户\" = '张三', \"密码\" = '%1'").arg(abcDigest()));
         m_boxes = new RecordingPresenter;
         start("abc");
     }
-    void cleanup() {
+    void cleanup()
+    {
         delete Form_qrn;
         freeClosedWindows();
         delete m_boxes;
         delete m_file;
     }
 
-    void layout_data() {
+    void layout_data()
+    {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QSize>("size");
@@ -133,7 +143,8 @@ private slots:
             << QStringList{"Edit_jmm", "Edit_xmm", "Edit_qrxmm", "Button_dl", "Button_qx"}
             << QStringList{"Edit_jmm", "Edit_xmm", "Edit_qrxmm"} << QStringList{"Edit_xmm", "Edit_qrxmm"};
     }
-    void layout() {
+    void layout()
+    {
         QFETCH(QString, kind);
         QFETCH(QString, caption);
         QFETCH(QSize, size);
@@ -194,7 +205,8 @@ private slots:
 
     // Refused input keeps the dialog open and the account as it was: a wrong current password
     // empties its box only, new passwords that differ empty both new-password boxes.
-    void refusedInput_data() {
+    void refusedInput_data()
+    {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QVariantMap>("typed");
         QTest::addColumn<QVariantMap>("after");
@@ -216,7 +228,8 @@ private slots:
             << "password" << QVariantMap{{"Edit_jmm", "abc"}, {"Edit_xmm", "n1"}, {"Edit_qrxmm", "n2"}}
             << QVariantMap{{"Edit_jmm", "abc"}, {"Edit_xmm", ""}, {"Edit_qrxmm", ""}} << "Edit_xmm" << differ;
     }
-    void refusedInput() {
+    void refusedInput()
+    {
         QFETCH(QString, kind);
         QFETCH(QVariantMap, typed);
         QFETCH(QVariantMap, after);
@@ -241,14 +254,16 @@ private slots:
         QCOMPARE(account(), before);
     }
 
-    void changePassword_data() {
+    void changePassword_data()
+    {
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("enter");
         QTest::newRow("letters") << "newpw" << false;
         QTest::newRow("Chinese, by Enter") << "新密码" << true;
         QTest::newRow("empty") << "" << false;
     }
-    void changePassword() {
+    void changePassword()
+    {
         QFETCH(QString, password);
         QFETCH(bool, enter);
         QVERIFY(whileOpen("password", [&](QDialog* d) {
@@ -284,13 +299,15 @@ private slots:
         }
     }
 
-    void changeUserName_data() {
+    void changeUserName_data()
+    {
         QTest::addColumn<QString>("name");
         QTest::newRow("Chinese") << "李四";
         QTest::newRow("spaces kept") << " Li Si ";
         QTest::newRow("empty") << "";
     }
-    void changeUserName() {
+    void changeUserName()
+    {
         QFETCH(QString, name);
         QVERIFY(whileOpen("user name", [&](QDialog* d) {
             type(d, {{"Edit_xyhm", name}, {"Edit_jmm", "abc"}});
@@ -308,7 +325,8 @@ private slots:
         delete Form_dl;
     }
 
-    void cancelChangesNothing_data() {
+    void cancelChangesNothing_data()
+    {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("escape");
         QTest::newRow("user name, 取消") << "user name" << false;
@@ -316,7 +334,8 @@ private slots:
         QTest::newRow("password, 取消") << "password" << false;
         QTest::newRow("password, Esc") << "password" << true;
     }
-    void cancelChangesNothing() {
+    void cancelChangesNothing()
+    {
         QFETCH(QString, kind);
         QFETCH(bool, escape);
         const QList<QVariantList> before = account();
@@ -340,12 +359,14 @@ private slots:
 
     // A write the file refuses is reported, the dialog stays open, and the account reads as the
     // file holds it: the old password still works, the new one does not.
-    void failedWriteKeepsAccount_data() {
+    void failedWriteKeepsAccount_data()
+    {
         QTest::addColumn<QString>("kind");
         QTest::newRow("user name") << "user name";
         QTest::newRow("password") << "password";
     }
-    void failedWriteKeepsAccount() {
+    void failedWriteKeepsAccount()
+    {
         QFETCH(QString, kind);
         m_file->exec(
             "CREATE TRIGGER keep BEFORE UPDATE ON \"用户表\" BEGIN SELECT RAISE(ABORT, 'kept'); END");

@@ -22,7 +22,8 @@ class tst_compaction : public QObject {
     Q_OBJECT
 
     // Every memo, account and group row, in stored order.
-    static QList<QVariantList> rowsOf(const TestDataFile& file) {
+    static QList<QVariantList> rowsOf(const TestDataFile& file)
+    {
         QList<QVariantList> all = file.rows(
             "SELECT \"日期\", \"标题\", \"内容\", \"分组\", \"筛选\" FROM \"Quorrin\" ORDER BY rowid");
         all += file.rows("SELECT * FROM \"用户表\"");
@@ -30,14 +31,16 @@ class tst_compaction : public QObject {
         return all;
     }
     static QString tempPath(const TestDataFile& file) { return Compactor::temporaryPathFor(file.dataPath()); }
-    static void fillWithMemos(const TestDataFile& file, int count) {
+    static void fillWithMemos(const TestDataFile& file, int count)
+    {
         QList<QVariantList> memos;
         for (int i = 0; i < count; ++i)
             memos.append({QString("2024-05-%1").arg(i % 28 + 1, 2, 10, QChar('0')), QString("memo %1").arg(i),
                           QString(6000, QChar(u'文')), i % 2 + 1});
         file.setMemos(memos);
     }
-    static bool closeMain() {
+    static bool closeMain()
+    {
         QPointer<TForm_qrn> window = Form_qrn;
         const bool accepted = window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -47,14 +50,16 @@ class tst_compaction : public QObject {
 private slots:
     void cleanup() { delete Form_qrn; }
 
-    void keepsEverything_data() {
+    void keepsEverything_data()
+    {
         QTest::addColumn<QString>("before");
         QTest::newRow("right after start") << "";
         QTest::newRow("after deleting memos") << "delete";
         QTest::newRow("a leftover copy from an earlier run") << "leftover";
         QTest::newRow("a memo being typed") << "typing";
     }
-    void keepsEverything() {
+    void keepsEverything()
+    {
         QFETCH(QString, before);
         TestDataFile file;
         fillWithMemos(file, 12);
@@ -100,7 +105,8 @@ private slots:
     }
 
     // The copy's key goes to the engine as a bound value, so any key works, quotes and all.
-    void keepsAnyKey() {
+    void keepsAnyKey()
+    {
         QTemporaryDir dir;
         const QString path = dir.filePath("quorrin.dat");
         const QByteArray key = "it's a \"key\"; --";
@@ -114,7 +120,8 @@ private slots:
         QVERIFY(!QFile::exists(Compactor::temporaryPathFor(path)));
     }
 
-    void keepsRowsAndOrder() {
+    void keepsRowsAndOrder()
+    {
         TestDataFile file;
         fillWithMemos(file, 12);
         file.exec("DELETE FROM \"Quorrin\" WHERE rowid % 4 = 1; "
@@ -127,7 +134,8 @@ private slots:
         QCOMPARE(rowsOf(file), before);
     }
 
-    void failureLeavesDataFile_data() {
+    void failureLeavesDataFile_data()
+    {
         QTest::addColumn<QString>("failAt");   // the step at which the hook throws, if any
         QTest::addColumn<QString>("leftover"); // what stands under the copy's name before
         QTest::addColumn<QString>("error");
@@ -145,7 +153,8 @@ private slots:
             << "folder"
             << "error: Cannot remove the leftover file %1: Is a directory.";
     }
-    void failureLeavesDataFile() {
+    void failureLeavesDataFile()
+    {
         QFETCH(QString, failAt);
         QFETCH(QString, leftover);
         QFETCH(QString, error);

@@ -10,7 +10,8 @@ class tst_digest : public QObject {
     static QString alphabet() { return "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"; }
 
     // The digest worked out byte by byte from the password's code-page bytes.
-    static QString reference(const QByteArray& password) {
+    static QString reference(const QByteArray& password)
+    {
         const QByteArray d = password + QByteArray("lhqazrpoxtbkcnivsgwme");
         QString digest;
         for (int i = 1; i <= 20; ++i) {
@@ -21,7 +22,8 @@ class tst_digest : public QObject {
     }
 
 private slots:
-    void knownDigests_data() {
+    void knownDigests_data()
+    {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("digest");
         QTest::newRow("empty") << ""
@@ -37,7 +39,8 @@ private slots:
         QTest::newRow("21 letters") << "abcdefghijklmnopqrstu"
                                     << "123456789abcdefghijk";
     }
-    void knownDigests() {
+    void knownDigests()
+    {
         QFETCH(QString, password);
         QFETCH(QString, digest);
         const QString computed = passwordDigest(password);
@@ -49,7 +52,8 @@ private slots:
 
     // A Chinese password is read as its GBK bytes (each character two bytes of 129 and up), so a
     // digest stored by an earlier release matches; a character outside GBK still has bytes.
-    void codePageBytes_data() {
+    void codePageBytes_data()
+    {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("digest");
@@ -61,7 +65,8 @@ private slots:
         QTest::newRow("outside GBK") << "\U0001F600" << QByteArray("\x94\x39\xfc\x36")
                                      << "dGId95gtBsrHnhZ4fxw9";
     }
-    void codePageBytes() {
+    void codePageBytes()
+    {
         QFETCH(QString, password);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, digest);
@@ -70,7 +75,8 @@ private slots:
     }
 
     // Only the first 21 bytes are read: longer passwords sharing them have the same digest.
-    void onlyFirst21BytesCount_data() {
+    void onlyFirst21BytesCount_data()
+    {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
         QTest::newRow("ASCII") << "abcdefghijklmnopqrstu"
@@ -80,7 +86,8 @@ private slots:
         QTest::newRow("split character") << "一二三四五六七八九十百"
                                          << "一二三四五六七八九十白";
     }
-    void onlyFirst21BytesCount() {
+    void onlyFirst21BytesCount()
+    {
         QFETCH(QString, first);
         QFETCH(QString, second);
         QCOMPARE(passwordDigest(first), passwordDigest(second));
@@ -88,7 +95,8 @@ private slots:
     }
 
     // A 1-byte password is read in the first and the last round only.
-    void oneBytePasswordsDifferAtTheEnds() {
+    void oneBytePasswordsDifferAtTheEnds()
+    {
         const QString a = passwordDigest("a");
         const QString z = passwordDigest("Z");
         QVERIFY(a.front() != z.front());

@@ -9,7 +9,8 @@
 class tst_fontsettings : public QObject {
     Q_OBJECT
 private slots:
-    void heightAndSize_data() {
+    void heightAndSize_data()
+    {
         QTest::addColumn<int>("height");
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("heightAgain");
@@ -20,7 +21,8 @@ private slots:
         QTest::newRow("-11 is 8 points") << -11 << 8 << -11;
         QTest::newRow("positive cell height gives negative size") << 14 << -11 << 15;
     }
-    void heightAndSize() {
+    void heightAndSize()
+    {
         QFETCH(int, height);
         QFETCH(int, size);
         QFETCH(int, heightAgain);
@@ -28,7 +30,8 @@ private slots:
         QCOMPARE(FontSettings::heightForSize(size), heightAgain);
     }
 
-    void font_data() {
+    void font_data()
+    {
         QTest::addColumn<int>("height");
         QTest::addColumn<int>("size");
         QTest::addColumn<QString>("pitch");
@@ -52,7 +55,8 @@ private slots:
         QTest::newRow("fixed pitch") << -16 << 12 << "fpFixed" << none << 16 << off << true;
         QTest::newRow("unknown pitch ignored") << -16 << 12 << "mono" << none << 16 << off << false;
     }
-    void font() {
+    void font()
+    {
         QFETCH(int, height);
         QFETCH(int, size);
         QFETCH(QString, pitch);
@@ -76,7 +80,8 @@ private slots:
         QCOMPARE(f.fixedPitch(), fixedPitch);
     }
 
-    void color_data() {
+    void color_data()
+    {
         QTest::addColumn<qint64>("stored");
         QTest::addColumn<QColor>("color");
         const QPalette palette = QApplication::palette();
@@ -86,7 +91,8 @@ private slots:
         QTest::newRow("window background") << qint64(-16777211) << palette.color(QPalette::Base);
         QTest::newRow("highlight") << qint64(-16777203) << palette.color(QPalette::Highlight);
     }
-    void color() {
+    void color()
+    {
         QFETCH(qint64, stored);
         QFETCH(QColor, color);
         FontSettings s;
@@ -95,7 +101,8 @@ private slots:
     }
 
     // What the font button writes for the font picked in the dialog.
-    void chosen_data() {
+    void chosen_data()
+    {
         QTest::addColumn<QFont>("picked");
         QTest::addColumn<int>("height");
         QTest::addColumn<int>("size");
@@ -122,7 +129,8 @@ private slots:
                 << "";
         }
     }
-    void chosen() {
+    void chosen()
+    {
         QFETCH(QFont, picked);
         QFETCH(int, height);
         QFETCH(int, size);

@@ -17,7 +17,6 @@
 #include <QtTest>
 #include <climits>
 
-
 namespace {
 
 // Groups 0 "全部", 1 "工作", 2 "生活" (the fresh file's), memos in 1, 2 and the deleted group 7.

@@ -20,12 +20,14 @@ class tst_login : public QObject {
     // The digest of "abc", as an earlier release stored it.
     static QString abcDigest() { return "052c677GAoxEqS93dcl5"; }
 
-    static void setAccount(const TestDataFile& file, const QString& user, const QString& digest) {
+    static void setAccount(const TestDataFile& file, const QString& user, const QString& digest)
+    {
         file.exec(QString("UPDATE \"用户表\" SET \"用户\" = '%1', \"密码\" = '%2'").arg(user, digest));
     }
 
     // The boxes shown, as "wrong" (wrong password) and "help" (the box with the contact line).
-    static QStringList boxKinds(const QStringList& log) {
+    static QStringList boxKinds(const QStringList& log)
+    {
         QStringList kinds;
         for (const QString& entry : log) {
             if (entry == "information: 密码错误,请重新输入!")
@@ -41,7 +43,8 @@ class tst_login : public QObject {
 
     static void freeClosedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-    static QStringList tabOrder(QWidget* first) {
+    static QStringList tabOrder(QWidget* first)
+    {
         QStringList names;
         QWidget* w = first;
         do {
@@ -53,13 +56,15 @@ class tst_login : public QObject {
     }
 
 private slots:
-    void cleanup() {
+    void cleanup()
+    {
         delete Form_dl;
         delete Form_qrn;
         freeClosedWindows();
     }
 
-    void noPasswordGoesStraightIn() {
+    void noPasswordGoesStraightIn()
+    {
         TestDataFile file;
         RecordingPresenter boxes;
         QCOMPARE(Startup::launch(file.programPath()), 0);
@@ -70,7 +75,8 @@ private slots:
         QVERIFY(boxes.log.isEmpty());
     }
 
-    void asksBeforeTheMainWindow() {
+    void asksBeforeTheMainWindow()
+    {
         TestDataFile file;
         setAccount(file, "张三", abcDigest());
         RecordingPresenter boxes;
@@ -105,7 +111,8 @@ private slots:
 
     // The password box takes at most 20 bytes of the old code page, a Chinese character counting
     // two; a keystroke that would pass the limit is refused.
-    void passwordBoxTakes20Bytes_data() {
+    void passwordBoxTakes20Bytes_data()
+    {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
         QTest::newRow("20 letters") << QString(20, 'a') << QString(20, 'a');
@@ -116,7 +123,8 @@ private slots:
                                        << "一二三四五六七八九十";
         QTest::newRow("19 letters then a character") << QString(19, 'a') + "中b" << QString(19, 'a') + "b";
     }
-    void passwordBoxTakes20Bytes() {
+    void passwordBoxTakes20Bytes()
+    {
         QFETCH(QString, typed);
         QFETCH(QString, kept);
         TestDataFile file;
@@ -127,12 +135,14 @@ private slots:
         QCOMPARE(Form_dl->Edit_mm->text(), kept);
     }
 
-    void rightPasswordLetsIn_data() {
+    void rightPasswordLetsIn_data()
+    {
         QTest::addColumn<bool>("enter");
         QTest::newRow("button") << false;
         QTest::newRow("Enter") << true;
     }
-    void rightPasswordLetsIn() {
+    void rightPasswordLetsIn()
+    {
         QFETCH(bool, enter);
         TestDataFile file;
         setAccount(file, "张三", abcDigest());
@@ -156,7 +166,8 @@ private slots:
     }
 
     // Each wrong password is answered, the box emptied; every fourth in a row brings the help box.
-    void wrongPasswords_data() {
+    void wrongPasswords_data()
+    {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QStringList>("typed");
         QTest::addColumn<QStringList>("boxes");
@@ -177,7 +188,8 @@ private slots:
         QTest::newRow("stored digest with one letter's case changed")
             << "052C677GAoxEqS93dcl5" << QStringList{"abc"} << QStringList{w} << false;
     }
-    void wrongPasswords() {
+    void wrongPasswords()
+    {
         QFETCH(QString, stored);
         QFETCH(QStringList, typed);
         QFETCH(QStringList, boxes);
@@ -205,13 +217,15 @@ private slots:
 
     // "取消", Esc and the window manager's close end the program; the main window never shows
     // and nothing is written.
-    void leavingEndsTheProgram_data() {
+    void leavingEndsTheProgram_data()
+    {
         QTest::addColumn<QString>("how");
         QTest::newRow("取消") << "button";
         QTest::newRow("Esc") << "esc";
         QTest::newRow("window closed") << "close";
     }
-    void leavingEndsTheProgram() {
+    void leavingEndsTheProgram()
+    {
         QFETCH(QString, how);
         TestDataFile file;
         setAccount(file, "张三", abcDigest());

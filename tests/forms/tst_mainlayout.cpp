@@ -9,7 +9,8 @@ Q_DECLARE_METATYPE(MainLayout::Span)
 class tst_mainlayout : public QObject {
     Q_OBJECT
 private slots:
-    void layout_data() {
+    void layout_data()
+    {
         QTest::addColumn<int>("clientWidth");
         QTest::addColumn<bool>("checkBoxes");
         QTest::addColumn<int>("selector");
@@ -29,7 +30,8 @@ private slots:
         QTest::newRow("870 b is 53") << 870 << true << 92 << 49 << 46 << 53 << 422;
         QTest::newRow("very wide caps at 46 and 64") << 3000 << true << 92 << 49 << 46 << 64 << 422;
     }
-    void layout() {
+    void layout()
+    {
         QFETCH(int, clientWidth);
         QFETCH(bool, checkBoxes);
         QFETCH(int, selector);
@@ -80,7 +82,8 @@ private slots:
         QCOMPARE(l.editorHeight, clientHeight - 51);
     }
 
-    void caption_data() {
+    void caption_data()
+    {
         QTest::addColumn<QDate>("day");
         QTest::addColumn<QString>("caption");
         QTest::newRow("Wednesday") << QDate(2024, 5, 1) << "Quorrin 2024-05-01 星期三";
@@ -88,7 +91,8 @@ private slots:
         QTest::newRow("Monday") << QDate(2024, 5, 6) << "Quorrin 2024-05-06 星期一";
         QTest::newRow("Saturday") << QDate(2025, 12, 27) << "Quorrin 2025-12-27 星期六";
     }
-    void caption() {
+    void caption()
+    {
         QFETCH(QDate, day);
         QFETCH(QString, caption);
         QCOMPARE(MainLayout::caption(day), caption);

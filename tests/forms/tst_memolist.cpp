@@ -36,11 +36,15 @@ class tst_memolist : public QObject {
     }
     QString contentOf(const QString& title) const
     {
-        return file->scalar(QStringLiteral("SELECT \"内容\" FROM \"Quorrin\" WHERE \"标题\" = '%1'").arg(title)).toString();
+        return file
+            ->scalar(QStringLiteral("SELECT \"内容\" FROM \"Quorrin\" WHERE \"标题\" = '%1'").arg(title))
+            .toString();
     }
     static QList<QVariantList> threeMemos()
     {
-        return {{"2024-05-01", "a", "first", 1}, {"2024-05-02", "b", "second", 1}, {"2024-05-03", "c", "third", 1}};
+        return {{"2024-05-01", "a", "first", 1},
+                {"2024-05-02", "b", "second", 1},
+                {"2024-05-03", "c", "third", 1}};
     }
 
 private slots:
@@ -54,7 +58,8 @@ private slots:
     void gridModelHonoursTheModelContract()
     {
         start(threeMemos());
-        QAbstractItemModelTester tester(Form_qrn->DBGrid_bg->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(Form_qrn->DBGrid_bg->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         Form_qrn->ADOTable_qrn->moveTo(2);
         Form_qrn->Button_shch->click();
         Form_qrn->ADOTable_qrn->insert();

@@ -13,15 +13,13 @@
 class tst_startup : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup()
-    {
-        delete Form_qrn;
-    }
+    void cleanup() { delete Form_qrn; }
 
     void opensFileBesideProgram()
     {
         TestDataFile file;
-        file.setMemos({{"2024-05-01", "a", "x", 1}, {"2024-05-02", "b", "y", 1}, {"2024-05-03", "c", "z", 2}});
+        file.setMemos(
+            {{"2024-05-01", "a", "x", 1}, {"2024-05-02", "b", "y", 1}, {"2024-05-03", "c", "z", 2}});
         RecordingPresenter boxes;
         QCOMPARE(Startup::launch(file.programPath()), 0);
         QVERIFY(Form_qrn && Form_qrn->isVisible());
@@ -100,10 +98,14 @@ INSERT INTO "Quorrin" VALUES ('2024-05-01', '会议', 'x', 1, 0, 'keep'), ('2024
     {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("message");
-        QTest::newRow("wrong key") << "key" << "file is encrypted or is not a database";
-        QTest::newRow("foreign file") << "foreign" << "file is encrypted or is not a database";
-        QTest::newRow("missing table") << "table" << "no such table: 分组";
-        QTest::newRow("missing field") << "field" << "no such column: 标题";
+        QTest::newRow("wrong key") << "key"
+                                   << "file is encrypted or is not a database";
+        QTest::newRow("foreign file") << "foreign"
+                                      << "file is encrypted or is not a database";
+        QTest::newRow("missing table") << "table"
+                                       << "no such table: 分组";
+        QTest::newRow("missing field") << "field"
+                                       << "no such column: 标题";
     }
     void unopenableFileEndsProgramUnchanged()
     {

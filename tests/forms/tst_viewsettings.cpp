@@ -25,23 +25,28 @@
 class tst_viewsettings : public QObject {
     Q_OBJECT
 
-    static QVariant setting(const TestDataFile& file, const QString& field) {
+    static QVariant setting(const TestDataFile& file, const QString& field)
+    {
         return file.scalar(QString("SELECT \"%1\" FROM \"初始化\"").arg(field));
     }
     // Several fields at once: each opening of the file derives the key anew, which takes a while.
-    static QVariantList settings(const TestDataFile& file, const QStringList& fields) {
+    static QVariantList settings(const TestDataFile& file, const QStringList& fields)
+    {
         return file.rows("SELECT \"" + fields.join("\", \"") + "\" FROM \"初始化\"").value(0);
     }
-    static QRect storedRect(const TestDataFile& file) {
+    static QRect storedRect(const TestDataFile& file)
+    {
         const QVariantList r = settings(file, {"Left", "Top", "W", "H"});
         return QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt());
     }
-    static void start(const TestDataFile& file) {
+    static void start(const TestDataFile& file)
+    {
         QCOMPARE(Startup::launch(file.programPath()), 0);
         QVERIFY(Form_qrn);
     }
     // Closes the main window as the user does; true when it closed and freed itself.
-    static bool closeMain() {
+    static bool closeMain()
+    {
         QPointer<TForm_qrn> window = Form_qrn;
         const bool accepted = window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -53,7 +58,8 @@ private slots:
     void initTestCase() { Fonts::install(); }
     void cleanup() { delete Form_qrn; }
 
-    void memoPosition_data() {
+    void memoPosition_data()
+    {
         QTest::addColumn<int>("storedPosition");
         QTest::addColumn<int>("select"); // row to make current before closing; -1 leaves it
         QTest::addColumn<QString>("atStart");
@@ -62,7 +68,8 @@ private slots:
         QTest::newRow("the third memo comes back") << 0 << 2 << "a" << 2;
         QTest::newRow("the first memo") << 2 << 0 << "c" << 0;
     }
-    void memoPosition() {
+    void memoPosition()
+    {
         QFETCH(int, storedPosition);
         QFETCH(int, select);
         QFETCH(QString, atStart);
@@ -83,7 +90,8 @@ private slots:
         QVERIFY(boxes.log.isEmpty());
     }
 
-    void fontRestore_data() {
+    void fontRestore_data()
+    {
         QTest::addColumn<int>("height");
         QTest::addColumn<int>("size");
         QTest::addColumn<QString>("bold");
@@ -98,7 +106,8 @@ private slots:
         QTest::newRow("-14 stored as 11 comes back as 15") << -14 << 11 << ""
                                                            << "" << 0xFF0000 << 15 << QColor(Qt::blue);
     }
-    void fontRestore() {
+    void fontRestore()
+    {
         QFETCH(int, height);
         QFETCH(int, size);
         QFETCH(QString, bold);
@@ -125,7 +134,8 @@ private slots:
     }
 
     // The font button: the dialog's choice goes to the editor and into the settings row.
-    void fontButton_data() {
+    void fontButton_data()
+    {
         QTest::addColumn<QString>("face"); // "editor": the face the editor shows
         QTest::addColumn<int>("points");
         QTest::addColumn<bool>("boldUnderlined");
@@ -152,7 +162,8 @@ private slots:
         // The first settings: -14 and 11 points, shown at 15 pixels.
         QTest::newRow("cancelled") << "editor" << 20 << true << false << "宋体" << 134 << -14 << 11 << 15;
     }
-    void fontButton() {
+    void fontButton()
+    {
         QFETCH(QString, face);
         QFETCH(int, points);
         QFETCH(bool, boldUnderlined);
@@ -191,7 +202,8 @@ private slots:
         QVERIFY(boxes.log.isEmpty());
     }
 
-    void checkBoxes_data() {
+    void checkBoxes_data()
+    {
         QTest::addColumn<bool>("wrap");
         QTest::addColumn<bool>("onTop");
         QTest::addColumn<bool>("clickOnTop");
@@ -201,7 +213,8 @@ private slots:
         QTest::newRow("stay on top clicked on") << true << false << true;
         QTest::newRow("stay on top clicked off") << false << true << true;
     }
-    void checkBoxes() {
+    void checkBoxes()
+    {
         QFETCH(bool, wrap);
         QFETCH(bool, onTop);
         QFETCH(bool, clickOnTop);
@@ -234,13 +247,15 @@ private slots:
         QVERIFY(boxes.log.isEmpty());
     }
 
-    void groupChoice_data() {
+    void groupChoice_data()
+    {
         QTest::addColumn<QString>("group");
         QTest::addColumn<int>("memos");
         QTest::newRow("生活") << "生活" << 1;
         QTest::newRow("全部") << "全部" << 3;
     }
-    void groupChoice() {
+    void groupChoice()
+    {
         QFETCH(QString, group);
         QFETCH(int, memos);
         TestDataFile file;
@@ -257,7 +272,8 @@ private slots:
         QVERIFY(boxes.log.isEmpty());
     }
 
-    void geometry_data() {
+    void geometry_data()
+    {
         QTest::addColumn<QRect>("stored");
         QTest::addColumn<QString>("action");
         QTest::addColumn<QRect>("atStart");
@@ -273,7 +289,8 @@ private slots:
             << QRect(-3000, -2000, 600, 400) << "" << QRect(screen.left(), screen.top(), 600, 400);
         QTest::newRow("smallest size") << QRect(40, 30, 100, 100) << "" << QRect();
     }
-    void geometry() {
+    void geometry()
+    {
         QFETCH(QRect, stored);
         QFETCH(QString, action);
         QFETCH(QRect, atStart);
@@ -314,7 +331,8 @@ private slots:
 
     // A close whose settings cannot be written reports that and closes all the same, after the
     // memo being typed has been written.
-    void closeWithoutSettings_data() {
+    void closeWithoutSettings_data()
+    {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("error");
         QTest::newRow("settings view closed")
@@ -323,7 +341,8 @@ private slots:
         QTest::newRow("settings table gone") << "table"
                                              << "error: no such table: 初始化.";
     }
-    void closeWithoutSettings() {
+    void closeWithoutSettings()
+    {
         QFETCH(QString, damage);
         QFETCH(QString, error);
         TestDataFile file;

@@ -22,7 +22,8 @@ private slots:
     void init() { QCOMPARE(Startup::launch(file.programPath()), 0); }
     void cleanup() { delete Form_qrn; }
 
-    void resize_data() {
+    void resize_data()
+    {
         QTest::addColumn<int>("clientWidth");
         QTest::addColumn<bool>("checkBoxes");
         QTest::newRow("617") << 617 << false;
@@ -30,7 +31,8 @@ private slots:
         QTest::newRow("870") << 870 << true;
         QTest::newRow("1200") << 1200 << true;
     }
-    void resize() {
+    void resize()
+    {
         QFETCH(int, clientWidth);
         QFETCH(bool, checkBoxes);
         TForm_qrn* w = Form_qrn;
@@ -61,7 +63,8 @@ private slots:
         QCOMPARE(w->DBMemo_nr->x(), w->CheckBox_hh->x());
     }
 
-    void captionOnRepaint() {
+    void captionOnRepaint()
+    {
         QCoreApplication::processEvents(); // the window is exposed and paints
         Form_qrn->setWindowTitle("Quorrin");
         Form_qrn->repaint();

@@ -25,7 +25,8 @@ struct Step {
 using Memos = QMap<QString, QString>; // title -> tag of the content it holds
 
 // A content of 40 to 6000 bytes, so that a step writes from one page of the file up to several.
-inline QByteArray contentFor(const QString& tag) {
+inline QByteArray contentFor(const QString& tag)
+{
     const QByteArray unit = tag.toUtf8() + ' ';
     // FNV-1a: the same in every process, unlike qHash.
     quint32 hash = 2166136261u;
@@ -45,11 +46,13 @@ struct StepKind {
     void (*apply)(Memos& memos, const Step& step);
 };
 
-inline void setTag(Memos& memos, const Step& step) {
+inline void setTag(Memos& memos, const Step& step)
+{
     memos[step.title] = step.tag;
 }
 
-inline void remove(Memos& memos, const Step& step) {
+inline void remove(Memos& memos, const Step& step)
+{
     memos.remove(step.title);
 }
 
@@ -59,18 +62,21 @@ inline const StepKind kStepKinds[] = {
     {"delete", remove}, // a memo deleted
 };
 
-inline const StepKind* kindNamed(const QString& name) {
+inline const StepKind* kindNamed(const QString& name)
+{
     for (const StepKind& kind : kStepKinds)
         if (name == QLatin1String(kind.name))
             return &kind;
     return nullptr;
 }
 
-inline QByteArray beginLine(const Step& step) {
+inline QByteArray beginLine(const Step& step)
+{
     return QStringLiteral("begin %1 %2 %3\n").arg(step.kind, step.title, step.tag).toUtf8();
 }
 
-inline bool parseBegin(const QByteArray& line, Step& step) {
+inline bool parseBegin(const QByteArray& line, Step& step)
+{
     const QStringList words = QString::fromUtf8(line.trimmed()).split(QLatin1Char(' '));
     if (words.size() != 4 || words[0] != QLatin1String("begin") || !kindNamed(words[1]))
         return false;

@@ -23,7 +23,8 @@ using namespace CrashSteps;
 namespace {
 
 // Straight to the pipe, so what is reported is out before the next write to the file begins.
-void say(const QByteArray& line) {
+void say(const QByteArray& line)
+{
     const char* data = line.constData();
     qsizetype left = line.size();
     while (left > 0) {
@@ -40,13 +41,15 @@ public:
     Writer(const QString& path, unsigned seed, int firstNumber)
         : m_random(seed)
         , m_number(firstNumber)
-        , m_memos(QStringLiteral("ADOTable_qrn"), m_connection, DataFile::memoTable, DataFile::memoFields()) {
+        , m_memos(QStringLiteral("ADOTable_qrn"), m_connection, DataFile::memoTable, DataFile::memoFields())
+    {
         m_connection.open(path, QByteArray(kDataFileKey));
         m_memos.open();
     }
 
     // Chooses the next step: keeps between 10 and 40 memos, otherwise mostly changes them.
-    Step plan() {
+    Step plan()
+    {
         const int count = m_memos.recordCount();
         const int roll = int(m_random() % 4);
         if (count < 10 || (count < 40 && roll == 0))
@@ -58,7 +61,8 @@ public:
         return {QStringLiteral("post"), title, tag()};
     }
 
-    void take(const Step& step) {
+    void take(const Step& step)
+    {
         if (step.kind == QLatin1String("add")) {
             m_memos.insert();
             m_memos.fieldByName(QStringLiteral("日期")).setAsDate(QDate(2024, 1, 1).addDays(m_number % 365));
@@ -86,7 +90,8 @@ private:
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     // Never outlive the parent, whatever happens to it.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (argc != 4) {

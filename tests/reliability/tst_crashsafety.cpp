@@ -28,7 +28,8 @@ class tst_crashsafety : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
+    void initTestCase()
+    {
         // The test is about the writer dying, not the machine: what the writer has written
         // outlives it in the page cache either way. A file in memory makes syncs cost nothing, so
         // the writer gets through many more steps between kills.
@@ -36,7 +37,8 @@ private slots:
             qputenv("TMPDIR", "/dev/shm");
     }
 
-    void killedAtRandomMoments() {
+    void killedAtRandomMoments()
+    {
         const unsigned seed = qEnvironmentVariableIsSet("QUORRIN_CRASH_SEED")
                                   ? qEnvironmentVariableIntValue("QUORRIN_CRASH_SEED")
                                   : 20240501u;
@@ -128,7 +130,8 @@ private slots:
 
 private:
     // A rollback journal beside the file whose header is not blank: the next open must roll it back.
-    static bool liveJournal(const QString& path) {
+    static bool liveJournal(const QString& path)
+    {
         QFile journal(path + QStringLiteral("-journal"));
         if (!journal.open(QIODevice::ReadOnly))
             return false;
@@ -137,7 +140,8 @@ private:
     }
 
     // The memos as title -> tag; a content that no tag gives shows as "torn".
-    static Memos memosIn(const FileContents& contents) {
+    static Memos memosIn(const FileContents& contents)
+    {
         Memos result;
         for (const QVariantList& row : contents.tables.value(DataFile::memoTable)) {
             const QString title = row.value(2).toString();
@@ -148,7 +152,8 @@ private:
         return result;
     }
 
-    static QString describe(const Memos& memos) {
+    static QString describe(const Memos& memos)
+    {
         QStringList parts;
         for (auto it = memos.begin(); it != memos.end(); ++it)
             parts << it.key() + '=' + it.value();

@@ -40,18 +40,21 @@ struct Operation {
     std::function<void(const Round&, FileContents&)> applied;
 };
 
-TableView* memos() {
+TableView* memos()
+{
     return Form_qrn->ADOTable_qrn;
 }
 
 // Columns of a memo row as FileContents reads it.
 enum MemoColumn { Rowid, Date, Title, Content, Group, Mark };
 
-QList<QVariantList>& memoRows(FileContents& contents) {
+QList<QVariantList>& memoRows(FileContents& contents)
+{
     return contents.tables[DataFile::memoTable];
 }
 
-qsizetype memoIndex(FileContents& contents, const QString& title) {
+qsizetype memoIndex(FileContents& contents, const QString& title)
+{
     const QList<QVariantList>& rows = memoRows(contents);
     for (qsizetype i = 0; i < rows.size(); ++i)
         if (rows[i][Title].toString() == title)
@@ -59,13 +62,15 @@ qsizetype memoIndex(FileContents& contents, const QString& title) {
     return -1;
 }
 
-void pickMemo(Round& round) {
+void pickMemo(Round& round)
+{
     memos()->moveTo(1 + round.number * 7 % memos()->recordCount());
     round.title = memos()->fieldByName(QStringLiteral("标题")).asString();
     round.shown = memos()->recordCount();
 }
 
-const QMap<QString, Operation>& operations() {
+const QMap<QString, Operation>& operations()
+{
     static const QMap<QString, Operation> table = {
         {QStringLiteral("post"),
          {[](Round& round) {
@@ -153,7 +158,8 @@ class tst_iofaults : public QObject {
     std::unique_ptr<RecordingPresenter> boxes;
     int tries = 0;
 
-    void start(const std::function<void()>& beforeLaunch = {}) {
+    void start(const std::function<void()>& beforeLaunch = {})
+    {
         file = std::make_unique<TestDataFile>();
         QList<QVariantList> rows;
         for (int i = 1; i <= 40; ++i)
@@ -169,7 +175,8 @@ class tst_iofaults : public QObject {
 
     // One fresh open of the file: it holds exactly what is expected, and every view of the window
     // shows what the file holds.
-    void checkFile(const FileContents& expected) {
+    void checkFile(const FileContents& expected)
+    {
         FileCheck check(file->dataPath());
         QCOMPARE(check.contents(), expected);
         for (TableView* view : {Form_qrn->ADOTable_yhb, Form_qrn->ADOTable_chshh, Form_qrn->ADOTable_qrn,
@@ -180,7 +187,8 @@ class tst_iofaults : public QObject {
     }
 
     // The action went through: no box, nothing pending, and the file holds its change.
-    void checkSucceeded(const Operation& op, const Round& round, FileContents& contents) {
+    void checkSucceeded(const Operation& op, const Round& round, FileContents& contents)
+    {
         QVERIFY2(boxes->log.isEmpty(), qPrintable(boxes->log.join('\n')));
         QVERIFY(memos()->state() == TableView::State::Browse);
         op.applied(round, contents);
@@ -190,7 +198,8 @@ class tst_iofaults : public QObject {
 private slots:
     void initTestCase() { FaultVfs::install(); }
 
-    void cleanup() {
+    void cleanup()
+    {
         FaultVfs::disarm();
         FaultVfs::denyWriting({});
         delete Form_qrn;
@@ -200,19 +209,22 @@ private slots:
         file.reset();
     }
 
-    void cleanupTestCase() {
+    void cleanupTestCase()
+    {
         qInfo("QUORRIN-FIGURE: I/O faults: %ld faults injected and reported, %d actions retried with success",
               FaultVfs::totalInjected(), tries);
     }
 
-    void faultAtEveryWrite_data() {
+    void faultAtEveryWrite_data()
+    {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<int>("fault");
         for (const QString& operation : operations().keys())
             for (int f = 0; f < int(std::size(kFaults)); ++f)
                 QTest::addRow("%s, %s", qPrintable(operation), kFaults[f].name) << operation << f;
     }
-    void faultAtEveryWrite() {
+    void faultAtEveryWrite()
+    {
         QFETCH(QString, operation);
         QFETCH(int, fault);
         const Operation& op = operations()[operation];
@@ -257,7 +269,8 @@ private slots:
 
     // A data file that cannot be written, or is gone: the action fails with a clear error and
     // loses nothing, or, where the open file still takes it, succeeds.
-    void unwritableFile_data() {
+    void unwritableFile_data()
+    {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("message"); // empty: the action succeeds
@@ -272,7 +285,8 @@ private slots:
                 << "the data file was moved or deleted while in use: %1";
         }
     }
-    void unwritableFile() {
+    void unwritableFile()
+    {
         QFETCH(QString, operation);
         QFETCH(QString, situation);
         QFETCH(QString, message);

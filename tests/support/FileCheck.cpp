@@ -9,7 +9,8 @@
 
 namespace {
 
-QVariant toVariant(const FieldValue& v) {
+QVariant toVariant(const FieldValue& v)
+{
     if (v.isNull())
         return {};
     if (v.isInt())
@@ -21,11 +22,13 @@ QVariant toVariant(const FieldValue& v) {
 
 } // namespace
 
-FileCheck::FileCheck(const QString& path) {
+FileCheck::FileCheck(const QString& path)
+{
     m_connection.open(path, QByteArray(kDataFileKey));
 }
 
-FileContents FileCheck::contents() const {
+FileContents FileCheck::contents() const
+{
     Database& db = m_connection.database();
     FileContents contents;
     {
@@ -49,7 +52,8 @@ FileContents FileCheck::contents() const {
     return contents;
 }
 
-QString FileCheck::viewMismatch(const TableView& view) {
+QString FileCheck::viewMismatch(const TableView& view)
+{
     TableView fresh(view.name(), m_connection, view.table(), view.fields());
     fresh.setFilter(view.filter());
     fresh.setSort(view.sort());

@@ -7,15 +7,18 @@
 
 ModalAnswerer::ModalAnswerer(const char* className, Action action)
     : m_className(className)
-    , m_action(std::move(action)) {
+    , m_action(std::move(action))
+{
     qApp->installEventFilter(this);
 }
 
-ModalAnswerer::~ModalAnswerer() {
+ModalAnswerer::~ModalAnswerer()
+{
     qApp->removeEventFilter(this);
 }
 
-bool ModalAnswerer::eventFilter(QObject* watched, QEvent* event) {
+bool ModalAnswerer::eventFilter(QObject* watched, QEvent* event)
+{
     if (event->type() == QEvent::Show && watched->isWidgetType() && watched->inherits(m_className)) {
         QPointer<QWidget> window = static_cast<QWidget*>(watched);
         QMetaObject::invokeMethod(

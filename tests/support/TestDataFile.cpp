@@ -12,7 +12,8 @@
 TestDataFile::TestDataFile(bool fresh)
 {
     if (fresh)
-        DataFile::createFresh(dataPath(), QByteArray(kDataFileKey), QStringLiteral("Quorrin"), passwordDigest({}));
+        DataFile::createFresh(dataPath(), QByteArray(kDataFileKey), QStringLiteral("Quorrin"),
+                              passwordDigest({}));
 }
 
 QString TestDataFile::programPath() const
@@ -64,8 +65,9 @@ void TestDataFile::setMemos(const QList<QVariantList>& memos) const
 {
     Database db(dataPath(), QByteArray(kDataFileKey));
     db.exec("DELETE FROM \"Quorrin\"");
-    Statement insert(db, QStringLiteral("INSERT INTO \"Quorrin\" (\"日期\", \"标题\", \"内容\", \"分组\", \"筛选\") "
-                                        "VALUES (?, ?, ?, ?, 0)"));
+    Statement insert(
+        db, QStringLiteral("INSERT INTO \"Quorrin\" (\"日期\", \"标题\", \"内容\", \"分组\", \"筛选\") "
+                           "VALUES (?, ?, ?, ?, 0)"));
     for (const QVariantList& m : memos) {
         insert.reset();
         insert.bindText(1, m.value(0).toString());
