@@ -80,10 +80,10 @@ const QCollatorSortKey& RowSorter::textKey(int row, int field)
     return *key;
 }
 
-void RowSorter::prepareKeys(const std::vector<int>& rows, const SortSpec& spec)
+void RowSorter::prepareKeys(const std::vector<int>& rows, const SortOrder& spec)
 {
     const int n = m_rows.rowCount();
-    for (const SortSpec::Key& key : spec.keys()) {
+    for (const SortOrder::Key& key : spec.keys()) {
         if (isText(key.field)) {
             for (int row : rows)
                 textKey(row, key.field);
@@ -98,9 +98,9 @@ void RowSorter::prepareKeys(const std::vector<int>& rows, const SortSpec& spec)
     }
 }
 
-bool RowSorter::lessThan(int a, int b, const SortSpec& spec) const
+bool RowSorter::lessThan(int a, int b, const SortOrder& spec) const
 {
-    for (const SortSpec::Key& key : spec.keys()) {
+    for (const SortOrder::Key& key : spec.keys()) {
         int c;
         if (isText(key.field)) {
             const auto& keys = m_textKeys[size_t(key.field)];
@@ -116,11 +116,11 @@ bool RowSorter::lessThan(int a, int b, const SortSpec& spec) const
     return false;
 }
 
-void RowSorter::sort(std::vector<int>& rows, const SortSpec& spec)
+void RowSorter::sort(std::vector<int>& rows, const SortOrder& spec)
 {
     if (spec.isEmpty())
         return;
-    const SortSpec::Key first = spec.keys().front();
+    const SortOrder::Key first = spec.keys().front();
     if (spec.keys().size() == 1 && (!isText(first.field) || m_fields[size_t(first.field)].ordered)) {
         // One number, or one ordered text by its ranks: a linear sort of numbers.
         const bool text = isText(first.field);
@@ -147,7 +147,7 @@ void RowSorter::sort(std::vector<int>& rows, const SortSpec& spec)
     std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return lessThan(a, b, spec); });
 }
 
-int RowSorter::position(const std::vector<int>& rows, const SortSpec& spec, int row)
+int RowSorter::position(const std::vector<int>& rows, const SortOrder& spec, int row)
 {
     if (spec.isEmpty())
         return int(rows.size());

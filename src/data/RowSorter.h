@@ -2,7 +2,7 @@
 
 #include "FieldDef.h"
 #include "RadixSort.h"
-#include "SortSpec.h"
+#include "SortOrder.h"
 
 #include <QCollator>
 #include <QCollatorSortKey>
@@ -26,9 +26,9 @@ public:
     void clear();
 
     // Sorts rows, given in stored order (ascending row index).
-    void sort(std::vector<int>& rows, const SortSpec& spec);
+    void sort(std::vector<int>& rows, const SortOrder& spec);
     // Where row belongs among rows sorted by spec: after every row that does not sort after it.
-    int position(const std::vector<int>& rows, const SortSpec& spec, int row);
+    int position(const std::vector<int>& rows, const SortOrder& spec, int row);
     // Puts rows back into stored order.
     void restoreStoredOrder(std::vector<int>& rows) const;
 
@@ -40,8 +40,8 @@ private:
     bool isText(int field) const { return m_fields[size_t(field)].type == FieldType::Text; }
     qint64 numberKey(int row, int field) const;
     const QCollatorSortKey& textKey(int row, int field);
-    void prepareKeys(const std::vector<int>& rows, const SortSpec& spec);
-    bool lessThan(int a, int b, const SortSpec& spec) const;
+    void prepareKeys(const std::vector<int>& rows, const SortOrder& spec);
+    bool lessThan(int a, int b, const SortOrder& spec) const;
     void rankAll(int field);
     // Takes row out of field's ranking (unless it is new) and puts it back at its key's place.
     void rerank(int row, int field, bool isNew);

@@ -297,7 +297,7 @@ void TableView::setFilter(const Filter& filter)
 void TableView::setSort(const QString& spec)
 {
     m_sortText = spec;
-    m_sort = SortSpec::parse(spec, m_fieldNames);
+    m_sort = SortOrder::parse(spec, m_fieldNames);
     if (!isOpen())
         return;
     const int currentIndex = m_current >= 0 ? m_visible[size_t(m_current)] : -1;

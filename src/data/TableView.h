@@ -6,7 +6,7 @@
 #include "Filter.h"
 #include "RowSorter.h"
 #include "RowStore.h"
-#include "SortSpec.h"
+#include "SortOrder.h"
 
 #include <QObject>
 #include <QStringList>
@@ -167,7 +167,7 @@ private:
 
     Filter m_filter;
     QString m_sortText;
-    SortSpec m_sort;
+    SortOrder m_sort;
     RowSorter m_sorter{m_rows, m_fields};
 
     std::vector<FieldValue> m_buffer;

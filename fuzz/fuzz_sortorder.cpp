@@ -7,7 +7,7 @@
 #include "DataKey.h"
 #include "Database.h"
 #include "FuzzSupport.h"
-#include "SortSpec.h"
+#include "SortOrder.h"
 #include "Statement.h"
 #include "TableView.h"
 
@@ -33,9 +33,9 @@ bool asciiSpace(char c)
 
 // The rule read plainly: keys separated by "," or ";", each a field name and an optional ASC or
 // DESC (any case), blanks around; anything else is dropped.
-std::vector<SortSpec::Key> reference(const QByteArray& spec, const QStringList& names)
+std::vector<SortOrder::Key> reference(const QByteArray& spec, const QStringList& names)
 {
-    std::vector<SortSpec::Key> keys;
+    std::vector<SortOrder::Key> keys;
     QList<QByteArray> parts;
     QByteArray part;
     for (const char c : spec + ',') {
@@ -104,15 +104,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static Fixture fixture;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString spec = QString::fromUtf8(bytes);
-    const SortSpec parsed = SortSpec::parse(spec, names);
-    for (const SortSpec::Key& key : parsed.keys())
+    const SortOrder parsed = SortOrder::parse(spec, names);
+    for (const SortOrder::Key& key : parsed.keys())
         if (key.field < 0 || key.field >= names.size())
             finding("a key names no field");
     if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c > 0 && c < 0x7f; })) {
-        const std::vector<SortSpec::Key> expected = reference(bytes, names);
+        const std::vector<SortOrder::Key> expected = reference(bytes, names);
         if (expected.size() != parsed.keys().size() ||
             !std::equal(expected.begin(), expected.end(), parsed.keys().begin(),
-                        [](const SortSpec::Key& a, const SortSpec::Key& b) {
+                        [](const SortOrder::Key& a, const SortOrder::Key& b) {
                             return a.field == b.field && a.descending == b.descending;
                         }))
             finding("the parser and the plain reading disagree");

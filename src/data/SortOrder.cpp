@@ -1,10 +1,10 @@
-#include "SortSpec.h"
+#include "SortOrder.h"
 
 #include <QRegularExpression>
 
-SortSpec SortSpec::parse(const QString& spec, const QStringList& fieldNames)
+SortOrder SortOrder::parse(const QString& spec, const QStringList& fieldNames)
 {
-    SortSpec result;
+    SortOrder result;
     static const QRegularExpression separators(QStringLiteral("[,;]"));
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     for (const QString& part : spec.split(separators, Qt::SkipEmptyParts)) {
