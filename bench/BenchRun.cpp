@@ -24,8 +24,7 @@ const QString kContent = QStringLiteral("内容");
 const QString kDate = QStringLiteral("日期");
 const QString kGroup = QStringLiteral("分组");
 
-template <typename F>
-double timed(F&& f)
+template <typename F> double timed(F&& f)
 {
     QElapsedTimer timer;
     timer.start();
@@ -63,11 +62,13 @@ BenchRun::BenchRun(const QString& folder, qint64 memos, int repetitions)
 BenchRun::~BenchRun() = default;
 
 Measurement& BenchRun::measure(const QString& operation, double target, const std::function<void(int)>& ours,
-                              const std::function<void(int)>& raw, const std::function<void(int)>& prepare)
+                               const std::function<void(int)>& raw, const std::function<void(int)>& prepare,
+                               int repetitions)
 {
     progress(QStringLiteral("  %1 ...").arg(operation));
     std::vector<double> oursTimes, rawTimes;
-    for (int i = 0; i < m_repetitions; ++i) {
+    const int count = repetitions > 0 ? repetitions : m_repetitions;
+    for (int i = 0; i < count; ++i) {
         if (prepare)
             prepare(i);
         if (ours)
@@ -114,13 +115,13 @@ RunResult BenchRun::run()
 void BenchRun::measureOpen()
 {
     m_rawOpen = measure(
-        QStringLiteral("open: connect, 5 views, stored group"), 1.0,
-        [&](int) {
-            m_session = std::make_unique<OurSession>(m_ourPath);
-            m_session->open();
-        },
-        [&](int) { const RawBaseline::Memos memos = m_raw->openAndReadAll(); },
-        [&](int) { m_session.reset(); })
+                    QStringLiteral("open: connect, 5 views, stored group"), 1.0,
+                    [&](int) {
+                        m_session = std::make_unique<OurSession>(m_ourPath);
+                        m_session->open();
+                    },
+                    [&](int) { const RawBaseline::Memos memos = m_raw->openAndReadAll(); },
+                    [&](int) { m_session.reset(); })
                     .raw;
 }
 
@@ -128,8 +129,8 @@ void BenchRun::measureWindow()
 {
     // The raw side of the window's start is the open baseline measured just before.
     measure(
-        QStringLiteral("main window shown (offscreen)"), 1.0, [&](int) { WindowTiming::showMainWindow(m_programPath); },
-        {},
+        QStringLiteral("main window shown (offscreen)"), 1.0,
+        [&](int) { WindowTiming::showMainWindow(m_programPath); }, {},
         [&](int i) {
             if (i > 0)
                 WindowTiming::closeMainWindow();
@@ -144,13 +145,17 @@ void BenchRun::measureGroupSwitch()
     measure(
         QStringLiteral("group switch"), 0.1,
         [&](int i) { memos.setFilter(Filter::group(2 + i % (MemoGenerator::groupCount - 1))); },
-        [&](int i) { const RawBaseline::Memos rows = m_raw->selectGroup(2 + i % (MemoGenerator::groupCount - 1)); });
+        [&](int i) {
+            const RawBaseline::Memos rows = m_raw->selectGroup(2 + i % (MemoGenerator::groupCount - 1));
+        });
 }
 
 void BenchRun::measureSearches()
 {
     TableView& memos = m_session->memos();
-    const auto reset = [&](int) { memos.setFilter(Filter::group(1)); };
+    const auto reset = [&](int) {
+        memos.setFilter(Filter::group(1));
+    };
     struct Search {
         const char* name;
         QString field;
@@ -168,7 +173,8 @@ void BenchRun::measureSearches()
                                            : Filter::fieldContains(s.field, s.text);
         measure(
             QString::fromUtf8(s.name), 0.1, [&](int) { memos.setFilter(filter); },
-            [&](int) { const RawBaseline::Memos rows = m_raw->selectContaining(s.field, s.group, s.text); }, reset);
+            [&](int) { const RawBaseline::Memos rows = m_raw->selectContaining(s.field, s.group, s.text); },
+            reset);
     }
 }
 
@@ -182,7 +188,9 @@ void BenchRun::measureCombinedSearch()
             memos.markMatches(1 + i % 2, MemoGenerator::titleNeedle);
             memos.setFilter(Filter::marked());
         },
-        [&](int i) { const RawBaseline::Memos rows = m_raw->combinedSearch(1 + i % 2, MemoGenerator::titleNeedle); });
+        [&](int i) {
+            const RawBaseline::Memos rows = m_raw->combinedSearch(1 + i % 2, MemoGenerator::titleNeedle);
+        });
 }
 
 void BenchRun::measureSorts()
@@ -211,7 +219,9 @@ void BenchRun::measureSorts()
         memos.open();
         for (size_t s = 0; s < std::size(sorts); ++s) {
             ours[s].push_back(timed([&] { memos.setSort(sorts[s].spec); }));
-            raw[s].push_back(timed([&] { const RawBaseline::Memos rows = m_raw->selectOrdered(sorts[s].field, sorts[s].descending); }));
+            raw[s].push_back(timed([&] {
+                const RawBaseline::Memos rows = m_raw->selectOrdered(sorts[s].field, sorts[s].descending);
+            }));
         }
     }
     for (size_t s = 0; s < std::size(sorts); ++s) {
@@ -228,9 +238,10 @@ void BenchRun::measureSorts()
 
 void BenchRun::measureWrites()
 {
+    const int repetitions = writeRepetitions(m_repetitions);
     TableView& memos = m_session->memos();
     std::vector<QString> texts;
-    for (int i = 0; i < m_repetitions; ++i)
+    for (int i = 0; i < repetitions; ++i)
         texts.push_back(MemoGenerator::sampleContent(quint64(1000 + i)));
     const qint64 rawRow = m_raw->someRowid(1);
     const QDate today = QDate::currentDate();
@@ -242,7 +253,8 @@ void BenchRun::measureWrites()
             memos.fieldByName(kContent).setAsString(texts[size_t(i)]);
             memos.post();
         },
-        [&](int i) { m_raw->updateContent(rawRow, texts[size_t(i)]); }, [&](int i) { memos.moveTo(1 + i); })
+        [&](int i) { m_raw->updateContent(rawRow, texts[size_t(i)]); }, [&](int i) { memos.moveTo(1 + i); },
+        repetitions)
         .write = true;
 
     std::vector<qint64> added;
@@ -256,8 +268,9 @@ void BenchRun::measureWrites()
             memos.fieldByName(kGroup).setAsInteger(1);
             memos.post();
         },
-        [&](int i) { added.push_back(m_raw->insert(today, QStringLiteral("标题"), texts[size_t(i)], 1)); });
-    m_result.measurements.back().write = true;
+        [&](int i) { added.push_back(m_raw->insert(today, QStringLiteral("标题"), texts[size_t(i)], 1)); },
+        {}, repetitions)
+        .write = true;
 
     // Deletes the memos just added, the current one first.
     measure(
@@ -267,12 +280,14 @@ void BenchRun::measureWrites()
             const int date = memos.fieldIndex(kDate);
             const int title = memos.fieldIndex(kTitle);
             for (int row = 0; row < memos.recordCount(); ++row)
-                if (memos.valueAt(row, date).toDate() == today && memos.valueAt(row, title).toString() == kTitle) {
+                if (memos.valueAt(row, date).toDate() == today &&
+                    memos.valueAt(row, title).toString() == kTitle) {
                     memos.moveTo(row + 1);
                     return;
                 }
-        });
-    m_result.measurements.back().write = true;
+        },
+        repetitions)
+        .write = true;
 }
 
 void BenchRun::measureCompaction()

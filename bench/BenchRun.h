@@ -3,6 +3,7 @@
 #include "ResultTable.h"
 
 #include <QString>
+#include <algorithm>
 #include <functional>
 
 class OurSession;
@@ -18,11 +19,17 @@ public:
 
     RunResult run();
 
+    // How often the single-row writes are repeated: a write waits for the disk's flush, whose
+    // time jumps between a few fixed values on many machines, so more repetitions keep the
+    // medians from landing on different ones.
+    static int writeRepetitions(int repetitions) { return std::max(repetitions, 25); }
+
 private:
-    // Times ours and raw repetitions times each, alternating; prepare runs untimed before each
-    // of ours, and an operation's own clean-up belongs there too.
+    // Times ours and raw repetitions times each (m_repetitions unless given), alternating;
+    // prepare runs untimed before each of ours, and an operation's own clean-up belongs there too.
     Measurement& measure(const QString& operation, double target, const std::function<void(int)>& ours,
-                        const std::function<void(int)>& raw, const std::function<void(int)>& prepare = {});
+                         const std::function<void(int)>& raw, const std::function<void(int)>& prepare = {},
+                         int repetitions = 0);
 
     void measureOpen();
     void measureWindow();

@@ -90,7 +90,8 @@ QString pattern(const QString& text)
     return QLatin1Char('%') + p + QLatin1Char('%');
 }
 
-const QString kSelect = QStringLiteral("SELECT rowid, \"日期\", \"标题\", \"内容\", \"分组\", \"筛选\" FROM \"Quorrin\"");
+const QString kSelect =
+    QStringLiteral("SELECT rowid, \"日期\", \"标题\", \"内容\", \"分组\", \"筛选\" FROM \"Quorrin\"");
 
 } // namespace
 
@@ -111,7 +112,8 @@ RawBaseline::~RawBaseline() = default;
 RawBaseline::Handle RawBaseline::connect() const
 {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     Handle db(raw);
     if (rc != SQLITE_OK)
         fail(raw);
@@ -154,17 +156,20 @@ RawBaseline::Memos RawBaseline::selectContaining(const QString& field, qint64 gr
 
 RawBaseline::Memos RawBaseline::selectOrdered(const QString& field, bool descending)
 {
-    const Stmt stmt = prepare(m_db.get(), kSelect + QStringLiteral(" ORDER BY \"") + field +
-                                              (descending ? QStringLiteral("\" DESC") : QStringLiteral("\" ASC")));
+    const Stmt stmt =
+        prepare(m_db.get(), kSelect + QStringLiteral(" ORDER BY \"") + field +
+                                (descending ? QStringLiteral("\" DESC") : QStringLiteral("\" ASC")));
     return read(m_db.get(), stmt.get());
 }
 
 RawBaseline::Memos RawBaseline::combinedSearch(qint64 group, const QString& text)
 {
-    const Stmt clear = prepare(m_db.get(), QStringLiteral("UPDATE \"Quorrin\" SET \"筛选\" = 0 WHERE \"筛选\""));
+    const Stmt clear =
+        prepare(m_db.get(), QStringLiteral("UPDATE \"Quorrin\" SET \"筛选\" = 0 WHERE \"筛选\""));
     run(m_db.get(), clear.get());
-    const Stmt mark = prepare(m_db.get(), QStringLiteral("UPDATE \"Quorrin\" SET \"筛选\" = 1 WHERE \"分组\" = ?2 AND "
-                                                         "(\"标题\" LIKE ?1 ESCAPE '\\' OR \"内容\" LIKE ?1 ESCAPE '\\')"));
+    const Stmt mark =
+        prepare(m_db.get(), QStringLiteral("UPDATE \"Quorrin\" SET \"筛选\" = 1 WHERE \"分组\" = ?2 AND "
+                                           "(\"标题\" LIKE ?1 ESCAPE '\\' OR \"内容\" LIKE ?1 ESCAPE '\\')"));
     bindText(m_db.get(), mark.get(), 1, pattern(text));
     bindInt(m_db.get(), mark.get(), 2, group);
     run(m_db.get(), mark.get());
@@ -175,7 +180,8 @@ RawBaseline::Memos RawBaseline::combinedSearch(qint64 group, const QString& text
 void RawBaseline::updateContent(qint64 rowid, const QString& content)
 {
     exec("BEGIN IMMEDIATE");
-    const Stmt stmt = prepare(m_db.get(), QStringLiteral("UPDATE \"Quorrin\" SET \"内容\" = ?1 WHERE rowid = ?2"));
+    const Stmt stmt =
+        prepare(m_db.get(), QStringLiteral("UPDATE \"Quorrin\" SET \"内容\" = ?1 WHERE rowid = ?2"));
     bindText(m_db.get(), stmt.get(), 1, content);
     bindInt(m_db.get(), stmt.get(), 2, rowid);
     run(m_db.get(), stmt.get());
@@ -185,8 +191,9 @@ void RawBaseline::updateContent(qint64 rowid, const QString& content)
 qint64 RawBaseline::insert(const QDate& date, const QString& title, const QString& content, qint64 group)
 {
     exec("BEGIN IMMEDIATE");
-    const Stmt stmt = prepare(m_db.get(), QStringLiteral("INSERT INTO \"Quorrin\" (\"日期\", \"标题\", \"内容\", "
-                                                         "\"分组\", \"筛选\") VALUES (?1, ?2, ?3, ?4, 0)"));
+    const Stmt stmt =
+        prepare(m_db.get(), QStringLiteral("INSERT INTO \"Quorrin\" (\"日期\", \"标题\", \"内容\", "
+                                           "\"分组\", \"筛选\") VALUES (?1, ?2, ?3, ?4, 0)"));
     bindText(m_db.get(), stmt.get(), 1, date.toString(Qt::ISODate));
     bindText(m_db.get(), stmt.get(), 2, title);
     bindText(m_db.get(), stmt.get(), 3, content);
@@ -228,7 +235,8 @@ void RawBaseline::compact()
 
 qint64 RawBaseline::someRowid(qint64 group)
 {
-    const Stmt stmt = prepare(m_db.get(), QStringLiteral("SELECT rowid FROM \"Quorrin\" WHERE \"分组\" = ?1 LIMIT 1"));
+    const Stmt stmt =
+        prepare(m_db.get(), QStringLiteral("SELECT rowid FROM \"Quorrin\" WHERE \"分组\" = ?1 LIMIT 1"));
     bindInt(m_db.get(), stmt.get(), 1, group);
     return sqlite3_step(stmt.get()) == SQLITE_ROW ? sqlite3_column_int64(stmt.get(), 0) : -1;
 }

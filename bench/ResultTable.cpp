@@ -44,12 +44,16 @@ const int kName = 36;
 
 } // namespace
 
-void ResultTable::printRun(const RunResult& run, int repetitions)
+void ResultTable::printRun(const RunResult& run, int repetitions, int writeRepetitions)
 {
     out(QString());
-    out(QStringLiteral("== %1 memos: median of %2 repetitions, times in ms ==").arg(run.memos).arg(repetitions));
-    out(left(QStringLiteral("operation"), kName) + right(QStringLiteral("ours"), 11) + right(QStringLiteral("raw"), 11) +
-        right(QStringLiteral("ours/raw"), 10) + right(QStringLiteral("target"), 9));
+    out(QStringLiteral("== %1 memos: median of %2 repetitions (%3 for single-row writes), times in ms ==")
+            .arg(run.memos)
+            .arg(repetitions)
+            .arg(writeRepetitions));
+    out(left(QStringLiteral("operation"), kName) + right(QStringLiteral("ours"), 11) +
+        right(QStringLiteral("raw"), 11) + right(QStringLiteral("ours/raw"), 10) +
+        right(QStringLiteral("target"), 9));
     for (const Measurement& m : run.measurements) {
         QString line = left(m.operation, kName) + right(ms(m.ours), 11) + right(ms(m.raw), 11);
         if (m.measured()) {
@@ -57,12 +61,14 @@ void ResultTable::printRun(const RunResult& run, int repetitions)
                     right(QStringLiteral("<= ") + QString::number(m.target, 'f', 1), 9) +
                     (m.ratio() <= m.target ? QStringLiteral("  ok") : QStringLiteral("  MISSED"));
         } else {
-            line += right(QStringLiteral("-"), 10) + right(QStringLiteral("<= ") + QString::number(m.target, 'f', 1), 9) +
+            line += right(QStringLiteral("-"), 10) +
+                    right(QStringLiteral("<= ") + QString::number(m.target, 'f', 1), 9) +
                     QStringLiteral("  not measured yet");
         }
         out(line);
     }
-    out(QStringLiteral("data: plaintext %1, file %2").arg(mib(double(run.plaintextBytes)), mib(double(run.fileBytes))));
+    out(QStringLiteral("data: plaintext %1, file %2")
+            .arg(mib(double(run.plaintextBytes)), mib(double(run.fileBytes))));
     if (run.peakRssBytes >= 0) {
         const bool ok = double(run.peakRssBytes) <= run.memoryLimitBytes();
         out(QStringLiteral("peak resident memory of Quorrin (window shown, every operation): %1, limit 1.5 x "
@@ -77,8 +83,11 @@ void ResultTable::printRun(const RunResult& run, int repetitions)
 void ResultTable::printGrowth(const RunResult& small, const RunResult& large)
 {
     out(QString());
-    out(QStringLiteral("== growth of Quorrin's times from %1 to %2 memos ==").arg(small.memos).arg(large.memos));
-    out(left(QStringLiteral("operation"), kName) + right(QStringLiteral("growth"), 11) + right(QStringLiteral("limit"), 9));
+    out(QStringLiteral("== growth of Quorrin's times from %1 to %2 memos ==")
+            .arg(small.memos)
+            .arg(large.memos));
+    out(left(QStringLiteral("operation"), kName) + right(QStringLiteral("growth"), 11) +
+        right(QStringLiteral("limit"), 9));
     for (size_t i = 0; i < large.measurements.size() && i < small.measurements.size(); ++i) {
         const Measurement& a = small.measurements[i];
         const Measurement& b = large.measurements[i];
@@ -95,8 +104,33 @@ void ResultTable::printGrowth(const RunResult& small, const RunResult& large)
     }
 }
 
-void ResultTable::printWorst(const std::vector<RunResult>& runs)
+void ResultTable::printSummary(const std::vector<RunResult>& runs)
 {
+    QStringList missed;
+    for (const RunResult& run : runs) {
+        for (const Measurement& m : run.measurements)
+            if (m.measured() && m.ratio() > m.target)
+                missed << QStringLiteral("%1 at %2 memos (%3)")
+                              .arg(m.operation)
+                              .arg(run.memos)
+                              .arg(m.ratio(), 0, 'f', 3);
+        if (run.peakRssBytes < 0 || double(run.peakRssBytes) > run.memoryLimitBytes())
+            missed << QStringLiteral("peak memory at %1 memos").arg(run.memos);
+    }
+    if (runs.size() == 2) {
+        for (size_t i = 0; i < runs[0].measurements.size() && i < runs[1].measurements.size(); ++i) {
+            const Measurement& large = runs[0].measurements[i];
+            const Measurement& small = runs[1].measurements[i];
+            if (small.ours > 0 && large.ours >= 0 && large.ours / small.ours > (large.write ? 2.0 : 12.0))
+                missed << QStringLiteral("growth of %1 (%2)")
+                              .arg(large.operation)
+                              .arg(large.ours / small.ours, 0, 'f', 2);
+        }
+    }
+    out(QString());
+    out(QStringLiteral("targets missed: ") +
+        (missed.isEmpty() ? QStringLiteral("none") : missed.join(QStringLiteral("; "))));
+
     const Measurement* worst = nullptr;
     qint64 memos = 0;
     for (const RunResult& run : runs)
@@ -105,7 +139,6 @@ void ResultTable::printWorst(const std::vector<RunResult>& runs)
                 worst = &m;
                 memos = run.memos;
             }
-    out(QString());
     if (!worst) {
         out(QStringLiteral("worst ratio: none measured"));
         return;

@@ -8,8 +8,8 @@
 #include "ResultTable.h"
 
 #include <QApplication>
-#include <QLocale>
 #include <QDir>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <exception>
@@ -18,10 +18,11 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: quorrin_bench [--memos N] [--repetitions R] [--folder DIR]\n"
-                         "  N memos (default 100000, at least 100), R repetitions of each operation "
-                         "(default 5, at least 5);\n"
-                         "  the data files are made in DIR and kept (default: a temporary folder, removed)\n");
+    std::fprintf(stderr,
+                 "usage: quorrin_bench [--memos N] [--repetitions R] [--folder DIR]\n"
+                 "  N memos (default 100000, at least 100), R repetitions of each operation "
+                 "(default 5, at least 5);\n"
+                 "  the data files are made in DIR and kept (default: a temporary folder, removed)\n");
     return 2;
 }
 
@@ -73,12 +74,13 @@ int main(int argc, char* argv[])
             BenchRun run(dir.filePath(QStringLiteral("n%1").arg(n)), n, repetitions);
             runs.push_back(run.run());
         }
-        std::printf("Quorrin benchmark: Quorrin's data layer and window against plain SQLCipher statements on the "
-                    "same data\n");
+        std::printf(
+            "Quorrin benchmark: Quorrin's data layer and window against plain SQLCipher statements on the "
+            "same data\n");
         for (const RunResult& run : runs)
-            ResultTable::printRun(run, repetitions);
+            ResultTable::printRun(run, repetitions, BenchRun::writeRepetitions(repetitions));
         ResultTable::printGrowth(runs[1], runs[0]);
-        ResultTable::printWorst(runs);
+        ResultTable::printSummary(runs);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quorrin_bench: %s\n", e.what());
         return 1;

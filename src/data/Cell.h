@@ -44,7 +44,10 @@ public:
     qint64 integer() const { return m_kind == Kind::Integer ? m_integer : 0; }
     double real() const { return m_kind == Kind::Real ? m_real : 0.0; }
     // The text's bytes; empty for the other kinds.
-    QByteArrayView text() const { return m_kind == Kind::Text ? QByteArrayView(m_text, m_size) : QByteArrayView(); }
+    QByteArrayView text() const
+    {
+        return m_kind == Kind::Text ? QByteArrayView(m_text, m_size) : QByteArrayView();
+    }
 
     // The integer as FieldValue::toInt() reads it, without a copy for the usual kinds.
     qint64 toInt() const { return m_kind == Kind::Integer ? m_integer : toFieldValue().toInt(); }

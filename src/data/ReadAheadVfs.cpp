@@ -12,12 +12,12 @@ constexpr int kChunk = 256 * 1024;
 
 struct File {
     sqlite3_file base;
-    sqlite3_file* real;      // the underlying file, in the memory right after this struct
-    char* buffer;            // kChunk bytes once reading ahead started
-    sqlite3_int64 start;     // file offset of buffer[0]
-    sqlite3_int64 length;    // bytes of the buffer that hold the file
-    sqlite3_int64 lastEnd;   // where the last read ended, to tell reading in order
-    bool enabled;            // the main database file, not in write-ahead-log mode
+    sqlite3_file* real;    // the underlying file, in the memory right after this struct
+    char* buffer;          // kChunk bytes once reading ahead started
+    sqlite3_int64 start;   // file offset of buffer[0]
+    sqlite3_int64 length;  // bytes of the buffer that hold the file
+    sqlite3_int64 lastEnd; // where the last read ended, to tell reading in order
+    bool enabled;          // the main database file, not in write-ahead-log mode
 };
 
 sqlite3_vfs* g_real = nullptr;

@@ -134,7 +134,8 @@ void RowSorter::sort(std::vector<int>& rows, const SortSpec& spec)
         for (int row : rows) {
             // Signed numbers flipped into unsigned order; descending by the complement, so equal
             // keys still keep their stored order.
-            const quint64 k = text ? quint64(ranks[size_t(row)]) : quint64(numbers[size_t(row)]) ^ (quint64(1) << 63);
+            const quint64 k =
+                text ? quint64(ranks[size_t(row)]) : quint64(numbers[size_t(row)]) ^ (quint64(1) << 63);
             m_entries.push_back({first.descending ? ~k : k, row});
         }
         m_radix.sort(m_entries);

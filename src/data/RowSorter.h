@@ -51,10 +51,10 @@ private:
     QCollator m_collator;
     QString m_text; // conversion buffer for collation keys
     std::vector<std::vector<std::optional<QCollatorSortKey>>> m_textKeys; // per field, per row
-    std::vector<std::vector<qint64>> m_numberKeys;                       // per field, per row
-    std::vector<std::vector<int>> m_order;                               // per ordered field: rows by key
-    std::vector<std::vector<quint32>> m_ranks;                           // per ordered field, per row
-    std::vector<bool> m_ranked;                                          // per field: ranks made
+    std::vector<std::vector<qint64>> m_numberKeys;                        // per field, per row
+    std::vector<std::vector<int>> m_order;                                // per ordered field: rows by key
+    std::vector<std::vector<quint32>> m_ranks;                            // per ordered field, per row
+    std::vector<bool> m_ranked;                                           // per field: ranks made
     RadixSort m_radix;
     std::vector<RadixSort::Entry> m_entries;
 };

@@ -145,7 +145,9 @@ int TableView::recNo() const
 
 bool TableView::matches(int row) const
 {
-    const auto cell = [&](const QString& field) -> const Cell& { return m_rows.cell(row, fieldIndex(field)); };
+    const auto cell = [&](const QString& field) -> const Cell& {
+        return m_rows.cell(row, fieldIndex(field));
+    };
     switch (m_filter.kind()) {
     case Filter::Kind::All:
         return true;
@@ -565,8 +567,8 @@ int TableView::markMatches(qint64 group, const QString& text)
     if (!changes.empty()) {
         Database& db = m_connection.database();
         Transaction transaction(db);
-        Statement update(db, QStringLiteral("UPDATE ") + quoted(m_table) + QStringLiteral(" SET ") + quoted(kMarkField) +
-                                 QStringLiteral(" = ?1 WHERE rowid = ?2"));
+        Statement update(db, QStringLiteral("UPDATE ") + quoted(m_table) + QStringLiteral(" SET ") +
+                                 quoted(kMarkField) + QStringLiteral(" = ?1 WHERE rowid = ?2"));
         for (const Change& change : changes) {
             update.reset();
             update.bindInt(1, change.mark ? 1 : 0);

@@ -60,10 +60,12 @@ bool TextMatch::foundIn(QByteArrayView utf8) const
     const __m128i foldFirst = _mm_set1_epi8(isLowerLetter(first) ? 0x20 : 0);
     const __m128i foldLast = _mm_set1_epi8(isLowerLetter(last) ? 0x20 : 0);
     for (; pos + n - 1 + 16 <= size; pos += 16) {
-        const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + pos)), foldFirst);
+        const __m128i a =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + pos)), foldFirst);
         const __m128i b =
             _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + pos + n - 1)), foldLast);
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, wantFirst), _mm_cmpeq_epi8(b, wantLast))));
+        unsigned mask = unsigned(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, wantFirst), _mm_cmpeq_epi8(b, wantLast))));
         while (mask != 0) {
             if (middleAt(pos + __builtin_ctz(mask)))
                 return true;

@@ -202,12 +202,14 @@ void DataFileTest::viewsSeeWhatOtherConnectionsWrote()
     // The last rows were just read ahead; changed by the other connection, they read as changed.
     QCOMPARE(command.exec(QStringLiteral("UPDATE \"Quorrin\" SET \"标题\" = 'tail' WHERE rowid = 2000")), 1);
     {
-        Statement select(ours.database(), QStringLiteral("SELECT \"标题\" FROM \"Quorrin\" WHERE rowid = 2000"));
+        Statement select(ours.database(),
+                         QStringLiteral("SELECT \"标题\" FROM \"Quorrin\" WHERE rowid = 2000"));
         QVERIFY(select.step());
         QCOMPARE(select.columnText(0), QStringLiteral("tail"));
     }
 
-    QCOMPARE(command.exec(QStringLiteral("UPDATE \"Quorrin\" SET \"标题\" = 'changed' WHERE rowid % 7 = 0")), 285);
+    QCOMPARE(command.exec(QStringLiteral("UPDATE \"Quorrin\" SET \"标题\" = 'changed' WHERE rowid % 7 = 0")),
+             285);
     view->close();
     view->open();
     view->setFilter(Filter::fieldContains(QStringLiteral("标题"), QStringLiteral("changed")));

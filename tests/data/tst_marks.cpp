@@ -138,9 +138,10 @@ void MarksTest::sameMarksAsSql()
     for (int row = 0; row < view->recordCount(); ++row) {
         const FieldValue v = view->valueAt(row, mark);
         inMemory << v.toString() + QLatin1Char('/') +
-                        (v.isNull() ? QStringLiteral("null")
-                                    : v.isInt() ? QStringLiteral("integer")
-                                                : v.isDouble() ? QStringLiteral("real") : QStringLiteral("text"));
+                        (v.isNull()     ? QStringLiteral("null")
+                         : v.isInt()    ? QStringLiteral("integer")
+                         : v.isDouble() ? QStringLiteral("real")
+                                        : QStringLiteral("text"));
     }
     QCOMPARE(inMemory, after);
     // Marking again with the same search changes nothing.
@@ -162,8 +163,9 @@ void MarksTest::viewShowsNewMarksInItsOrder()
     view->markMatches(1, QStringLiteral("plan"));
     QCOMPARE(reset.count(), 1);
     // The filter reads the text "true" as a mark too, though SQL does not.
-    QCOMPARE(shownTitles(*view), QStringList({QStringLiteral("Mixed Plan"), QStringLiteral("Title only"), QString(),
-                                              QStringLiteral("会议纪要"), QStringLiteral("周一会议")}));
+    QCOMPARE(shownTitles(*view),
+             QStringList({QStringLiteral("Mixed Plan"), QStringLiteral("Title only"), QString(),
+                          QStringLiteral("会议纪要"), QStringLiteral("周一会议")}));
     QCOMPARE(view->recNo(), 1);
     QCOMPARE(view->sort(), QStringLiteral("日期 DESC"));
 }
@@ -180,7 +182,8 @@ void MarksTest::pendingChangeIsPostedFirst()
     view->fieldByName(QStringLiteral("内容")).setAsString(QStringLiteral("now a plan"));
     view->markMatches(1, QStringLiteral("plan"));
     QCOMPARE(view->state(), TableView::State::Browse);
-    QVERIFY(columnInFile(files.ours, DataFile::memoTable, QStringLiteral("内容")).contains(QStringLiteral("now a plan")));
+    QVERIFY(columnInFile(files.ours, DataFile::memoTable, QStringLiteral("内容"))
+                .contains(QStringLiteral("now a plan")));
     QCOMPARE(marksInFile(files.ours)[13], QStringLiteral("1/integer"));
 }
 
@@ -198,7 +201,8 @@ void MarksTest::lockedFileKeepsMarks()
         // Another writer holds the file: the marks cannot be written, and nothing changes.
         Database other(files.ours, key());
         other.exec("BEGIN IMMEDIATE");
-        QVERIFY(errorOf([&] { view->markMatches(1, QStringLiteral("plan")); }) != QStringLiteral("<no error>"));
+        QVERIFY(errorOf([&] { view->markMatches(1, QStringLiteral("plan")); }) !=
+                QStringLiteral("<no error>"));
         other.exec("ROLLBACK");
     }
     QCOMPARE(shownTitles(*view), shown);

@@ -93,9 +93,10 @@ void SearchTest::containsInLongText_data()
         const QString text = before + QStringLiteral("DeadLine") + filler + filler;
         QTest::addRow("Latin at %d", offset) << text << "deadline" << true;
         QTest::addRow("Latin near miss at %d", offset) << text << "deadlinf" << false;
-        QTest::addRow("Latin at the end, %d", offset) << filler + filler + before + QStringLiteral("DEADLINE") << "deadline"
-                                                    << true;
-        QTest::addRow("Chinese at %d", offset) << filler + before + QStringLiteral("年终盘点") + filler << "年终盘点" << true;
+        QTest::addRow("Latin at the end, %d", offset)
+            << filler + filler + before + QStringLiteral("DEADLINE") << "deadline" << true;
+        QTest::addRow("Chinese at %d", offset)
+            << filler + before + QStringLiteral("年终盘点") + filler << "年终盘点" << true;
         QTest::addRow("Chinese near miss at %d", offset)
             << filler + before + QStringLiteral("年终盘算") + filler << "年终盘点" << false;
     }

@@ -3,8 +3,8 @@
 #include "DataFixture.h"
 
 #include <QSignalSpy>
-#include <algorithm>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -448,7 +448,8 @@ void TableViewTest::titleOrderFollowsChanges()
         std::reverse(descending.begin(), descending.end());
         for (qsizetype i = 0; i < descending.size();) {
             qsizetype end = i + 1;
-            while (end < descending.size() && descending[end].compare(descending[i], Qt::CaseInsensitive) == 0)
+            while (end < descending.size() &&
+                   descending[end].compare(descending[i], Qt::CaseInsensitive) == 0)
                 ++end;
             std::reverse(descending.begin() + i, descending.begin() + end);
             i = end;
