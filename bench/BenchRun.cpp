@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -24,8 +25,23 @@ const QString kContent = QStringLiteral("内容");
 const QString kDate = QStringLiteral("日期");
 const QString kGroup = QStringLiteral("分组");
 
-template <typename F> double timed(F&& f)
+// Overwrites more memory than any processor cache holds, so the next timed run starts with cold
+// caches, as an operation does after the user's typing and the window's painting. Without this a
+// small table would stay in the caches from one repetition to the next and a large one could not,
+// and the growth from N/10 to N would measure cache sizes instead of the work done.
+void evictCaches()
 {
+    static std::vector<char> buffer(size_t(64) << 20);
+    static char value = 0;
+    std::memset(buffer.data(), ++value, buffer.size());
+    volatile char sink = buffer[size_t(quint8(value)) * 4099 % buffer.size()];
+    (void)sink;
+}
+
+template <typename F>
+double timed(F&& f)
+{
+    evictCaches();
     QElapsedTimer timer;
     timer.start();
     f();
