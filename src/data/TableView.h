@@ -127,11 +127,6 @@ private:
     void rebuild();
     void applySort();
     bool matches(int row) const;
-    bool lessThan(int a, int b) const;
-    // Makes the sort keys of the given rows (and of every row for number keys) ready for lessThan.
-    void prepareSortKeys(const std::vector<int>& rows) const;
-    void forgetSortKeys(int row, int field);
-    qint64 numberKey(int row, int field) const;
     QString selectSql() const;
     std::vector<FieldValue> readRow(qint64 rowid);
     int storeIndex(int shownRow) const { return m_visible[size_t(shownRow)]; }
