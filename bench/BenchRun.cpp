@@ -38,8 +38,7 @@ void evictCaches()
     (void)sink;
 }
 
-template <typename F>
-double timed(F&& f)
+template <typename F> double timed(F&& f)
 {
     evictCaches();
     QElapsedTimer timer;
@@ -89,8 +88,10 @@ Measurement& BenchRun::measure(const QString& operation, double target, const st
             prepare(i);
         if (ours)
             oursTimes.push_back(timed([&] { ours(i); }));
-        if (raw)
+        if (raw) {
+            m_rawRows = {}; // the rows of the last run are freed outside the timing
             rawTimes.push_back(timed([&] { raw(i); }));
+        }
     }
     Measurement m;
     m.operation = operation;
@@ -136,8 +137,7 @@ void BenchRun::measureOpen()
                         m_session = std::make_unique<OurSession>(m_ourPath);
                         m_session->open();
                     },
-                    [&](int) { const RawBaseline::Memos memos = m_raw->openAndReadAll(); },
-                    [&](int) { m_session.reset(); })
+                    [&](int) { m_rawRows = m_raw->openAndReadAll(); }, [&](int) { m_session.reset(); })
                     .raw;
 }
 
@@ -161,9 +161,7 @@ void BenchRun::measureGroupSwitch()
     measure(
         QStringLiteral("group switch"), 0.1,
         [&](int i) { memos.setFilter(Filter::group(2 + i % (MemoGenerator::groupCount - 1))); },
-        [&](int i) {
-            const RawBaseline::Memos rows = m_raw->selectGroup(2 + i % (MemoGenerator::groupCount - 1));
-        });
+        [&](int i) { m_rawRows = m_raw->selectGroup(2 + i % (MemoGenerator::groupCount - 1)); });
 }
 
 void BenchRun::measureSearches()
@@ -189,8 +187,7 @@ void BenchRun::measureSearches()
                                            : Filter::fieldContains(s.field, s.text);
         measure(
             QString::fromUtf8(s.name), 0.1, [&](int) { memos.setFilter(filter); },
-            [&](int) { const RawBaseline::Memos rows = m_raw->selectContaining(s.field, s.group, s.text); },
-            reset);
+            [&](int) { m_rawRows = m_raw->selectContaining(s.field, s.group, s.text); }, reset);
     }
 }
 
@@ -204,15 +201,13 @@ void BenchRun::measureCombinedSearch()
             memos.markMatches(1 + i % 2, MemoGenerator::titleNeedle);
             memos.setFilter(Filter::marked());
         },
-        [&](int i) {
-            const RawBaseline::Memos rows = m_raw->combinedSearch(1 + i % 2, MemoGenerator::titleNeedle);
-        });
+        [&](int i) { m_rawRows = m_raw->combinedSearch(1 + i % 2, MemoGenerator::titleNeedle); });
 }
 
 void BenchRun::measureSorts()
 {
     // All memos shown. Each repetition starts from a view opened afresh, so the first title sort
-    // pays for its collation keys every time.
+    // is always the first since the view opened.
     TableView& memos = m_session->memos();
     struct Sort {
         const char* name;
@@ -235,9 +230,9 @@ void BenchRun::measureSorts()
         memos.open();
         for (size_t s = 0; s < std::size(sorts); ++s) {
             ours[s].push_back(timed([&] { memos.setSort(sorts[s].spec); }));
-            raw[s].push_back(timed([&] {
-                const RawBaseline::Memos rows = m_raw->selectOrdered(sorts[s].field, sorts[s].descending);
-            }));
+            m_rawRows = {};
+            raw[s].push_back(
+                timed([&] { m_rawRows = m_raw->selectOrdered(sorts[s].field, sorts[s].descending); }));
         }
     }
     for (size_t s = 0; s < std::size(sorts); ++s) {

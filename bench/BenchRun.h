@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RawBaseline.h"
 #include "ResultTable.h"
 
 #include <QString>
@@ -7,7 +8,6 @@
 #include <functional>
 
 class OurSession;
-class RawBaseline;
 
 // Everything measured at one memo count: a fresh data file and an identical copy for the raw
 // baseline, each operation repeated with Quorrin's and the raw timing taken turn about, so a
@@ -50,6 +50,8 @@ private:
     QString m_rawPath;
     std::unique_ptr<OurSession> m_session;
     std::unique_ptr<RawBaseline> m_raw;
+    // What the raw baseline read last, kept so that freeing it is not timed.
+    std::vector<RawBaseline::Memo> m_rawRows;
     RunResult m_result;
     double m_rawOpen = -1;
 };
