@@ -56,6 +56,9 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// Runs of an operation on memory for each run of its raw baseline.
+const int kOursPerRaw = 5;
+
 void progress(const QString& text)
 {
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
@@ -76,28 +79,29 @@ BenchRun::BenchRun(const QString& folder, qint64 memos, int repetitions)
 
 BenchRun::~BenchRun() = default;
 
-Measurement& BenchRun::measure(const QString& operation, double target, const std::function<void(int)>& ours,
-                               const std::function<void(int)>& raw, const std::function<void(int)>& prepare,
-                               int repetitions)
+Measurement& BenchRun::measure(const Operation& operation)
 {
-    progress(QStringLiteral("  %1 ...").arg(operation));
+    progress(QStringLiteral("  %1 ...").arg(operation.name));
     std::vector<double> oursTimes, rawTimes;
-    const int count = repetitions > 0 ? repetitions : m_repetitions;
+    const int count = operation.repetitions > 0 ? operation.repetitions : m_repetitions;
+    int oursRun = 0;
     for (int i = 0; i < count; ++i) {
-        if (prepare)
-            prepare(i);
-        if (ours)
-            oursTimes.push_back(timed([&] { ours(i); }));
-        if (raw) {
+        for (int k = 0; operation.ours && k < operation.oursPerRaw; ++k, ++oursRun) {
+            if (operation.prepare)
+                operation.prepare(oursRun);
+            oursTimes.push_back(timed([&] { operation.ours(oursRun); }));
+        }
+        if (operation.raw) {
             m_rawRows = {}; // the rows of the last run are freed outside the timing
-            rawTimes.push_back(timed([&] { raw(i); }));
+            rawTimes.push_back(timed([&] { operation.raw(i); }));
         }
     }
     Measurement m;
-    m.operation = operation;
+    m.operation = operation.name;
     m.ours = median(oursTimes);
     m.raw = median(rawTimes);
-    m.target = target;
+    m.target = operation.target;
+    m.write = operation.write;
     m_result.measurements.push_back(m);
     return m_result.measurements.back();
 }
@@ -131,26 +135,32 @@ RunResult BenchRun::run()
 
 void BenchRun::measureOpen()
 {
-    m_rawOpen = measure(
-                    QStringLiteral("open: connect, 5 views, stored group"), 1.0,
-                    [&](int) {
-                        m_session = std::make_unique<OurSession>(m_ourPath);
-                        m_session->open();
-                    },
-                    [&](int) { m_rawRows = m_raw->openAndReadAll(); }, [&](int) { m_session.reset(); })
+    m_rawOpen = measure({.name = QStringLiteral("open: connect, 5 views, stored group"),
+                         .target = 1.0,
+                         .ours =
+                             [&](int) {
+                                 m_session = std::make_unique<OurSession>(m_ourPath);
+                                 m_session->open();
+                             },
+                         .raw = [&](int) { m_rawRows = m_raw->openAndReadAll(); },
+                         .prepare =
+                             [&](int) {
+                                 m_session.reset();
+                             }})
                     .raw;
 }
 
 void BenchRun::measureWindow()
 {
     // The raw side of the window's start is the open baseline measured just before.
-    measure(
-        QStringLiteral("main window shown (offscreen)"), 1.0,
-        [&](int) { WindowTiming::showMainWindow(m_programPath); }, {},
-        [&](int i) {
-            if (i > 0)
-                WindowTiming::closeMainWindow();
-        })
+    measure({.name = QStringLiteral("main window shown (offscreen)"),
+             .target = 1.0,
+             .ours = [&](int) { WindowTiming::showMainWindow(m_programPath); },
+             .prepare =
+                 [&](int i) {
+                     if (i > 0)
+                         WindowTiming::closeMainWindow();
+                 }})
         .raw = m_rawOpen;
     WindowTiming::closeMainWindow();
 }
@@ -158,18 +168,20 @@ void BenchRun::measureWindow()
 void BenchRun::measureGroupSwitch()
 {
     TableView& memos = m_session->memos();
-    measure(
-        QStringLiteral("group switch"), 0.1,
-        [&](int i) { memos.setFilter(Filter::group(2 + i % (MemoGenerator::groupCount - 1))); },
-        [&](int i) { m_rawRows = m_raw->selectGroup(2 + i % (MemoGenerator::groupCount - 1)); });
+    // Every group but the first in turn.
+    const auto group = [](int run) {
+        return 2 + run % (MemoGenerator::groupCount - 1);
+    };
+    measure({.name = QStringLiteral("group switch"),
+             .target = 0.1,
+             .ours = [&](int run) { memos.setFilter(Filter::group(group(run))); },
+             .raw = [&](int run) { m_rawRows = m_raw->selectGroup(group(run)); },
+             .oursPerRaw = kOursPerRaw});
 }
 
 void BenchRun::measureSearches()
 {
     TableView& memos = m_session->memos();
-    const auto reset = [&](int) {
-        memos.setFilter(Filter::group(1));
-    };
     struct Search {
         const char* name;
         QString field;
@@ -185,23 +197,30 @@ void BenchRun::measureSearches()
     for (const Search& s : searches) {
         const Filter filter = s.group >= 0 ? Filter::groupAndFieldContains(s.group, s.field, s.text)
                                            : Filter::fieldContains(s.field, s.text);
-        measure(
-            QString::fromUtf8(s.name), 0.1, [&](int) { memos.setFilter(filter); },
-            [&](int) { m_rawRows = m_raw->selectContaining(s.field, s.group, s.text); }, reset);
+        measure({.name = QString::fromUtf8(s.name),
+                 .target = 0.1,
+                 .ours = [&](int) { memos.setFilter(filter); },
+                 .raw = [&](int) { m_rawRows = m_raw->selectContaining(s.field, s.group, s.text); },
+                 .prepare = [&](int) { memos.setFilter(Filter::group(1)); },
+                 .oursPerRaw = kOursPerRaw});
     }
 }
 
 void BenchRun::measureCombinedSearch()
 {
-    // Groups 1 and 2 in turn, so that every repetition clears some marks and sets others.
+    // Groups 1 and 2 in turn, so that every run clears some marks and sets others.
     TableView& memos = m_session->memos();
-    measure(
-        QStringLiteral("combined search, one group"), 0.3,
-        [&](int i) {
-            memos.markMatches(1 + i % 2, MemoGenerator::titleNeedle);
-            memos.setFilter(Filter::marked());
-        },
-        [&](int i) { m_rawRows = m_raw->combinedSearch(1 + i % 2, MemoGenerator::titleNeedle); });
+    measure({.name = QStringLiteral("combined search, one group"),
+             .target = 0.3,
+             .ours =
+                 [&](int run) {
+                     memos.markMatches(1 + run % 2, MemoGenerator::titleNeedle);
+                     memos.setFilter(Filter::marked());
+                 },
+             .raw =
+                 [&](int run) {
+                     m_rawRows = m_raw->combinedSearch(1 + run % 2, MemoGenerator::titleNeedle);
+                 }});
 }
 
 void BenchRun::measureSorts()
@@ -224,12 +243,15 @@ void BenchRun::measureSorts()
     std::vector<std::vector<double>> ours(std::size(sorts)), raw(std::size(sorts));
     progress(QStringLiteral("  sorts ..."));
     for (int i = 0; i < m_repetitions; ++i) {
-        memos.close();
-        memos.setSort(QStringLiteral("日期 DESC"));
-        memos.setFilter(Filter::all());
-        memos.open();
+        for (int k = 0; k < kOursPerRaw; ++k) {
+            memos.close();
+            memos.setSort(QStringLiteral("日期 DESC"));
+            memos.setFilter(Filter::all());
+            memos.open();
+            for (size_t s = 0; s < std::size(sorts); ++s)
+                ours[s].push_back(timed([&] { memos.setSort(sorts[s].spec); }));
+        }
         for (size_t s = 0; s < std::size(sorts); ++s) {
-            ours[s].push_back(timed([&] { memos.setSort(sorts[s].spec); }));
             m_rawRows = {};
             raw[s].push_back(
                 timed([&] { m_rawRows = m_raw->selectOrdered(sorts[s].field, sorts[s].descending); }));
@@ -257,51 +279,61 @@ void BenchRun::measureWrites()
     const qint64 rawRow = m_raw->someRowid(1);
     const QDate today = QDate::currentDate();
 
-    measure(
-        QStringLiteral("post one changed memo"), 1.5,
-        [&](int i) {
-            memos.edit();
-            memos.fieldByName(kContent).setAsString(texts[size_t(i)]);
-            memos.post();
-        },
-        [&](int i) { m_raw->updateContent(rawRow, texts[size_t(i)]); }, [&](int i) { memos.moveTo(1 + i); },
-        repetitions)
-        .write = true;
+    measure({.name = QStringLiteral("post one changed memo"),
+             .target = 1.5,
+             .ours =
+                 [&](int run) {
+                     memos.edit();
+                     memos.fieldByName(kContent).setAsString(texts[size_t(run)]);
+                     memos.post();
+                 },
+             .raw = [&](int run) { m_raw->updateContent(rawRow, texts[size_t(run)]); },
+             .prepare = [&](int run) { memos.moveTo(1 + run); },
+             .repetitions = repetitions,
+             .write = true});
 
     std::vector<qint64> added;
-    measure(
-        QStringLiteral("add one memo"), 1.5,
-        [&](int i) {
-            memos.insert();
-            memos.fieldByName(kDate).setAsDate(today);
-            memos.fieldByName(kTitle).setAsString(QStringLiteral("标题"));
-            memos.fieldByName(kContent).setAsString(texts[size_t(i)]);
-            memos.fieldByName(kGroup).setAsInteger(1);
-            memos.post();
-        },
-        [&](int i) { added.push_back(m_raw->insert(today, QStringLiteral("标题"), texts[size_t(i)], 1)); },
-        {}, repetitions)
-        .write = true;
+    measure({.name = QStringLiteral("add one memo"),
+             .target = 1.5,
+             .ours =
+                 [&](int run) {
+                     memos.insert();
+                     memos.fieldByName(kDate).setAsDate(today);
+                     memos.fieldByName(kTitle).setAsString(QStringLiteral("标题"));
+                     memos.fieldByName(kContent).setAsString(texts[size_t(run)]);
+                     memos.fieldByName(kGroup).setAsInteger(1);
+                     memos.post();
+                 },
+             .raw =
+                 [&](int run) {
+                     added.push_back(m_raw->insert(today, QStringLiteral("标题"), texts[size_t(run)], 1));
+                 },
+             .repetitions = repetitions,
+             .write = true});
 
-    // Deletes the memos just added, the current one first.
-    measure(
-        QStringLiteral("delete one memo"), 1.5, [&](int) { memos.deleteRecord(); },
-        [&](int i) { m_raw->remove(added[size_t(i)]); },
-        [&](int) {
-            const int date = memos.fieldIndex(kDate);
-            const int title = memos.fieldIndex(kTitle);
-            for (int row = 0; row < memos.recordCount(); ++row)
-                if (memos.valueAt(row, date).toDate() == today &&
-                    memos.valueAt(row, title).toString() == kTitle) {
-                    memos.moveTo(row + 1);
-                    return;
-                }
-        },
-        repetitions)
-        .write = true;
+    // Deletes the memos just added.
+    measure({.name = QStringLiteral("delete one memo"),
+             .target = 1.5,
+             .ours = [&](int) { memos.deleteRecord(); },
+             .raw = [&](int run) { m_raw->remove(added[size_t(run)]); },
+             .prepare =
+                 [&](int) {
+                     const int date = memos.fieldIndex(kDate);
+                     const int title = memos.fieldIndex(kTitle);
+                     for (int row = 0; row < memos.recordCount(); ++row)
+                         if (memos.valueAt(row, date).toDate() == today &&
+                             memos.valueAt(row, title).toString() == kTitle) {
+                             memos.moveTo(row + 1);
+                             return;
+                         }
+                 },
+             .repetitions = repetitions,
+             .write = true});
 }
 
 void BenchRun::measureCompaction()
 {
-    measure(QStringLiteral("compaction"), 1.2, {}, [&](int) { m_raw->compact(); });
+    measure({.name = QStringLiteral("compaction"), .target = 1.2, .raw = [&](int) {
+                 m_raw->compact();
+             }});
 }

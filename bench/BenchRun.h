@@ -25,11 +25,22 @@ public:
     static int writeRepetitions(int repetitions) { return std::max(repetitions, 25); }
 
 private:
-    // Times ours and raw repetitions times each (m_repetitions unless given), alternating;
-    // prepare runs untimed before each of ours, and an operation's own clean-up belongs there too.
-    Measurement& measure(const QString& operation, double target, const std::function<void(int)>& ours,
-                         const std::function<void(int)>& raw, const std::function<void(int)>& prepare = {},
-                         int repetitions = 0);
+    // One operation to time, Quorrin's and the raw baseline's. Both are given the number of the
+    // run; prepare runs untimed before each of ours, and an operation's own clean-up belongs there.
+    struct Operation {
+        QString name = {};
+        double target = 1.0;
+        std::function<void(int)> ours = {};
+        std::function<void(int)> raw = {};
+        std::function<void(int)> prepare = {};
+        int repetitions = 0; // runs of the raw baseline; 0: the run's repetitions
+        // Runs of ours for each raw one: an operation on memory takes a millisecond or less, where
+        // more runs keep its median steady at little cost.
+        int oursPerRaw = 1;
+        bool write = false;
+    };
+    // Times ours and raw in turn and records the medians.
+    Measurement& measure(const Operation& operation);
 
     void measureOpen();
     void measureWindow();
