@@ -56,9 +56,6 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Runs of an operation on memory for each run of its raw baseline.
-const int kOursPerRaw = 5;
-
 void progress(const QString& text)
 {
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
@@ -176,7 +173,7 @@ void BenchRun::measureGroupSwitch()
              .target = 0.1,
              .ours = [&](int run) { memos.setFilter(Filter::group(group(run))); },
              .raw = [&](int run) { m_rawRows = m_raw->selectGroup(group(run)); },
-             .oursPerRaw = kOursPerRaw});
+             .oursPerRaw = oursPerRaw});
 }
 
 void BenchRun::measureSearches()
@@ -202,7 +199,7 @@ void BenchRun::measureSearches()
                  .ours = [&](int) { memos.setFilter(filter); },
                  .raw = [&](int) { m_rawRows = m_raw->selectContaining(s.field, s.group, s.text); },
                  .prepare = [&](int) { memos.setFilter(Filter::group(1)); },
-                 .oursPerRaw = kOursPerRaw});
+                 .oursPerRaw = oursPerRaw});
     }
 }
 
@@ -243,7 +240,7 @@ void BenchRun::measureSorts()
     std::vector<std::vector<double>> ours(std::size(sorts)), raw(std::size(sorts));
     progress(QStringLiteral("  sorts ..."));
     for (int i = 0; i < m_repetitions; ++i) {
-        for (int k = 0; k < kOursPerRaw; ++k) {
+        for (int k = 0; k < oursPerRaw; ++k) {
             memos.close();
             memos.setSort(QStringLiteral("日期 DESC"));
             memos.setFilter(Filter::all());

@@ -23,6 +23,9 @@ public:
     // time jumps between a few fixed values on many machines, so more repetitions keep the
     // medians from landing on different ones.
     static int writeRepetitions(int repetitions) { return std::max(repetitions, 25); }
+    // Runs of Quorrin's operations on memory for each run of the raw baseline: they take a
+    // millisecond or less, where more runs keep the median steady at little cost.
+    static constexpr int oursPerRaw = 5;
 
 private:
     // One operation to time, Quorrin's and the raw baseline's. Both are given the number of the
@@ -34,9 +37,7 @@ private:
         std::function<void(int)> raw = {};
         std::function<void(int)> prepare = {};
         int repetitions = 0; // runs of the raw baseline; 0: the run's repetitions
-        // Runs of ours for each raw one: an operation on memory takes a millisecond or less, where
-        // more runs keep its median steady at little cost.
-        int oursPerRaw = 1;
+        int oursPerRaw = 1;  // runs of ours for each raw one
         bool write = false;
     };
     // Times ours and raw in turn and records the medians.

@@ -44,12 +44,14 @@ const int kName = 36;
 
 } // namespace
 
-void ResultTable::printRun(const RunResult& run, int repetitions, int writeRepetitions)
+void ResultTable::printRun(const RunResult& run, int repetitions, int oursPerRaw, int writeRepetitions)
 {
     out(QString());
-    out(QStringLiteral("== %1 memos: median of %2 repetitions (%3 for single-row writes), times in ms ==")
+    out(QStringLiteral("== %1 memos: medians of %2 runs (Quorrin's operations on memory: %3; single-row "
+                       "writes: %4), times in ms ==")
             .arg(run.memos)
             .arg(repetitions)
+            .arg(repetitions * oursPerRaw)
             .arg(writeRepetitions));
     out(left(QStringLiteral("operation"), kName) + right(QStringLiteral("ours"), 11) +
         right(QStringLiteral("raw"), 11) + right(QStringLiteral("ours/raw"), 10) +

@@ -30,7 +30,7 @@ struct RunResult {
 // the worst ratio.
 class ResultTable {
 public:
-    static void printRun(const RunResult& run, int repetitions, int writeRepetitions);
+    static void printRun(const RunResult& run, int repetitions, int oursPerRaw, int writeRepetitions);
     static void printGrowth(const RunResult& small, const RunResult& large);
     // runs: the full count first, then the tenth.
     static void printSummary(const std::vector<RunResult>& runs);
