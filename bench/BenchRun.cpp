@@ -38,7 +38,8 @@ void evictCaches()
     (void)sink;
 }
 
-template <typename F> double timed(F&& f)
+template <typename F>
+double timed(F&& f)
 {
     evictCaches();
     QElapsedTimer timer;
