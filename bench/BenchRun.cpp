@@ -1,5 +1,6 @@
 #include "BenchRun.h"
 
+#include "Compactor.h"
 #include "DataFile.h"
 #include "DataKey.h"
 #include "Field.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -24,9 +26,23 @@ const QString kContent = QStringLiteral("内容");
 const QString kDate = QStringLiteral("日期");
 const QString kGroup = QStringLiteral("分组");
 
+// Overwrites more memory than any processor cache holds, so the next timed run starts with cold
+// caches, as an operation does after the user's typing and the window's painting. Without this a
+// small table would stay in the caches from one repetition to the next and a large one could not,
+// and the growth from N/10 to N would measure cache sizes instead of the work done.
+void evictCaches()
+{
+    static std::vector<char> buffer(size_t(64) << 20);
+    static char value = 0;
+    std::memset(buffer.data(), ++value, buffer.size());
+    volatile char sink = buffer[size_t(quint8(value)) * 4099 % buffer.size()];
+    (void)sink;
+}
+
 template <typename F>
 double timed(F&& f)
 {
+    evictCaches();
     QElapsedTimer timer;
     timer.start();
     f();
@@ -62,24 +78,29 @@ BenchRun::BenchRun(const QString& folder, qint64 memos, int repetitions)
 
 BenchRun::~BenchRun() = default;
 
-Measurement& BenchRun::measure(const QString& operation, double target, const std::function<void(int)>& ours,
-                               const std::function<void(int)>& raw, const std::function<void(int)>& prepare)
+Measurement& BenchRun::measure(const Operation& operation)
 {
-    progress(QStringLiteral("  %1 ...").arg(operation));
+    progress(QStringLiteral("  %1 ...").arg(operation.name));
     std::vector<double> oursTimes, rawTimes;
-    for (int i = 0; i < m_repetitions; ++i) {
-        if (prepare)
-            prepare(i);
-        if (ours)
-            oursTimes.push_back(timed([&] { ours(i); }));
-        if (raw)
-            rawTimes.push_back(timed([&] { raw(i); }));
+    const int count = operation.repetitions > 0 ? operation.repetitions : m_repetitions;
+    int oursRun = 0;
+    for (int i = 0; i < count; ++i) {
+        for (int k = 0; operation.ours && k < operation.oursPerRaw; ++k, ++oursRun) {
+            if (operation.prepare)
+                operation.prepare(oursRun);
+            oursTimes.push_back(timed([&] { operation.ours(oursRun); }));
+        }
+        if (operation.raw) {
+            m_rawRows = {}; // the rows of the last run are freed outside the timing
+            rawTimes.push_back(timed([&] { operation.raw(i); }));
+        }
     }
     Measurement m;
-    m.operation = operation;
+    m.operation = operation.name;
     m.ours = median(oursTimes);
     m.raw = median(rawTimes);
-    m.target = target;
+    m.target = operation.target;
+    m.write = operation.write;
     m_result.measurements.push_back(m);
     return m_result.measurements.back();
 }
@@ -113,27 +134,32 @@ RunResult BenchRun::run()
 
 void BenchRun::measureOpen()
 {
-    m_rawOpen = measure(
-                    QStringLiteral("open: connect, 5 views, stored group"), 1.0,
-                    [&](int) {
-                        m_session = std::make_unique<OurSession>(m_ourPath);
-                        m_session->open();
-                    },
-                    [&](int) { const RawBaseline::Memos memos = m_raw->openAndReadAll(); },
-                    [&](int) { m_session.reset(); })
+    m_rawOpen = measure({.name = QStringLiteral("open: connect, 5 views, stored group"),
+                         .target = 1.0,
+                         .ours =
+                             [&](int) {
+                                 m_session = std::make_unique<OurSession>(m_ourPath);
+                                 m_session->open();
+                             },
+                         .raw = [&](int) { m_rawRows = m_raw->openAndReadAll(); },
+                         .prepare =
+                             [&](int) {
+                                 m_session.reset();
+                             }})
                     .raw;
 }
 
 void BenchRun::measureWindow()
 {
     // The raw side of the window's start is the open baseline measured just before.
-    measure(
-        QStringLiteral("main window shown (offscreen)"), 1.0,
-        [&](int) { WindowTiming::showMainWindow(m_programPath); }, {},
-        [&](int i) {
-            if (i > 0)
-                WindowTiming::closeMainWindow();
-        })
+    measure({.name = QStringLiteral("main window shown (offscreen)"),
+             .target = 1.0,
+             .ours = [&](int) { WindowTiming::showMainWindow(m_programPath); },
+             .prepare =
+                 [&](int i) {
+                     if (i > 0)
+                         WindowTiming::closeMainWindow();
+                 }})
         .raw = m_rawOpen;
     WindowTiming::closeMainWindow();
 }
@@ -141,20 +167,20 @@ void BenchRun::measureWindow()
 void BenchRun::measureGroupSwitch()
 {
     TableView& memos = m_session->memos();
-    measure(
-        QStringLiteral("group switch"), 0.1,
-        [&](int i) { memos.setFilter(Filter::group(2 + i % (MemoGenerator::groupCount - 1))); },
-        [&](int i) {
-            const RawBaseline::Memos rows = m_raw->selectGroup(2 + i % (MemoGenerator::groupCount - 1));
-        });
+    // Every group but the first in turn.
+    const auto group = [](int run) {
+        return 2 + run % (MemoGenerator::groupCount - 1);
+    };
+    measure({.name = QStringLiteral("group switch"),
+             .target = 0.1,
+             .ours = [&](int run) { memos.setFilter(Filter::group(group(run))); },
+             .raw = [&](int run) { m_rawRows = m_raw->selectGroup(group(run)); },
+             .oursPerRaw = oursPerRaw});
 }
 
 void BenchRun::measureSearches()
 {
     TableView& memos = m_session->memos();
-    const auto reset = [&](int) {
-        memos.setFilter(Filter::group(1));
-    };
     struct Search {
         const char* name;
         QString field;
@@ -170,32 +196,36 @@ void BenchRun::measureSearches()
     for (const Search& s : searches) {
         const Filter filter = s.group >= 0 ? Filter::groupAndFieldContains(s.group, s.field, s.text)
                                            : Filter::fieldContains(s.field, s.text);
-        measure(
-            QString::fromUtf8(s.name), 0.1, [&](int) { memos.setFilter(filter); },
-            [&](int) { const RawBaseline::Memos rows = m_raw->selectContaining(s.field, s.group, s.text); },
-            reset);
+        measure({.name = QString::fromUtf8(s.name),
+                 .target = 0.1,
+                 .ours = [&](int) { memos.setFilter(filter); },
+                 .raw = [&](int) { m_rawRows = m_raw->selectContaining(s.field, s.group, s.text); },
+                 .prepare = [&](int) { memos.setFilter(Filter::group(1)); },
+                 .oursPerRaw = oursPerRaw});
     }
 }
 
 void BenchRun::measureCombinedSearch()
 {
-    // Groups 1 and 2 in turn, so that every repetition clears some marks and sets others.
+    // Groups 1 and 2 in turn, so that every run clears some marks and sets others.
     TableView& memos = m_session->memos();
-    measure(
-        QStringLiteral("combined search, one group"), 0.3,
-        [&](int i) {
-            memos.markMatches(1 + i % 2, MemoGenerator::titleNeedle);
-            memos.setFilter(Filter::marked());
-        },
-        [&](int i) {
-            const RawBaseline::Memos rows = m_raw->combinedSearch(1 + i % 2, MemoGenerator::titleNeedle);
-        });
+    measure({.name = QStringLiteral("combined search, one group"),
+             .target = 0.3,
+             .ours =
+                 [&](int run) {
+                     memos.markMatches(1 + run % 2, MemoGenerator::titleNeedle);
+                     memos.setFilter(Filter::marked());
+                 },
+             .raw =
+                 [&](int run) {
+                     m_rawRows = m_raw->combinedSearch(1 + run % 2, MemoGenerator::titleNeedle);
+                 }});
 }
 
 void BenchRun::measureSorts()
 {
     // All memos shown. Each repetition starts from a view opened afresh, so the first title sort
-    // pays for its collation keys every time.
+    // is always the first since the view opened.
     TableView& memos = m_session->memos();
     struct Sort {
         const char* name;
@@ -212,15 +242,18 @@ void BenchRun::measureSorts()
     std::vector<std::vector<double>> ours(std::size(sorts)), raw(std::size(sorts));
     progress(QStringLiteral("  sorts ..."));
     for (int i = 0; i < m_repetitions; ++i) {
-        memos.close();
-        memos.setSort(QStringLiteral("日期 DESC"));
-        memos.setFilter(Filter::all());
-        memos.open();
+        for (int k = 0; k < oursPerRaw; ++k) {
+            memos.close();
+            memos.setSort(QStringLiteral("日期 DESC"));
+            memos.setFilter(Filter::all());
+            memos.open();
+            for (size_t s = 0; s < std::size(sorts); ++s)
+                ours[s].push_back(timed([&] { memos.setSort(sorts[s].spec); }));
+        }
         for (size_t s = 0; s < std::size(sorts); ++s) {
-            ours[s].push_back(timed([&] { memos.setSort(sorts[s].spec); }));
-            raw[s].push_back(timed([&] {
-                const RawBaseline::Memos rows = m_raw->selectOrdered(sorts[s].field, sorts[s].descending);
-            }));
+            m_rawRows = {};
+            raw[s].push_back(
+                timed([&] { m_rawRows = m_raw->selectOrdered(sorts[s].field, sorts[s].descending); }));
         }
     }
     for (size_t s = 0; s < std::size(sorts); ++s) {
@@ -237,55 +270,76 @@ void BenchRun::measureSorts()
 
 void BenchRun::measureWrites()
 {
+    const int repetitions = writeRepetitions(m_repetitions);
     TableView& memos = m_session->memos();
     std::vector<QString> texts;
-    for (int i = 0; i < m_repetitions; ++i)
+    for (int i = 0; i < repetitions; ++i)
         texts.push_back(MemoGenerator::sampleContent(quint64(1000 + i)));
     const qint64 rawRow = m_raw->someRowid(1);
     const QDate today = QDate::currentDate();
 
-    measure(
-        QStringLiteral("post one changed memo"), 1.5,
-        [&](int i) {
-            memos.edit();
-            memos.fieldByName(kContent).setAsString(texts[size_t(i)]);
-            memos.post();
-        },
-        [&](int i) { m_raw->updateContent(rawRow, texts[size_t(i)]); }, [&](int i) { memos.moveTo(1 + i); })
-        .write = true;
+    measure({.name = QStringLiteral("post one changed memo"),
+             .target = 1.5,
+             .ours =
+                 [&](int run) {
+                     memos.edit();
+                     memos.fieldByName(kContent).setAsString(texts[size_t(run)]);
+                     memos.post();
+                 },
+             .raw = [&](int run) { m_raw->updateContent(rawRow, texts[size_t(run)]); },
+             .prepare = [&](int run) { memos.moveTo(1 + run); },
+             .repetitions = repetitions,
+             .write = true});
 
     std::vector<qint64> added;
-    measure(
-        QStringLiteral("add one memo"), 1.5,
-        [&](int i) {
-            memos.insert();
-            memos.fieldByName(kDate).setAsDate(today);
-            memos.fieldByName(kTitle).setAsString(QStringLiteral("标题"));
-            memos.fieldByName(kContent).setAsString(texts[size_t(i)]);
-            memos.fieldByName(kGroup).setAsInteger(1);
-            memos.post();
-        },
-        [&](int i) { added.push_back(m_raw->insert(today, QStringLiteral("标题"), texts[size_t(i)], 1)); });
-    m_result.measurements.back().write = true;
+    measure({.name = QStringLiteral("add one memo"),
+             .target = 1.5,
+             .ours =
+                 [&](int run) {
+                     memos.insert();
+                     memos.fieldByName(kDate).setAsDate(today);
+                     memos.fieldByName(kTitle).setAsString(QStringLiteral("标题"));
+                     memos.fieldByName(kContent).setAsString(texts[size_t(run)]);
+                     memos.fieldByName(kGroup).setAsInteger(1);
+                     memos.post();
+                 },
+             .raw =
+                 [&](int run) {
+                     added.push_back(m_raw->insert(today, QStringLiteral("标题"), texts[size_t(run)], 1));
+                 },
+             .repetitions = repetitions,
+             .write = true});
 
-    // Deletes the memos just added, the current one first.
-    measure(
-        QStringLiteral("delete one memo"), 1.5, [&](int) { memos.deleteRecord(); },
-        [&](int i) { m_raw->remove(added[size_t(i)]); },
-        [&](int) {
-            const int date = memos.fieldIndex(kDate);
-            const int title = memos.fieldIndex(kTitle);
-            for (int row = 0; row < memos.recordCount(); ++row)
-                if (memos.valueAt(row, date).toDate() == today &&
-                    memos.valueAt(row, title).toString() == kTitle) {
-                    memos.moveTo(row + 1);
-                    return;
-                }
-        });
-    m_result.measurements.back().write = true;
+    // Deletes the memos just added.
+    measure({.name = QStringLiteral("delete one memo"),
+             .target = 1.5,
+             .ours = [&](int) { memos.deleteRecord(); },
+             .raw = [&](int run) { m_raw->remove(added[size_t(run)]); },
+             .prepare =
+                 [&](int) {
+                     const int date = memos.fieldIndex(kDate);
+                     const int title = memos.fieldIndex(kTitle);
+                     for (int row = 0; row < memos.recordCount(); ++row)
+                         if (memos.valueAt(row, date).toDate() == today &&
+                             memos.valueAt(row, title).toString() == kTitle) {
+                             memos.moveTo(row + 1);
+                             return;
+                         }
+                 },
+             .repetitions = repetitions,
+             .write = true});
 }
 
 void BenchRun::measureCompaction()
 {
-    measure(QStringLiteral("compaction"), 1.2, {}, [&](int) { m_raw->compact(); });
+    // Quorrin compacts with the data file closed, as the main window does after disconnecting
+    // its views; closing and reopening the views are not part of the compaction itself.
+    m_session.reset();
+    measure({.name = QStringLiteral("compaction"),
+             .target = 1.2,
+             .ours = [&](int) { Compactor(m_ourPath, QByteArray(kDataFileKey)).run(); },
+             .raw =
+                 [&](int) {
+                     m_raw->compact();
+                 }});
 }

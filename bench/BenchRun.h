@@ -1,12 +1,13 @@
 #pragma once
 
+#include "RawBaseline.h"
 #include "ResultTable.h"
 
 #include <QString>
+#include <algorithm>
 #include <functional>
 
 class OurSession;
-class RawBaseline;
 
 // Everything measured at one memo count: a fresh data file and an identical copy for the raw
 // baseline, each operation repeated with Quorrin's and the raw timing taken turn about, so a
@@ -18,11 +19,29 @@ public:
 
     RunResult run();
 
+    // How often the single-row writes are repeated: a write waits for the disk's flush, whose
+    // time jumps between a few fixed values on many machines, so more repetitions keep the
+    // medians from landing on different ones.
+    static int writeRepetitions(int repetitions) { return std::max(repetitions, 25); }
+    // Runs of Quorrin's operations on memory for each run of the raw baseline: they take a
+    // millisecond or less, where more runs keep the median steady at little cost.
+    static constexpr int oursPerRaw = 5;
+
 private:
-    // Times ours and raw repetitions times each, alternating; prepare runs untimed before each
-    // of ours, and an operation's own clean-up belongs there too.
-    Measurement& measure(const QString& operation, double target, const std::function<void(int)>& ours,
-                         const std::function<void(int)>& raw, const std::function<void(int)>& prepare = {});
+    // One operation to time, Quorrin's and the raw baseline's. Both are given the number of the
+    // run; prepare runs untimed before each of ours, and an operation's own clean-up belongs there.
+    struct Operation {
+        QString name = {};
+        double target = 1.0;
+        std::function<void(int)> ours = {};
+        std::function<void(int)> raw = {};
+        std::function<void(int)> prepare = {};
+        int repetitions = 0; // runs of the raw baseline; 0: the run's repetitions
+        int oursPerRaw = 1;  // runs of ours for each raw one
+        bool write = false;
+    };
+    // Times ours and raw in turn and records the medians.
+    Measurement& measure(const Operation& operation);
 
     void measureOpen();
     void measureWindow();
@@ -31,8 +50,7 @@ private:
     void measureCombinedSearch();
     void measureSorts();
     void measureWrites();
-    // The compaction row: the raw export-and-rename is measured; Quorrin's compaction (the main
-    // window's "压缩") takes its place here once it is on this branch.
+    // Quorrin's compaction of the closed data file beside the raw export and rename.
     void measureCompaction();
 
     QString m_folder;
@@ -43,6 +61,8 @@ private:
     QString m_rawPath;
     std::unique_ptr<OurSession> m_session;
     std::unique_ptr<RawBaseline> m_raw;
+    // What the raw baseline read last, kept so that freeing it is not timed.
+    std::vector<RawBaseline::Memo> m_rawRows;
     RunResult m_result;
     double m_rawOpen = -1;
 };

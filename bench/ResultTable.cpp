@@ -44,12 +44,15 @@ const int kName = 36;
 
 } // namespace
 
-void ResultTable::printRun(const RunResult& run, int repetitions)
+void ResultTable::printRun(const RunResult& run, int repetitions, int oursPerRaw, int writeRepetitions)
 {
     out(QString());
-    out(QStringLiteral("== %1 memos: median of %2 repetitions, times in ms ==")
+    out(QStringLiteral("== %1 memos: medians of %2 runs (Quorrin's operations on memory: %3; single-row "
+                       "writes: %4), times in ms ==")
             .arg(run.memos)
-            .arg(repetitions));
+            .arg(repetitions)
+            .arg(repetitions * oursPerRaw)
+            .arg(writeRepetitions));
     out(left(QStringLiteral("operation"), kName) + right(QStringLiteral("ours"), 11) +
         right(QStringLiteral("raw"), 11) + right(QStringLiteral("ours/raw"), 10) +
         right(QStringLiteral("target"), 9));
@@ -103,8 +106,33 @@ void ResultTable::printGrowth(const RunResult& small, const RunResult& large)
     }
 }
 
-void ResultTable::printWorst(const std::vector<RunResult>& runs)
+void ResultTable::printSummary(const std::vector<RunResult>& runs)
 {
+    QStringList missed;
+    for (const RunResult& run : runs) {
+        for (const Measurement& m : run.measurements)
+            if (m.measured() && m.ratio() > m.target)
+                missed << QStringLiteral("%1 at %2 memos (%3)")
+                              .arg(m.operation)
+                              .arg(run.memos)
+                              .arg(m.ratio(), 0, 'f', 3);
+        if (run.peakRssBytes < 0 || double(run.peakRssBytes) > run.memoryLimitBytes())
+            missed << QStringLiteral("peak memory at %1 memos").arg(run.memos);
+    }
+    if (runs.size() == 2) {
+        for (size_t i = 0; i < runs[0].measurements.size() && i < runs[1].measurements.size(); ++i) {
+            const Measurement& large = runs[0].measurements[i];
+            const Measurement& small = runs[1].measurements[i];
+            if (small.ours > 0 && large.ours >= 0 && large.ours / small.ours > (large.write ? 2.0 : 12.0))
+                missed << QStringLiteral("growth of %1 (%2)")
+                              .arg(large.operation)
+                              .arg(large.ours / small.ours, 0, 'f', 2);
+        }
+    }
+    out(QString());
+    out(QStringLiteral("targets missed: ") +
+        (missed.isEmpty() ? QStringLiteral("none") : missed.join(QStringLiteral("; "))));
+
     const Measurement* worst = nullptr;
     qint64 memos = 0;
     for (const RunResult& run : runs)
@@ -113,7 +141,6 @@ void ResultTable::printWorst(const std::vector<RunResult>& runs)
                 worst = &m;
                 memos = run.memos;
             }
-    out(QString());
     if (!worst) {
         out(QStringLiteral("worst ratio: none measured"));
         return;

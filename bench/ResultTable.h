@@ -26,10 +26,12 @@ struct RunResult {
     double memoryLimitBytes() const { return 1.5 * double(plaintextBytes) + 64.0 * 1024 * 1024; }
 };
 
-// Prints the tables: one per memo count, the growth between them, and last the worst ratio.
+// Prints the tables: one per memo count, the growth between them, the targets missed, and last
+// the worst ratio.
 class ResultTable {
 public:
-    static void printRun(const RunResult& run, int repetitions);
+    static void printRun(const RunResult& run, int repetitions, int oursPerRaw, int writeRepetitions);
     static void printGrowth(const RunResult& small, const RunResult& large);
-    static void printWorst(const std::vector<RunResult>& runs);
+    // runs: the full count first, then the tenth.
+    static void printSummary(const std::vector<RunResult>& runs);
 };

@@ -78,9 +78,10 @@ int main(int argc, char* argv[])
             "Quorrin benchmark: Quorrin's data layer and window against plain SQLCipher statements on the "
             "same data\n");
         for (const RunResult& run : runs)
-            ResultTable::printRun(run, repetitions);
+            ResultTable::printRun(run, repetitions, BenchRun::oursPerRaw,
+                                  BenchRun::writeRepetitions(repetitions));
         ResultTable::printGrowth(runs[1], runs[0]);
-        ResultTable::printWorst(runs);
+        ResultTable::printSummary(runs);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quorrin_bench: %s\n", e.what());
         return 1;

@@ -32,6 +32,9 @@ Database::Database(const QString& path, const QByteArray& key, Mode mode)
     // Temporary tables and indexes stay in memory so no plaintext reaches the disk; the journal
     // stays a rollback journal so the data is one file at rest.
     exec("PRAGMA temp_store = MEMORY");
+    // The views keep every row in memory, so SQLite's own page cache only needs the pages a write
+    // walks through, not the 2 MB it takes by default.
+    exec("PRAGMA cache_size = -256");
     if (mode == Mode::Create)
         exec("PRAGMA journal_mode = DELETE");
 }

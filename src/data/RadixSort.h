@@ -4,8 +4,8 @@
 #include <vector>
 
 // Orders rows by an unsigned 64-bit key in time linear in their number: a least-significant-digit
-// radix sort, stable, so rows with equal keys keep the order they came in. Digits that every key
-// shares are skipped, so small keys (days, ranks) take few passes.
+// radix sort, stable, so rows with equal keys keep the order they came in. Only the bits in which
+// the keys differ are sorted, so small keys (days, ranks) take two passes.
 class RadixSort {
 public:
     struct Entry {

@@ -23,7 +23,7 @@ std::vector<FieldValue> RowStore::values(int row) const
 int RowStore::append(qint64 rowid)
 {
     m_rowids.push_back(rowid);
-    m_deleted.push_back(false);
+    m_deleted.push_back(0);
     for (Column& column : m_columns)
         column.cells.emplace_back();
     return int(m_rowids.size()) - 1;
@@ -56,7 +56,7 @@ void RowStore::remove(int row)
 {
     if (m_deleted[size_t(row)])
         return;
-    m_deleted[size_t(row)] = true;
+    m_deleted[size_t(row)] = 1;
     ++m_deletedCount;
     for (Column& column : m_columns)
         column.cells[size_t(row)] = Cell();

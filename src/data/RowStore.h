@@ -18,6 +18,8 @@ public:
     qint64 rowid(int row) const { return m_rowids[size_t(row)]; }
     bool isDeleted(int row) const { return m_deleted[size_t(row)]; }
     const Cell& cell(int row, int field) const { return m_columns[size_t(field)].cells[size_t(row)]; }
+    // A field's cells, one per row, side by side: for scans.
+    const Cell* column(int field) const { return m_columns[size_t(field)].cells.data(); }
     FieldValue value(int row, int field) const { return cell(row, field).toFieldValue(); }
     std::vector<FieldValue> values(int row) const;
 
@@ -34,7 +36,7 @@ private:
         TextArena texts;
     };
     std::vector<qint64> m_rowids;
-    std::vector<bool> m_deleted;
+    std::vector<quint8> m_deleted;
     int m_deletedCount = 0;
     std::vector<Column> m_columns;
 };

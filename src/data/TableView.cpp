@@ -188,31 +188,32 @@ void TableView::rebuild()
             if (!m_rows.isDeleted(i))
                 m_visible.push_back(i);
         break;
-    case Filter::Kind::Group:
+    case Filter::Kind::Group: {
+        // A deleted row's cells are empty, and a memo without a group number is in no group.
+        const Cell* groups = m_rows.column(groupField);
+        const qint64 wanted = m_filter.group();
         for (int i = 0; i < n; ++i) {
-            const Cell& group = m_rows.cell(i, groupField);
-            if (group.isInteger() ? group.integer() == m_filter.group()
-                                  : !group.isNull() && group.toInt() == m_filter.group())
+            const Cell& group = groups[i];
+            if (group.isInteger() ? group.integer() == wanted : !group.isNull() && group.toInt() == wanted)
                 m_visible.push_back(i);
         }
         break;
+    }
     case Filter::Kind::FieldContains:
     case Filter::Kind::GroupAndFieldContains:
     case Filter::Kind::TitleOrContentContains: {
         const TextMatch match(m_filter.text());
         const bool both = m_filter.kind() == Filter::Kind::TitleOrContentContains;
-        const int first = fieldIndex(both ? kTitleField : m_filter.field());
-        const int second = both ? fieldIndex(kContentField) : -1;
+        const Cell* first = m_rows.column(fieldIndex(both ? kTitleField : m_filter.field()));
+        const Cell* second = both ? m_rows.column(fieldIndex(kContentField)) : nullptr;
+        const Cell* groups = byGroup ? m_rows.column(groupField) : nullptr;
+        const qint64 wanted = m_filter.group();
         for (int i = 0; i < n; ++i) {
+            if (groups && (groups[i].isInteger() ? groups[i].integer() : groups[i].toInt()) != wanted)
+                continue;
             if (m_rows.isDeleted(i))
                 continue;
-            if (byGroup) {
-                const Cell& group = m_rows.cell(i, groupField);
-                if ((group.isInteger() ? group.integer() : group.toInt()) != m_filter.group())
-                    continue;
-            }
-            if (match.foundIn(m_rows.cell(i, first).text()) ||
-                (second >= 0 && match.foundIn(m_rows.cell(i, second).text())))
+            if (match.foundIn(first[i].text()) || (second && match.foundIn(second[i].text())))
                 m_visible.push_back(i);
         }
         break;
@@ -595,10 +596,11 @@ void TableView::exchangeRows(int a, int b)
 int TableView::markMatches(qint64 group, const QString& text)
 {
     checkBrowseMode();
-    const int groupField = fieldByName(kGroupField).index();
-    const int titleField = fieldByName(kTitleField).index();
-    const int contentField = fieldByName(kContentField).index();
+    const Cell* groups = m_rows.column(fieldByName(kGroupField).index());
+    const Cell* titles = m_rows.column(fieldByName(kTitleField).index());
+    const Cell* contents = m_rows.column(fieldByName(kContentField).index());
     const int markField = fieldByName(kMarkField).index();
+    const Cell* marks = m_rows.column(markField);
 
     struct Change {
         int row;
@@ -609,10 +611,10 @@ int TableView::markMatches(qint64 group, const QString& text)
     for (int i = 0; i < m_rows.rowCount(); ++i) {
         if (m_rows.isDeleted(i))
             continue;
-        const Cell& old = m_rows.cell(i, markField);
-        const bool found = SqlSemantics::equalsInteger(m_rows.cell(i, groupField), group) &&
-                           (SqlSemantics::contains(m_rows.cell(i, titleField), match) ||
-                            SqlSemantics::contains(m_rows.cell(i, contentField), match));
+        const Cell& old = marks[i];
+        const bool found =
+            SqlSemantics::equalsInteger(groups[i], group) &&
+            (SqlSemantics::contains(titles[i], match) || SqlSemantics::contains(contents[i], match));
         if (found) {
             if (!old.isInteger() || old.integer() != 1)
                 changes.push_back({i, true});

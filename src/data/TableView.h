@@ -140,11 +140,6 @@ private:
     void rebuildAtFirstRow();
     void applySort();
     bool matches(int row) const;
-    bool lessThan(int a, int b) const;
-    // Makes the sort keys of the given rows (and of every row for number keys) ready for lessThan.
-    void prepareSortKeys(const std::vector<int>& rows) const;
-    void forgetSortKeys(int row, int field);
-    qint64 numberKey(int row, int field) const;
     QString selectSql() const;
     std::vector<FieldValue> readRow(qint64 rowid);
     void writeRow(Database& db, qint64 rowid, const std::vector<FieldValue>& values);

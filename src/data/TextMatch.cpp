@@ -59,21 +59,31 @@ bool TextMatch::foundIn(QByteArrayView utf8) const
     const __m128i wantLast = _mm_set1_epi8(char(last));
     const __m128i foldFirst = _mm_set1_epi8(isLowerLetter(first) ? 0x20 : 0);
     const __m128i foldLast = _mm_set1_epi8(isLowerLetter(last) ? 0x20 : 0);
-    for (; pos + n - 1 + 16 <= size; pos += 16) {
+    // Places pos .. pos+15 at once: the bit mask of those where the first and last byte fit.
+    const auto candidates = [&](qsizetype at) {
         const __m128i a =
-            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + pos)), foldFirst);
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + at)), foldFirst);
         const __m128i b =
-            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + pos + n - 1)), foldLast);
-        unsigned mask = unsigned(
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + at + n - 1)), foldLast);
+        return unsigned(
             _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, wantFirst), _mm_cmpeq_epi8(b, wantLast))));
-        while (mask != 0) {
-            if (middleAt(pos + __builtin_ctz(mask)))
+    };
+    const auto anyAt = [&](qsizetype at, unsigned mask) {
+        for (; mask != 0; mask &= mask - 1)
+            if (middleAt(at + __builtin_ctz(mask)))
                 return true;
-            mask &= mask - 1;
-        }
+        return false;
+    };
+    const qsizetype places = size - n + 1;
+    if (places >= 16) {
+        for (; pos + 16 <= places; pos += 16)
+            if (anyAt(pos, candidates(pos)))
+                return true;
+        // The last places in one more block that ends at the last place, overlapping the one before.
+        return pos < places && anyAt(places - 16, candidates(places - 16));
     }
-    // The last places, too few for a full block, one by one.
-    for (; pos + n <= size; ++pos)
+    // Too short for a block: one place at a time.
+    for (; pos < places; ++pos)
         if (fold(hay[pos]) == first && fold(hay[pos + n - 1]) == last && middleAt(pos))
             return true;
     return false;

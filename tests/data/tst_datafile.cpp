@@ -20,6 +20,7 @@ private slots:
     void openingMissingFileCreatesNothing();
     void failedOpenLeavesFileUntouched_data();
     void failedOpenLeavesFileUntouched();
+    void viewsSeeWhatOtherConnectionsWrote();
 };
 
 void DataFileTest::pathFor_data()
@@ -176,6 +177,64 @@ void DataFileTest::failedOpenLeavesFileUntouched()
     QCOMPARE(error, message);
     QCOMPARE(fileBytes(path), before);
     QCOMPARE(entriesOf(dir), entries);
+}
+
+// A view reads the file ahead in large pieces; what another connection writes in between (more
+// rows, changed rows, a smaller file) must show at the next open all the same, and its own writes
+// must reach the others.
+void DataFileTest::viewsSeeWhatOtherConnectionsWrote()
+{
+    QTemporaryDir dir;
+    const QString path = freshFile(dir);
+    Connection ours;
+    ours.open(path, key());
+    auto view = memoView(ours);
+    view->open();
+    QCOMPARE(view->recordCount(), 0);
+
+    Connection other;
+    other.open(path, key());
+    SqlCommand command(other);
+    std::vector<Memo> memos;
+    for (int i = 0; i < 2000; ++i)
+        memos.push_back({QStringLiteral("2024-01-01"), QStringLiteral("t%1").arg(i),
+                         QStringLiteral("内容").repeated(100) + QString::number(i), 1, false});
+    command.exec(QStringLiteral("BEGIN"));
+    addMemos(other, memos);
+    command.exec(QStringLiteral("COMMIT"));
+    view->close();
+    view->open();
+    QCOMPARE(view->recordCount(), 2000);
+    view->last();
+    QCOMPARE(title(*view), QStringLiteral("t1999"));
+    // The last rows were just read ahead; changed by the other connection, they read as changed.
+    QCOMPARE(command.exec(QStringLiteral("UPDATE \"Quorrin\" SET \"标题\" = 'tail' WHERE rowid = 2000")), 1);
+    {
+        Statement select(ours.database(),
+                         QStringLiteral("SELECT \"标题\" FROM \"Quorrin\" WHERE rowid = 2000"));
+        QVERIFY(select.step());
+        QCOMPARE(select.columnText(0), QStringLiteral("tail"));
+    }
+
+    QCOMPARE(command.exec(QStringLiteral("UPDATE \"Quorrin\" SET \"标题\" = 'changed' WHERE rowid % 7 = 0")),
+             285);
+    view->close();
+    view->open();
+    view->setFilter(Filter::fieldContains(QStringLiteral("标题"), QStringLiteral("changed")));
+    QCOMPARE(view->recordCount(), 285);
+
+    view->setFilter(Filter::all());
+    view->edit();
+    view->fieldByName(QStringLiteral("标题")).setAsString(QStringLiteral("ours"));
+    view->post();
+    QCOMPARE(memoTitlesInFile(path).first(), QStringLiteral("ours"));
+
+    command.exec(QStringLiteral("DELETE FROM \"Quorrin\" WHERE rowid > 10"));
+    command.exec(QStringLiteral("VACUUM"));
+    view->close();
+    view->open();
+    QCOMPARE(view->recordCount(), 10);
+    QCOMPARE(title(*view), QStringLiteral("ours"));
 }
 
 QTEST_GUILESS_MAIN(DataFileTest)

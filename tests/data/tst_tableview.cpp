@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -63,6 +64,8 @@ private slots:
     void sortKeepsPendingChange_data();
     void sortKeepsPendingChange();
     void sortSurvivesReopen();
+    void titleOrderFollowsChanges();
+    void sortedSubsetsAndLongTexts();
 
     void insertPostsToFile();
     void editWhilePendingKeepsChanges();
@@ -440,6 +443,100 @@ void TableViewTest::sortSurvivesReopen()
     QCOMPARE(view.sort(), QStringLiteral("日期 DESC"));
     QCOMPARE(shownTitles(view), list("Apple 中文 apple 北京 banana 阿姨"));
     QCOMPARE(view.recNo(), 1);
+}
+
+// The title order is kept across edits, new rows and deletions, ties included; each step is
+// checked in both directions and again after reopening, which orders everything afresh.
+void TableViewTest::titleOrderFollowsChanges()
+{
+    MemoFile file(kMemos);
+    TableView& view = file.view();
+    const auto both = [&](const char* ascending) {
+        QStringList expected = list(ascending);
+        view.setSort(QStringLiteral("标题 ASC"));
+        QCOMPARE(shownTitles(view), expected);
+        // Descending reverses the order, but ties keep their stored order.
+        view.setSort(QStringLiteral("标题 DESC"));
+        QStringList descending = expected;
+        std::reverse(descending.begin(), descending.end());
+        for (qsizetype i = 0; i < descending.size();) {
+            qsizetype end = i + 1;
+            while (end < descending.size() &&
+                   descending[end].compare(descending[i], Qt::CaseInsensitive) == 0)
+                ++end;
+            std::reverse(descending.begin() + i, descending.begin() + end);
+            i = end;
+        }
+        QCOMPARE(shownTitles(view), descending);
+    };
+    both("阿姨 北京 中文 Apple apple banana");
+
+    view.setSort(QStringLiteral("标题 ASC"));
+    view.moveTo(2); // 北京
+    view.edit();
+    view.fieldByName(kTitle).setAsString(QStringLiteral("zz"));
+    view.post();
+    both("阿姨 中文 Apple apple banana zz");
+
+    // New rows: one that ties with a stored title, one before all, one after all.
+    for (const char* t : {"Banana", "阿", "zzz"}) {
+        view.insert();
+        view.fieldByName(kTitle).setAsString(QString::fromUtf8(t));
+        view.post();
+    }
+    both("阿 阿姨 中文 Apple apple banana Banana zz zzz");
+
+    // An edit onto a tie, and one away from a tie.
+    view.setSort(QStringLiteral("标题 ASC"));
+    view.moveTo(int(shownTitles(view).indexOf(QStringLiteral("zzz"))) + 1);
+    view.edit();
+    view.fieldByName(kTitle).setAsString(QStringLiteral("APPLE"));
+    view.post();
+    view.moveTo(int(shownTitles(view).indexOf(QStringLiteral("Banana"))) + 1);
+    view.edit();
+    view.fieldByName(kTitle).setAsString(QStringLiteral("北"));
+    view.post();
+    both("阿 阿姨 北 中文 Apple apple APPLE banana zz");
+
+    view.moveTo(int(shownTitles(view).indexOf(QStringLiteral("中文"))) + 1);
+    view.deleteRecord();
+    both("阿 阿姨 北 Apple apple APPLE banana zz");
+
+    view.close();
+    view.open();
+    both("阿 阿姨 北 Apple apple APPLE banana zz");
+}
+
+// Sorting only some rows (a group) by the title, and texts too long to share a block.
+void TableViewTest::sortedSubsetsAndLongTexts()
+{
+    MemoFile file(kMemos);
+    TableView& view = file.view();
+    view.setSort(QStringLiteral("标题 ASC"));
+    view.setFilter(Filter::group(2));
+    QCOMPARE(shownTitles(view), list("阿姨 中文 banana"));
+    view.setSort(QStringLiteral("标题 DESC"));
+    QCOMPARE(shownTitles(view), list("banana 中文 阿姨"));
+    view.setSort(QStringLiteral("日期 DESC"));
+    QCOMPARE(shownTitles(view), list("中文 banana 阿姨"));
+
+    const QString longText = QStringLiteral("长").repeated(400000) + QStringLiteral("end");
+    view.first();
+    view.edit();
+    view.fieldByName(QStringLiteral("内容")).setAsString(longText);
+    view.post();
+    view.insert();
+    view.fieldByName(kTitle).setAsString(longText);
+    view.fieldByName(QStringLiteral("分组")).setAsInteger(2);
+    view.post();
+    QCOMPARE(view.fieldByName(kTitle).asString(), longText);
+    view.setFilter(Filter::fieldContains(QStringLiteral("内容"), QStringLiteral("长end")));
+    QCOMPARE(shownTitles(view), list("中文"));
+    view.close();
+    view.open();
+    view.setFilter(Filter::fieldContains(kTitle, QStringLiteral("长长end")));
+    QCOMPARE(view.recordCount(), 1);
+    QCOMPARE(view.fieldByName(kTitle).asString(), longText);
 }
 
 void TableViewTest::insertPostsToFile()

@@ -16,6 +16,8 @@ private slots:
     void initTestCase();
     void contains_data();
     void contains();
+    void containsInLongText_data();
+    void containsInLongText();
     void rendered_data();
     void rendered();
 
@@ -103,6 +105,38 @@ void SearchTest::contains()
     like.bindText(2, TextMatch::likePattern(needle));
     QVERIFY(like.step());
     QCOMPARE(like.columnInt(0) != 0, found);
+}
+
+// Texts long enough to be searched many places at a time: the needle at every offset around the
+// block edges, in other case, and near misses that share its first and last character.
+void SearchTest::containsInLongText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<bool>("found");
+    const QString filler = QStringLiteral("会议记录 meeting notes 周一 dead line, deadlime; ");
+    for (int offset : {0, 1, 7, 14, 15, 16, 17, 31, 33, 47}) {
+        const QString before = filler.left(offset);
+        const QString text = before + QStringLiteral("DeadLine") + filler + filler;
+        QTest::addRow("Latin at %d", offset) << text << "deadline" << true;
+        QTest::addRow("Latin near miss at %d", offset) << text << "deadlinf" << false;
+        QTest::addRow("Latin at the end, %d", offset)
+            << filler + filler + before + QStringLiteral("DEADLINE") << "deadline" << true;
+        QTest::addRow("Chinese at %d", offset)
+            << filler + before + QStringLiteral("年终盘点") + filler << "年终盘点" << true;
+        QTest::addRow("Chinese near miss at %d", offset)
+            << filler + before + QStringLiteral("年终盘算") + filler << "年终盘点" << false;
+    }
+    QTest::newRow("one letter") << filler + filler + QStringLiteral("X") << "x" << true;
+    QTest::newRow("one letter absent") << filler + filler << "q" << false;
+    QTest::newRow("letters around Chinese") << filler + QStringLiteral("a会B") + filler << "A会b" << true;
+    QTest::newRow("bracket is not a letter") << filler + QStringLiteral("{x}") + filler << "[x]" << false;
+    QTest::newRow("at sign is not a letter") << filler + QStringLiteral("`x") + filler << "@x" << false;
+}
+
+void SearchTest::containsInLongText()
+{
+    contains();
 }
 
 void SearchTest::rendered_data()
