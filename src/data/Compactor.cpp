@@ -105,21 +105,23 @@ void Compactor::exportCopy() const
     if (chmodResult != 0)
         fail(QStringLiteral("Cannot create"), m_tempPath, chmodError);
 
+    Database db(m_dataPath, m_key);
+    Statement attach(db, QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"));
+    attach.bindText(1, m_tempPath);
+    attach.bindText(2, m_key);
+    attach.run();
+    Statement exportAll(db, QStringLiteral("SELECT sqlcipher_export('compacted')"));
+    exportAll.run();
+    // The copy must read back sound, every page through the cipher, before it may replace
+    // anything. The check runs on the attached copy, whose key is already derived.
+    bool sound = false;
     {
-        Database db(m_dataPath, m_key);
-        Statement attach(db, QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"));
-        attach.bindText(1, m_tempPath);
-        attach.bindText(2, m_key);
-        attach.run();
-        Statement exportAll(db, QStringLiteral("SELECT sqlcipher_export('compacted')"));
-        exportAll.run();
-        db.exec("DETACH DATABASE compacted");
+        Statement check(db, QStringLiteral("PRAGMA compacted.quick_check"));
+        sound = check.step() && check.columnText(0) == QStringLiteral("ok");
     }
-    // The copy must open with the key and read back sound before it may replace anything.
-    Database copy(m_tempPath, m_key);
-    Statement check(copy, QStringLiteral("PRAGMA quick_check"));
-    if (!check.step() || check.columnText(0) != QStringLiteral("ok"))
+    if (!sound)
         throw DataError(QStringLiteral("The compacted copy %1 is damaged").arg(m_tempPath));
+    db.exec("DETACH DATABASE compacted");
 }
 
 void Compactor::flushCopy() const
