@@ -208,11 +208,24 @@ void TableView::rebuild()
         const Cell* second = both ? m_rows.column(fieldIndex(kContentField)) : nullptr;
         const Cell* groups = byGroup ? m_rows.column(groupField) : nullptr;
         const qint64 wanted = m_filter.group();
+        // The rows to search first, then their texts: the texts of one group lie scattered through
+        // memory, so the start of the text a few rows ahead is fetched while this one is read.
+        std::vector<int> rows;
+        rows.reserve(size_t(n));
         for (int i = 0; i < n; ++i) {
             if (groups && (groups[i].isInteger() ? groups[i].integer() : groups[i].toInt()) != wanted)
                 continue;
-            if (m_rows.isDeleted(i))
-                continue;
+            if (!m_rows.isDeleted(i))
+                rows.push_back(i);
+        }
+        constexpr size_t kAhead = 4;
+        for (size_t k = 0; k < rows.size(); ++k) {
+            if (k + kAhead < rows.size()) {
+                const QByteArrayView next = first[rows[k + kAhead]].text();
+                for (qsizetype at = 0; at < std::min<qsizetype>(next.size(), 256); at += 64)
+                    __builtin_prefetch(next.data() + at);
+            }
+            const int i = rows[k];
             if (match.foundIn(first[i].text()) || (second && match.foundIn(second[i].text())))
                 m_visible.push_back(i);
         }
