@@ -9,6 +9,7 @@
 #include "MemoryProbe.h"
 #include "OurSession.h"
 #include "RawBaseline.h"
+#include "WindowOperations.h"
 #include "WindowTiming.h"
 
 #include <QDir>
@@ -124,6 +125,7 @@ RunResult BenchRun::run()
     measureCombinedSearch();
     measureSorts();
     measureWrites();
+    measureWindowOperations();
     measureCompaction();
     m_session.reset();
 
@@ -328,6 +330,59 @@ void BenchRun::measureWrites()
                  },
              .repetitions = repetitions,
              .write = true});
+}
+
+void BenchRun::measureWindowOperations()
+{
+    // The same jobs as the user starts them in the main window, each until the grid has painted:
+    // what the user waits for. Shown for information beside the same raw statements; the window's
+    // own work (the grid's reset and repaint, the memo editor refilled) adds a few milliseconds
+    // whatever the number of memos, which no SELECT does, so these rows carry no target.
+    WindowTiming::showMainWindow(m_programPath);
+    const auto group = [](int run) {
+        return 2 + run % (MemoGenerator::groupCount - 1);
+    };
+    measure({.name = QStringLiteral("group switch (window)"),
+             .target = 0,
+             .ours = [&](int i) { WindowOperations::switchGroup(group(i)); },
+             .raw = [&](int i) { m_rawRows = m_raw->selectGroup(group(i)); },
+             .oursPerRaw = oursPerRaw});
+
+    struct Search {
+        const char* name;
+        QString field;
+        QString text;
+        int group; // 0: "全部"
+    };
+    const Search searches[] = {
+        {"search 标题, one group (window)", kTitle, MemoGenerator::titleNeedle, 1},
+        {"search 内容, all memos (window)", kContent, MemoGenerator::contentNeedle, 0},
+        {"combined search, one group (window)", QStringLiteral("综合"), MemoGenerator::titleNeedle, 1},
+    };
+    for (const Search& s : searches) {
+        WindowOperations::switchGroup(s.group);
+        const bool combined = s.field == QStringLiteral("综合");
+        measure({.name = QString::fromUtf8(s.name),
+                 .target = 0,
+                 .ours = [&](int) { WindowOperations::search(s.field, s.text); },
+                 .raw =
+                     [&](int) {
+                         m_rawRows =
+                             combined ? m_raw->combinedSearch(s.group, s.text)
+                                      : m_raw->selectContaining(s.field, s.group > 0 ? s.group : -1, s.text);
+                     },
+                 .prepare = [&](int) { WindowOperations::clearSearch(); },
+                 .oursPerRaw = combined ? 1 : oursPerRaw});
+    }
+    WindowOperations::clearSearch();
+
+    WindowOperations::switchGroup(0);
+    measure({.name = QStringLiteral("sort 标题, all (window: title click)"),
+             .target = 0,
+             .ours = [&](int) { WindowOperations::clickTitle(kTitle); },
+             .raw = [&](int i) { m_rawRows = m_raw->selectOrdered(kTitle, i % 2 == 1); },
+             .oursPerRaw = oursPerRaw});
+    WindowTiming::closeMainWindow();
 }
 
 void BenchRun::measureCompaction()

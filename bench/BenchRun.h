@@ -50,6 +50,7 @@ private:
     void measureCombinedSearch();
     void measureSorts();
     void measureWrites();
+    void measureWindowOperations();
     // Quorrin's compaction of the closed data file beside the raw export and rename.
     void measureCompaction();
 

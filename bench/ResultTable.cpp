@@ -58,14 +58,15 @@ void ResultTable::printRun(const RunResult& run, int repetitions, int oursPerRaw
         right(QStringLiteral("target"), 9));
     for (const Measurement& m : run.measurements) {
         QString line = left(m.operation, kName) + right(ms(m.ours), 11) + right(ms(m.raw), 11);
+        const QString target =
+            m.hasTarget() ? QStringLiteral("<= ") + QString::number(m.target, 'f', 1) : QStringLiteral("-");
         if (m.measured()) {
-            line += right(QString::number(m.ratio(), 'f', 3), 10) +
-                    right(QStringLiteral("<= ") + QString::number(m.target, 'f', 1), 9) +
-                    (m.ratio() <= m.target ? QStringLiteral("  ok") : QStringLiteral("  MISSED"));
+            line += right(QString::number(m.ratio(), 'f', 3), 10) + right(target, 9) +
+                    (!m.hasTarget() ? QStringLiteral("  (for information)")
+                     : m.missed()   ? QStringLiteral("  MISSED")
+                                    : QStringLiteral("  ok"));
         } else {
-            line += right(QStringLiteral("-"), 10) +
-                    right(QStringLiteral("<= ") + QString::number(m.target, 'f', 1), 9) +
-                    QStringLiteral("  not measured yet");
+            line += right(QStringLiteral("-"), 10) + right(target, 9) + QStringLiteral("  not measured yet");
         }
         out(line);
     }
@@ -94,6 +95,11 @@ void ResultTable::printGrowth(const RunResult& small, const RunResult& large)
         const Measurement& a = small.measurements[i];
         const Measurement& b = large.measurements[i];
         const double limit = b.write ? 2.0 : 12.0;
+        if (!b.hasTarget() && a.ours > 0 && b.ours >= 0) {
+            out(left(b.operation, kName) + right(QString::number(b.ours / a.ours, 'f', 2), 11) +
+                right(QStringLiteral("-"), 9) + QStringLiteral("  (for information)"));
+            continue;
+        }
         if (a.ours <= 0 || b.ours < 0) {
             out(left(b.operation, kName) + right(QStringLiteral("-"), 11) +
                 right(QStringLiteral("<= ") + QString::number(limit, 'f', 0), 9));
@@ -111,7 +117,7 @@ void ResultTable::printSummary(const std::vector<RunResult>& runs)
     QStringList missed;
     for (const RunResult& run : runs) {
         for (const Measurement& m : run.measurements)
-            if (m.measured() && m.ratio() > m.target)
+            if (m.missed())
                 missed << QStringLiteral("%1 at %2 memos (%3)")
                               .arg(m.operation)
                               .arg(run.memos)
@@ -123,7 +129,8 @@ void ResultTable::printSummary(const std::vector<RunResult>& runs)
         for (size_t i = 0; i < runs[0].measurements.size() && i < runs[1].measurements.size(); ++i) {
             const Measurement& large = runs[0].measurements[i];
             const Measurement& small = runs[1].measurements[i];
-            if (small.ours > 0 && large.ours >= 0 && large.ours / small.ours > (large.write ? 2.0 : 12.0))
+            if (large.hasTarget() && small.ours > 0 && large.ours >= 0 &&
+                large.ours / small.ours > (large.write ? 2.0 : 12.0))
                 missed << QStringLiteral("growth of %1 (%2)")
                               .arg(large.operation)
                               .arg(large.ours / small.ours, 0, 'f', 2);
@@ -137,7 +144,7 @@ void ResultTable::printSummary(const std::vector<RunResult>& runs)
     qint64 memos = 0;
     for (const RunResult& run : runs)
         for (const Measurement& m : run.measurements)
-            if (m.measured() && (!worst || m.ratio() > worst->ratio())) {
+            if (m.hasTarget() && m.measured() && (!worst || m.ratio() > worst->ratio())) {
                 worst = &m;
                 memos = run.memos;
             }

@@ -8,11 +8,13 @@ struct Measurement {
     QString operation;
     double ours = -1; // milliseconds; negative when not measured
     double raw = -1;
-    double target = 1.0; // the largest allowed ours/raw
+    double target = 1.0; // the largest allowed ours/raw; 0: shown for information, no target
     bool write = false;  // a single-row write (growth limit 2×) rather than a scan (12×)
 
     bool measured() const { return ours >= 0 && raw > 0; }
     double ratio() const { return measured() ? ours / raw : -1; }
+    bool hasTarget() const { return target > 0; }
+    bool missed() const { return hasTarget() && measured() && ratio() > target; }
 };
 
 // The results at one memo count.
