@@ -33,11 +33,12 @@ const QString kGroup = QStringLiteral("分组");
 // and the growth from N/10 to N would measure cache sizes instead of the work done.
 void evictCaches()
 {
+    // Every cache line read and written with ordinary instructions: a large memset may use
+    // stores that bypass the caches and would leave them as they were.
     static std::vector<char> buffer(size_t(64) << 20);
-    static char value = 0;
-    std::memset(buffer.data(), ++value, buffer.size());
-    volatile char sink = buffer[size_t(quint8(value)) * 4099 % buffer.size()];
-    (void)sink;
+    volatile char* lines = buffer.data();
+    for (size_t at = 0; at < buffer.size(); at += 64)
+        lines[at] = char(lines[at] + 1);
 }
 
 template <typename F>
@@ -85,15 +86,28 @@ Measurement& BenchRun::measure(const Operation& operation)
     std::vector<double> oursTimes, rawTimes;
     const int count = operation.repetitions > 0 ? operation.repetitions : m_repetitions;
     int oursRun = 0;
-    for (int i = 0; i < count; ++i) {
+    const auto runOurs = [&] {
         for (int k = 0; operation.ours && k < operation.oursPerRaw; ++k, ++oursRun) {
             if (operation.prepare)
                 operation.prepare(oursRun);
             oursTimes.push_back(timed([&] { operation.ours(oursRun); }));
         }
+    };
+    const auto runRaw = [&](int i) {
         if (operation.raw) {
             m_rawRows = {}; // the rows of the last run are freed outside the timing
             rawTimes.push_back(timed([&] { operation.raw(i); }));
+        }
+    };
+    // Which side goes first alternates, so neither always meets the disk or the caches as the
+    // other left them.
+    for (int i = 0; i < count; ++i) {
+        if (i % 2 == 0) {
+            runOurs();
+            runRaw(i);
+        } else {
+            runRaw(i);
+            runOurs();
         }
     }
     Measurement m;

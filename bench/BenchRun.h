@@ -22,7 +22,7 @@ public:
     // How often the single-row writes are repeated: a write waits for the disk's flush, whose
     // time jumps between a few fixed values on many machines, so more repetitions keep the
     // medians from landing on different ones.
-    static int writeRepetitions(int repetitions) { return std::max(repetitions, 25); }
+    static int writeRepetitions(int repetitions) { return std::max(repetitions, 41); }
     // Runs of Quorrin's operations on memory for each run of the raw baseline: they take a
     // millisecond or less, where more runs keep the median steady at little cost.
     static constexpr int oursPerRaw = 5;

@@ -110,6 +110,10 @@ void Compactor::exportCopy() const
     attach.bindText(1, m_tempPath);
     attach.bindText(2, m_key);
     attach.run();
+    // The copy needs no rollback journal and no flush after each table: a copy left half-made is
+    // thrown away, never used, and the finished copy is flushed once before it replaces anything.
+    db.exec("PRAGMA compacted.journal_mode = OFF");
+    db.exec("PRAGMA compacted.synchronous = OFF");
     Statement exportAll(db, QStringLiteral("SELECT sqlcipher_export('compacted')"));
     exportAll.run();
     // The copy must read back sound, every page through the cipher, before it may replace
