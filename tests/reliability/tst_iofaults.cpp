@@ -42,6 +42,9 @@ struct Operation {
     std::function<bool(const Round&)> stillPending;
     // What the file holds once the action has succeeded, from what it held before.
     std::function<void(const Round&, FileContents&)> applied;
+    // After each try, with the disk working again: what the user does next (the groups dialog is
+    // left with "返回").
+    std::function<void()> finish = {};
     // What a failed try has committed all the same, if it can (the compaction saves the settings
     // before it begins).
     std::function<void(const Round&, FileContents&)> committedBeforeFault = {};
@@ -179,15 +182,12 @@ const QMap<QString, Operation>& operations()
               round.title = groupNames();
               round.shown = 1 + round.number % (Form_qrn->ADOTable_fz->recordCount() - 1);
           },
-          // The groups dialog as the main window's "分组" shows it: "下移" on that row, then
-          // "返回", which reopens the main window's group views.
+          // The groups dialog as the main window's "分组" shows it: "下移" on that row.
           [](const Round& round) {
               Form_fz = new TForm_fz(Form_qrn, Form_qrn->ADOTable_fz, Form_qrn->ADOTable_zhdfz);
               Form_fz->show();
               Form_qrn->ADOTable_fz->moveTo(round.shown);
               Form_fz->Button_xy->click();
-              Form_fz->Button_fh->click();
-              QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
           },
           [](const Round& round) { return !Form_fz && groupNames() == round.title; },
           [](const Round& round, FileContents& contents) {
@@ -197,6 +197,11 @@ const QMap<QString, Operation>& operations()
               QVariantList& lower = rows[round.shown];
               for (qsizetype column = 1; column < upper.size(); ++column)
                   std::swap(upper[column], lower[column]);
+          },
+          // "返回", which reopens the main window's group views.
+          [] {
+              Form_fz->Button_fh->click();
+              QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
           }}},
         {QStringLiteral("settings save"),
          {[](Round& round) {
@@ -219,7 +224,8 @@ const QMap<QString, Operation>& operations()
               settingsSaved(contents);
           }}},
         {QStringLiteral("compaction"),
-         {[](Round& round) { pickMemo(round); }, [](const Round&) { Form_qrn->Button_ys->click(); },
+         {[](Round& round) { pickMemo(round); },
+          [](const Round&) { Form_qrn->Button_ys->click(); },
           [](const Round& round) {
               // The window works on the untouched data file, on the same memo.
               return noCompactionCopy() && memos()->isOpen() && memos()->recordCount() == round.shown &&
@@ -230,6 +236,7 @@ const QMap<QString, Operation>& operations()
               QVERIFY(noCompactionCopy());
               settingsSaved(contents);
           },
+          {},
           [](const Round&, FileContents& contents) {
               if (!settingsPending())
                   settingsSaved(contents);
@@ -354,6 +361,8 @@ private slots:
             FaultVfs::arm({kind.target, k, kind.code, kind.lasting});
             op.act(round);
             FaultVfs::disarm();
+            if (op.finish)
+                op.finish();
             if (FaultVfs::injected() == 0) {
                 // The action made fewer than k writes (syncs): every point has been tried.
                 checkSucceeded(op, round, contents);
@@ -370,6 +379,8 @@ private slots:
                 return;
 
             op.act(round); // the disk works again
+            if (op.finish)
+                op.finish();
             checkSucceeded(op, round, contents);
             if (QTest::currentTestFailed())
                 return;
@@ -427,6 +438,8 @@ private slots:
         round.marker = QStringLiteral("u1.");
         op.prepare(round);
         op.act(round);
+        if (op.finish)
+            op.finish();
         if (message.isEmpty()) {
             checkSucceeded(op, round, contents);
             return;
