@@ -68,7 +68,7 @@ private slots:
         QCOMPARE(initial.integrity, QStringLiteral("ok"));
 
         int stepsVerified = 0, cutInFlight = 0, inFlightKept = 0, hotJournals = 0, cutCompactions = 0,
-            leftoverCopies = 0;
+            leftoverCopies = 0, plantedCopies = 0;
         QElapsedTimer clock;
         clock.start();
         for (int kill = 0; kill < kills; ++kill) {
@@ -139,7 +139,7 @@ private slots:
 
             if (QFile::exists(Compactor::temporaryPathFor(path))) {
                 ++leftoverCopies;
-                startsOnDataFile(file, memos);
+                startsOnDataFile(file, memos, leftoverCopies % 2 == 0, plantedCopies);
                 if (QTest::currentTestFailed())
                     return;
                 // The window saved its settings on the way: they are what later kills keep.
@@ -148,27 +148,43 @@ private slots:
         }
         qInfo("QUORRIN-FIGURE: crash safety: %d kills survived, %d committed steps verified, %d kills in "
               "the middle of a step (%d of them found committed, %d in a compaction), %d hot journals "
-              "rolled back, %d leftover compaction copies never read, %.1f s",
+              "rolled back, %d leftover compaction copies never read (%d of them holding a planted memo), "
+              "%.1f s",
               kills, stepsVerified, cutInFlight, inFlightKept, cutCompactions, hotJournals, leftoverCopies,
-              clock.elapsed() / 1000.0);
+              plantedCopies, clock.elapsed() / 1000.0);
         QVERIFY(stepsVerified > kills);
-        QVERIFY(cutCompactions > 0);
-        QVERIFY(leftoverCopies > 0);
+        // A run of the usual length also cuts compactions short and finds copies to plant in.
+        if (kills >= 100) {
+            QVERIFY(cutCompactions > 0);
+            QVERIFY(plantedCopies > 0);
+        }
     }
 
 private:
-    // A compaction's copy lies beside the data file. It is made to differ from the data (a memo
-    // planted in it, where it opens at all); then the program starts on the folder and must show
-    // the committed memos, and its "压缩" must remove the copy and keep those memos.
-    static void startsOnDataFile(const TestDataFile& file, const Memos& committed)
+    // A compaction's copy lies beside the data file. It is made to differ from the data: a memo is
+    // planted in it where it opens with its memo table, and otherwise, every other time, it is
+    // replaced by a complete data file holding only that memo, as a compaction killed between its
+    // export and its rename would leave it (the export is one transaction, so a copy cut short
+    // rolls back to empty). Then the program starts on the folder and must show the committed
+    // memos, and its "压缩" must remove the copy and keep those memos. Counts the planted copies.
+    static void startsOnDataFile(const TestDataFile& file, const Memos& committed, bool replace, int& planted)
     {
         const QString copy = Compactor::temporaryPathFor(file.dataPath());
+        const QByteArray key(kDataFileKey);
+        const auto plant = [&] {
+            Database(copy, key).exec("INSERT INTO \"Quorrin\" (\"标题\", \"内容\", \"分组\") "
+                                     "VALUES ('planted', 'planted', 1)");
+            ++planted;
+        };
         try {
-            Database db(copy, QByteArray(kDataFileKey));
-            db.exec(
-                "INSERT INTO \"Quorrin\" (\"标题\", \"内容\", \"分组\") VALUES ('planted', 'planted', 1)");
+            plant();
         } catch (const DataError&) {
-            // Cut short before the memo table was in it: no start could take it for data either.
+            if (replace) {
+                QVERIFY(QFile::remove(copy));
+                QFile::remove(copy + QStringLiteral("-journal"));
+                DataFile::createFresh(copy, key, QStringLiteral("Quorrin"), QString());
+                plant();
+            }
         }
         QVERIFY(QFile::exists(copy));
 
