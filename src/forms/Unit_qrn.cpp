@@ -63,6 +63,9 @@ TForm_qrn::TForm_qrn(const QString& programPath)
 
 TForm_qrn::~TForm_qrn()
 {
+    // A login dialog still waiting is a window of its own that works on this window's account view:
+    // it must not outlive the view.
+    delete Form_dl;
     // Members such as the connection are destroyed before the base class deletes the children, so
     // the children go here: the controls first, as they read the views, then the views, which
     // detach from the connection as they go.

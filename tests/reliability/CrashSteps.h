@@ -11,6 +11,8 @@
 // every step reported done must be in the file, and the one begun but not done either entirely
 // or not at all.
 //
+// A step without a memo (compaction) reports "-" as its title and tag.
+//
 // Memos are told apart by their titles; a memo's content is made from its tag, so a torn write
 // shows as a content that is not the one its tag gives. Every kind of step is one row of
 // kStepKinds; the writer and the parent both go by it.
@@ -56,10 +58,13 @@ inline void remove(Memos& memos, const Step& step)
     memos.remove(step.title);
 }
 
+inline void keep(Memos&, const Step&) {}
+
 inline const StepKind kStepKinds[] = {
     {"post", setTag},   // a memo's content changed and posted
     {"add", setTag},    // a new memo inserted and posted
     {"delete", remove}, // a memo deleted
+    {"compact", keep},  // the data file compacted (Compactor): the memos stay as they are
 };
 
 inline const StepKind* kindNamed(const QString& name)

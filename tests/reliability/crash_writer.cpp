@@ -3,6 +3,7 @@
 //
 // crash_writer <data file> <seed> <first memo number>
 
+#include "Compactor.h"
 #include "Connection.h"
 #include "CrashSteps.h"
 #include "DataError.h"
@@ -39,18 +40,21 @@ void say(const QByteArray& line)
 class Writer {
 public:
     Writer(const QString& path, unsigned seed, int firstNumber)
-        : m_random(seed)
+        : m_path(path)
+        , m_random(seed)
         , m_number(firstNumber)
         , m_memos(QStringLiteral("ADOTable_qrn"), m_connection, DataFile::memoTable, DataFile::memoFields())
     {
-        m_connection.open(path, QByteArray(kDataFileKey));
-        m_memos.open();
+        reopen();
     }
 
-    // Chooses the next step: keeps between 10 and 40 memos, otherwise mostly changes them.
+    // Chooses the next step: keeps between 10 and 40 memos, otherwise mostly changes them, and
+    // compacts the file about once in thirty steps.
     Step plan()
     {
         const int count = m_memos.recordCount();
+        if (count >= 10 && m_random() % 30 == 0)
+            return {QStringLiteral("compact"), QStringLiteral("-"), QStringLiteral("-")};
         const int roll = int(m_random() % 4);
         if (count < 10 || (count < 40 && roll == 0))
             return {QStringLiteral("add"), QStringLiteral("m%1").arg(m_number), tag()};
@@ -76,12 +80,25 @@ public:
             m_memos.post();
         } else if (step.kind == QLatin1String("delete")) {
             m_memos.deleteRecord();
+        } else if (step.kind == QLatin1String("compact")) {
+            // As the main window's "压缩" does: the connection closes, the file is rewritten and
+            // moved into place, and everything reopens on the new file.
+            m_connection.close();
+            Compactor(m_path, QByteArray(kDataFileKey)).run();
+            reopen();
         }
     }
 
 private:
+    void reopen()
+    {
+        m_connection.open(m_path, QByteArray(kDataFileKey));
+        m_memos.open();
+    }
+
     QString tag() { return QStringLiteral("m%1").arg(m_number++); }
 
+    QString m_path;
     std::mt19937 m_random;
     int m_number;
     Connection m_connection;

@@ -1,11 +1,20 @@
+#include "Compactor.h"
 #include "CrashSteps.h"
+#include "DataError.h"
 #include "DataFile.h"
+#include "DataKey.h"
+#include "Database.h"
 #include "FileCheck.h"
+#include "RecordingPresenter.h"
+#include "Startup.h"
+#include "TableView.h"
 #include "TestDataFile.h"
+#include "Unit_qrn.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QPushButton>
 #include <QThread>
 #include <QtTest>
 #include <random>
@@ -16,14 +25,18 @@ namespace {
 
 // Files that may lie beside the data file after a kill, none of which may ever be read as data:
 // the rollback journal of a write cut short (the next open rolls it back and removes it; one still
-// blank is ignored).
-const QStringList kLeftovers = {QStringLiteral("quorrin.dat-journal")};
+// blank is ignored), and the copy of a compaction cut short with its journal (the next compaction
+// removes them).
+const QStringList kLeftovers = {QStringLiteral("quorrin.dat-journal"), QStringLiteral("quorrin.da_"),
+                                QStringLiteral("quorrin.da_-journal")};
 
 } // namespace
 
 // Kills a writer (crash_writer) with SIGKILL at random moments, hundreds of times, and after each
 // kill opens the file as the program does: it opens with the key, passes the integrity check, and
-// holds every step reported committed, the step in flight either entirely or not at all.
+// holds every step reported committed, the step in flight either entirely or not at all. Some
+// kills land in a compaction; a copy it leaves behind is never taken for the data file, which the
+// real start-up and the window's "压缩" show on the folder with the copy in it.
 class tst_crashsafety : public QObject {
     Q_OBJECT
 
@@ -51,10 +64,11 @@ private slots:
         TestDataFile file;
         const QString path = file.dataPath();
         Memos memos;
-        const FileContents initial = FileCheck(path).contents();
+        FileContents initial = FileCheck(path).contents();
         QCOMPARE(initial.integrity, QStringLiteral("ok"));
 
-        int stepsVerified = 0, cutInFlight = 0, inFlightKept = 0, hotJournals = 0;
+        int stepsVerified = 0, cutInFlight = 0, inFlightKept = 0, hotJournals = 0, cutCompactions = 0,
+            leftoverCopies = 0, plantedCopies = 0;
         QElapsedTimer clock;
         clock.start();
         for (int kill = 0; kill < kills; ++kill) {
@@ -103,9 +117,10 @@ private slots:
             QCOMPARE(contents.tables[DataFile::accountTable], initial.tables[DataFile::accountTable]);
             QCOMPARE(contents.tables[DataFile::settingsTable], initial.tables[DataFile::settingsTable]);
             QCOMPARE(contents.tables[DataFile::groupTable], initial.tables[DataFile::groupTable]);
-            const Memos found = memosIn(contents);
+            const Memos found = memosIn(contents.tables.value(DataFile::memoTable));
             if (inFlight) {
                 ++cutInFlight;
+                cutCompactions += int(inFlight->kind == QLatin1String("compact"));
                 Memos after = memos;
                 kindNamed(inFlight->kind)->apply(after, *inFlight);
                 if (found == after && found != memos) {
@@ -121,14 +136,82 @@ private slots:
             // writer was killed before it held anything (its header still blank) may stay; no
             // open ever reads it.
             QVERIFY2(!liveJournal(path), "a journal with a live header was left behind");
+
+            if (QFile::exists(Compactor::temporaryPathFor(path))) {
+                ++leftoverCopies;
+                startsOnDataFile(file, memos, leftoverCopies % 2 == 0, plantedCopies);
+                if (QTest::currentTestFailed())
+                    return;
+                // The window saved its settings on the way: they are what later kills keep.
+                initial = FileCheck(path).contents();
+            }
         }
         qInfo("QUORRIN-FIGURE: crash safety: %d kills survived, %d committed steps verified, %d kills in "
-              "the middle of a step (%d of them found committed), %d hot journals rolled back, %.1f s",
-              kills, stepsVerified, cutInFlight, inFlightKept, hotJournals, clock.elapsed() / 1000.0);
+              "the middle of a step (%d of them found committed, %d in a compaction), %d hot journals "
+              "rolled back, %d leftover compaction copies never read (%d of them holding a planted memo), "
+              "%.1f s",
+              kills, stepsVerified, cutInFlight, inFlightKept, cutCompactions, hotJournals, leftoverCopies,
+              plantedCopies, clock.elapsed() / 1000.0);
         QVERIFY(stepsVerified > kills);
+        // A run of the usual length also cuts compactions short and finds copies to plant in.
+        if (kills >= 100) {
+            QVERIFY(cutCompactions > 0);
+            QVERIFY(plantedCopies > 0);
+        }
     }
 
 private:
+    // A compaction's copy lies beside the data file. It is made to differ from the data: a memo is
+    // planted in it where it opens with its memo table, and otherwise, every other time, it is
+    // replaced by a complete data file holding only that memo, as a compaction killed between its
+    // export and its rename would leave it (the export is one transaction, so a copy cut short
+    // rolls back to empty). Then the program starts on the folder and must show the committed
+    // memos, and its "压缩" must remove the copy and keep those memos. Counts the planted copies.
+    static void startsOnDataFile(const TestDataFile& file, const Memos& committed, bool replace, int& planted)
+    {
+        const QString copy = Compactor::temporaryPathFor(file.dataPath());
+        const QByteArray key(kDataFileKey);
+        const auto plant = [&] {
+            Database(copy, key).exec("INSERT INTO \"Quorrin\" (\"标题\", \"内容\", \"分组\") "
+                                     "VALUES ('planted', 'planted', 1)");
+            ++planted;
+        };
+        try {
+            plant();
+        } catch (const DataError&) {
+            if (replace) {
+                QVERIFY(QFile::remove(copy));
+                QFile::remove(copy + QStringLiteral("-journal"));
+                DataFile::createFresh(copy, key, QStringLiteral("Quorrin"), QString());
+                plant();
+            }
+        }
+        QVERIFY(QFile::exists(copy));
+
+        RecordingPresenter boxes;
+        QCOMPARE(Startup::launch(file.programPath()), 0);
+        const auto shown = [] {
+            TableView& view = *Form_qrn->ADOTable_qrn;
+            QList<QVariantList> rows;
+            for (int row = 0; row < view.recordCount(); ++row)
+                rows << QVariantList{
+                    {}, {}, view.valueAt(row, 1).toString(), view.valueAt(row, 2).toString()};
+            return memosIn(rows);
+        };
+        const Memos atStart = shown();
+        Form_qrn->Button_ys->click();
+        const Memos afterCompaction = shown();
+        delete Form_qrn;
+        QVERIFY2(boxes.log.isEmpty(), qPrintable(boxes.log.join('\n')));
+        QCOMPARE(describe(atStart), describe(committed));
+        QCOMPARE(describe(afterCompaction), describe(committed));
+        QVERIFY(!QFile::exists(copy));
+        QVERIFY(!QFile::exists(copy + QStringLiteral("-journal")));
+        const FileContents contents = FileCheck(file.dataPath()).contents();
+        QCOMPARE(contents.integrity, QStringLiteral("ok"));
+        QCOMPARE(describe(memosIn(contents.tables.value(DataFile::memoTable))), describe(committed));
+    }
+
     // A rollback journal beside the file whose header is not blank: the next open must roll it back.
     static bool liveJournal(const QString& path)
     {
@@ -139,11 +222,12 @@ private:
         return head.count('\0') != head.size();
     }
 
-    // The memos as title -> tag; a content that no tag gives shows as "torn".
-    static Memos memosIn(const FileContents& contents)
+    // The memos of rows as FileContents reads them (rowid, date, title, content, ...) as
+    // title -> tag; a content that no tag gives shows as "torn".
+    static Memos memosIn(const QList<QVariantList>& rows)
     {
         Memos result;
-        for (const QVariantList& row : contents.tables.value(DataFile::memoTable)) {
+        for (const QVariantList& row : rows) {
             const QString title = row.value(2).toString();
             const QByteArray content = row.value(3).toString().toUtf8();
             const QString tag = QString::fromUtf8(content.left(content.indexOf(' ')));

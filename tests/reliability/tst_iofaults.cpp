@@ -1,3 +1,4 @@
+#include "Compactor.h"
 #include "DBMemo.h"
 #include "DataFile.h"
 #include "FaultVfs.h"
@@ -7,10 +8,13 @@
 #include "Startup.h"
 #include "TableView.h"
 #include "TestDataFile.h"
+#include "Unit_fz.h"
 #include "Unit_qrn.h"
 
+#include <QCloseEvent>
 #include <QFile>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QtTest>
 #include <functional>
 #include <sqlcipher/sqlite3.h>
@@ -26,18 +30,24 @@ struct Round {
     int shown = 0;   // memos listed before the action
 };
 
-// An action of the user that writes the data file, driven through the main window. New actions
-// that write (reordering groups, saving the settings, compaction) join the table in operations().
+// An action of the user that writes the data file, driven through the main window and its groups
+// dialog; every one of them is a row of operations().
 struct Operation {
     // Gets the action ready the way the user would (types a change, starts a memo, picks one).
     // Writes nothing.
     std::function<void(Round&)> prepare;
-    // The action itself, through the window's control.
-    std::function<void()> act;
+    // The action itself, through the window's control; run again for another try.
+    std::function<void(const Round&)> act;
     // After a failed try: what the action was to write is still there for another try.
     std::function<bool(const Round&)> stillPending;
     // What the file holds once the action has succeeded, from what it held before.
     std::function<void(const Round&, FileContents&)> applied;
+    // After each try, with the disk working again: what the user does next (the groups dialog is
+    // left with "返回").
+    std::function<void()> finish = {};
+    // What a failed try has committed all the same, if it can (the compaction saves the settings
+    // before it begins).
+    std::function<void(const Round&, FileContents&)> committedBeforeFault = {};
 };
 
 TableView* memos()
@@ -69,6 +79,46 @@ void pickMemo(Round& round)
     round.shown = memos()->recordCount();
 }
 
+// The settings row as the window's settings save (baocun) writes it. Where the window stands on
+// the screen is the placement tests' subject: it is taken from the settings view.
+void settingsSaved(FileContents& contents)
+{
+    const std::vector<FieldDef> fields = DataFile::settingsFields();
+    QVariantList& row = contents.tables[DataFile::settingsTable][0];
+    const auto set = [&](const QString& name, const QVariant& value) {
+        for (size_t f = 0; f < fields.size(); ++f)
+            if (fields[f].name == name)
+                row[qsizetype(f) + 1] = value; // after the rowid
+    };
+    for (const QString& name :
+         {QStringLiteral("Left"), QStringLiteral("Top"), QStringLiteral("W"), QStringLiteral("H")})
+        set(name, Form_qrn->ADOTable_chshh->fieldByName(name).asInteger());
+    set(QStringLiteral("day"), Form_qrn->SpinEdit_day->value());
+    set(QStringLiteral("索引"), memos()->sort());
+    set(QStringLiteral("指针"), memos()->recNo() - 1);
+}
+
+bool settingsPending()
+{
+    return Form_qrn->ADOTable_chshh->state() == TableView::State::Edit;
+}
+
+// The group names in the order the groups dialog lists them.
+QString groupNames()
+{
+    QStringList names;
+    for (int row = 0; row < Form_qrn->ADOTable_fz->recordCount(); ++row)
+        names << Form_qrn->ADOTable_fz->valueAt(row, 1).toString();
+    return names.join(' ');
+}
+
+// Neither the compaction's copy nor its journal is left beside the data file.
+bool noCompactionCopy()
+{
+    const QString copy = Compactor::temporaryPathFor(Form_qrn->dataFilePath());
+    return !QFile::exists(copy) && !QFile::exists(copy + QStringLiteral("-journal"));
+}
+
 const QMap<QString, Operation>& operations()
 {
     static const QMap<QString, Operation> table = {
@@ -81,7 +131,7 @@ const QMap<QString, Operation>& operations()
               Form_qrn->DBMemo_nr->moveCursor(QTextCursor::Start);
               QTest::keyClicks(Form_qrn->DBMemo_nr, round.marker);
           },
-          [] { Form_qrn->Button_bc->click(); },
+          [](const Round&) { Form_qrn->Button_bc->click(); },
           [](const Round& round) {
               return memos()->state() == TableView::State::Edit &&
                      Form_qrn->DBMemo_nr->toPlainText() == round.content &&
@@ -104,7 +154,7 @@ const QMap<QString, Operation>& operations()
               memos()->fieldByName(QStringLiteral("内容")).setAsString(round.content);
               memos()->fieldByName(QStringLiteral("分组")).setAsInteger(Form_qrn->selectedGroup());
           },
-          [] { Form_qrn->Button_bc->click(); },
+          [](const Round&) { Form_qrn->Button_bc->click(); },
           [](const Round& round) {
               return memos()->state() == TableView::State::Insert &&
                      memos()->fieldByName(QStringLiteral("标题")).asString() == round.title &&
@@ -116,7 +166,7 @@ const QMap<QString, Operation>& operations()
               rows << QVariantList{rowid, QStringLiteral("2024-06-01"), round.title, round.content, 1, 0};
           }}},
         {QStringLiteral("delete"),
-         {[](Round& round) { pickMemo(round); }, [] { Form_qrn->Button_shch->click(); },
+         {[](Round& round) { pickMemo(round); }, [](const Round&) { Form_qrn->Button_shch->click(); },
           [](const Round& round) {
               return memos()->recordCount() == round.shown &&
                      memos()->fieldByName(QStringLiteral("标题")).asString() == round.title;
@@ -125,6 +175,71 @@ const QMap<QString, Operation>& operations()
               const qsizetype i = memoIndex(contents, round.title);
               if (i >= 0)
                   memoRows(contents).removeAt(i);
+          }}},
+        {QStringLiteral("groups swap"),
+         {[](Round& round) {
+              // One of the rows above the last.
+              round.title = groupNames();
+              round.shown = 1 + round.number % (Form_qrn->ADOTable_fz->recordCount() - 1);
+          },
+          // The groups dialog as the main window's "分组" shows it: "下移" on that row.
+          [](const Round& round) {
+              Form_fz = new TForm_fz(Form_qrn, Form_qrn->ADOTable_fz, Form_qrn->ADOTable_zhdfz);
+              Form_fz->show();
+              Form_qrn->ADOTable_fz->moveTo(round.shown);
+              Form_fz->Button_xy->click();
+          },
+          [](const Round& round) { return !Form_fz && groupNames() == round.title; },
+          [](const Round& round, FileContents& contents) {
+              // The two rows exchange their number and name; each keeps its rowid.
+              QList<QVariantList>& rows = contents.tables[DataFile::groupTable];
+              QVariantList& upper = rows[round.shown - 1];
+              QVariantList& lower = rows[round.shown];
+              for (qsizetype column = 1; column < upper.size(); ++column)
+                  std::swap(upper[column], lower[column]);
+          },
+          // "返回", which reopens the main window's group views.
+          [] {
+              Form_fz->Button_fh->click();
+              QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+          }}},
+        {QStringLiteral("settings save"),
+         {[](Round& round) {
+              // Another memo current and another day offset, saved when the window closes.
+              pickMemo(round);
+              Form_qrn->SpinEdit_day->setValue(100 + round.number);
+          },
+          // Closing the window, as the window system asks it to. It closes even when its settings
+          // cannot be saved; the test keeps it for the next try.
+          [](const Round&) {
+              QCloseEvent close;
+              QApplication::sendEvent(Form_qrn, &close);
+              QVERIFY(close.isAccepted());
+          },
+          [](const Round& round) {
+              return settingsPending() && Form_qrn->SpinEdit_day->value() == 100 + round.number &&
+                     memos()->fieldByName(QStringLiteral("标题")).asString() == round.title;
+          },
+          [](const Round&, FileContents& contents) {
+              settingsSaved(contents);
+          }}},
+        {QStringLiteral("compaction"),
+         {[](Round& round) { pickMemo(round); },
+          [](const Round&) { Form_qrn->Button_ys->click(); },
+          [](const Round& round) {
+              // The window works on the untouched data file, on the same memo.
+              return noCompactionCopy() && memos()->isOpen() && memos()->recordCount() == round.shown &&
+                     memos()->fieldByName(QStringLiteral("标题")).asString() == round.title;
+          },
+          [](const Round&, FileContents& contents) {
+              // No row was ever deleted here, so every row keeps its rowid in the compacted file.
+              QVERIFY(noCompactionCopy());
+              settingsSaved(contents);
+          },
+          {},
+          [](const Round&, FileContents& contents) {
+              if (!settingsPending())
+                  settingsSaved(contents);
           }}},
     };
     return table;
@@ -147,10 +262,11 @@ const FaultKind kFaults[] = {
 
 } // namespace
 
-// Disk failures along every write of the window's actions: for each k the k-th write (or sync)
-// fails, once or from then on. Each time the user sees the error box, the file is consistent and
-// holds what it held before, the window shows what the file holds, the change is still there to
-// try again, and once the disk works again the same action succeeds.
+// Disk failures along every write of the window's actions (memos posted, added and deleted, groups
+// swapped, settings saved, the file compacted): for each k the k-th write (or sync) fails, once or
+// from then on. Each time the user sees the error box, the file is consistent and holds what it held
+// before, the window shows what the file holds, the change is still there to try again (a failed
+// compaction leaves no copy behind), and once the disk works again the same action succeeds.
 class tst_iofaults : public QObject {
     Q_OBJECT
 
@@ -243,8 +359,10 @@ private slots:
             op.prepare(round);
 
             FaultVfs::arm({kind.target, k, kind.code, kind.lasting});
-            op.act();
+            op.act(round);
             FaultVfs::disarm();
+            if (op.finish)
+                op.finish();
             if (FaultVfs::injected() == 0) {
                 // The action made fewer than k writes (syncs): every point has been tried.
                 checkSucceeded(op, round, contents);
@@ -253,12 +371,16 @@ private slots:
             }
             QCOMPARE(boxes->log, QStringList{QStringLiteral("error: %1.").arg(kind.message)});
             boxes->log.clear();
+            if (op.committedBeforeFault)
+                op.committedBeforeFault(round, contents);
             checkFile(contents);
             QVERIFY(op.stillPending(round));
             if (QTest::currentTestFailed())
                 return;
 
-            op.act(); // the disk works again
+            op.act(round); // the disk works again
+            if (op.finish)
+                op.finish();
             checkSucceeded(op, round, contents);
             if (QTest::currentTestFailed())
                 return;
@@ -315,7 +437,9 @@ private slots:
         round.number = 1;
         round.marker = QStringLiteral("u1.");
         op.prepare(round);
-        op.act();
+        op.act(round);
+        if (op.finish)
+            op.finish();
         if (message.isEmpty()) {
             checkSucceeded(op, round, contents);
             return;
