@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScreen>
@@ -324,6 +325,34 @@ private slots:
         checkUnchanged(before, FileCheck(file.dataPath()).contents(), mayChange);
         // Only the data file is there: no journal or temporary file was left behind.
         QCOMPARE(QDir(file.dir()).entryList(QDir::Files), QStringList{QFileInfo(file.dataPath()).fileName()});
+        ++m_opened;
+    }
+
+    // The user adds to the end of a content holding odd characters and saves: the file holds the
+    // old content with the addition, every other character kept as it was.
+    void editKeepsOddText_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::newRow("NUL characters") << nul("a\0b\0");
+        QTest::newRow("control characters") << QString("a\tb\fc\v\x1b[0m\x7f");
+        QTest::newRow("emoji and combining marks") << QString::fromUtf16(u"\U0001F600e\u0301\uFEFF");
+    }
+    void editKeepsOddText()
+    {
+        QFETCH(QString, content);
+        TestDataFile file;
+        file.setMemos({{"2024-05-01", "odd", content, 1}});
+        RecordingPresenter boxes;
+        launchShown(file, boxes);
+        if (QTest::currentTestFailed())
+            return;
+        DBMemo* editor = Form_qrn->DBMemo_nr;
+        editor->setFocus();
+        editor->moveCursor(QTextCursor::End);
+        typeText(editor, "加");
+        QTest::mouseClick(Form_qrn->Button_bc, Qt::LeftButton);
+        QVERIFY2(boxes.log.isEmpty(), qPrintable(message(boxes)));
+        QCOMPARE(file.scalar("SELECT 内容 FROM Quorrin").toString(), content + "加");
         ++m_opened;
     }
 

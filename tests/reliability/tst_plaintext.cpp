@@ -1,3 +1,4 @@
+#include "Compactor.h"
 #include "DBEdit.h"
 #include "DBGrid.h"
 #include "DBMemo.h"
@@ -140,7 +141,20 @@ private slots:
 
         addMemo(kBeforeCompaction[0], kBeforeCompaction[1]);
         addMemo(kBeforeCompaction[2], kBeforeCompaction[3]);
-        QTest::mouseClick(Form_qrn->Button_ys, Qt::LeftButton); // compaction
+        // Compaction, with a look at its copy just before it replaces the data file.
+        const QList<Encoded> early = encodings(kBeforeCompaction);
+        int files = 0;
+        qint64 bytes = 0;
+        QStringList found;
+        bool copySeen = false;
+        Form_qrn->compactionHook = [&](Compactor::Step step) {
+            if (step != Compactor::Step::Rename)
+                return;
+            copySeen = QFile::exists(Compactor::temporaryPathFor(file.dataPath()));
+            found += findMarkers(file.dir(), early, files, bytes);
+        };
+        QTest::mouseClick(Form_qrn->Button_ys, Qt::LeftButton);
+        QVERIFY(copySeen);
         QVERIFY2(boxes.log.isEmpty(), qPrintable(boxes.log.join('\n')));
         QCOMPARE(Form_qrn->ADOTable_qrn->recordCount(), 2);
         addMemo(kAfterCompaction[0], kAfterCompaction[1]);
@@ -162,10 +176,8 @@ private slots:
 
         const QStringList markers = kBeforeCompaction + kAfterCompaction + QStringList{kSearchMarker};
         const QList<Encoded> encoded = encodings(markers);
-        int files = 0;
-        qint64 bytes = 0;
         QCOMPARE(QDir::tempPath(), qEnvironmentVariable("TMPDIR"));
-        QStringList found = findMarkers(QDir::tempPath(), encoded, files, bytes);
+        found += findMarkers(QDir::tempPath(), encoded, files, bytes);
         if (!file.dir().startsWith(QDir::tempPath() + '/'))
             found += findMarkers(file.dir(), encoded, files, bytes);
         QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
@@ -188,6 +200,8 @@ int main(int argc, char** argv)
     if (!::mkdtemp(folder.data()))
         qFatal("cannot create a temporary folder");
     qputenv("TMPDIR", folder);
+    // No mask narrows what files are created with: a file made readable to others would show.
+    ::umask(0);
     int status = 0;
     {
         QApplication app(argc, argv);
