@@ -16,6 +16,7 @@
 #include "TypeText.h"
 #include "Unit_dl.h"
 #include "Unit_qrn.h"
+#include "UserInput.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,6 +99,7 @@ Q_DECLARE_METATYPE(Expect)
 class tst_hostileinput : public QObject {
     Q_OBJECT
 
+    int m_tried = 0;
     int m_opened = 0;
     int m_refused = 0;
     int m_searches = 0;
@@ -166,10 +168,10 @@ private slots:
 
     void cleanupTestCase()
     {
-        qInfo("QUORRIN-FIGURE: hostile input: %d cases tried, %d started and worked, %d refused with a clear "
+        qInfo("QUORRIN-FIGURE: hostile input: %d cases tried: %d started and worked, %d refused with a clear "
               "message, %d searches listed exactly the memos holding the text; nothing the user did not "
               "change was written",
-              m_opened + m_refused + m_searches, m_opened, m_refused, m_searches);
+              m_tried, m_opened, m_refused, m_searches);
     }
 
     void damagedRowsStart_data()
@@ -196,9 +198,9 @@ private slots:
                    QCOMPARE(Form_qrn->DBComboBox_sszd->currentText(), QString("标题"));
                    QCOMPARE(Form_qrn->DBEdit_ssnr->text(), QString());
                })
-            // A missing group choice is shown as "全部" and stored as its number; word wrap and
-            // stay-on-top read as off and are written back as off.
-            << QStringList{"分组", "自动换行", "最前面"};
+            // A missing group choice is shown as "全部" and stored as its number; a missing word
+            // wrap reads as off, which differs from the design state, so it is written back as off.
+            << QStringList{"分组", "自动换行"};
         QTest::newRow("settings: negative sizes and position")
             << sql("UPDATE 初始化 SET Left = -100000, Top = -5, W = -878, H = -1, day = -2147483648") << none
             << QStringList();
@@ -308,6 +310,7 @@ private slots:
         QFETCH(Damage, damage);
         QFETCH(Expect, expect);
         QFETCH(QStringList, mayChange);
+        ++m_tried;
         TestDataFile file;
         baseMemos(file);
         damage(file);
@@ -340,6 +343,7 @@ private slots:
     void editKeepsOddText()
     {
         QFETCH(QString, content);
+        ++m_tried;
         TestDataFile file;
         file.setMemos({{"2024-05-01", "odd", content, 1}});
         RecordingPresenter boxes;
@@ -353,6 +357,60 @@ private slots:
         QTest::mouseClick(Form_qrn->Button_bc, Qt::LeftButton);
         QVERIFY2(boxes.log.isEmpty(), qPrintable(message(boxes)));
         QCOMPARE(file.scalar("SELECT 内容 FROM Quorrin").toString(), content + "加");
+        ++m_opened;
+    }
+
+    // Groups numbered outside 0..255 or sharing a number: adding a memo gives it the shown group's
+    // number whole, and moving a memo out and back by name keeps the numbers exact.
+    void oddGroupNumbers_data()
+    {
+        QTest::addColumn<qint64>("number");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown"); // the name the selector shows for the number
+        QTest::newRow("negative") << qint64(-1) << "负"
+                                  << "负";
+        QTest::newRow("above 255") << qint64(256) << "大"
+                                   << "大";
+        QTest::newRow("beyond 32 bits") << qint64(99999999999) << "巨"
+                                        << "巨";
+        QTest::newRow("held twice: the first row shows") << qint64(1) << "重复"
+                                                         << "工作";
+    }
+    void oddGroupNumbers()
+    {
+        QFETCH(qint64, number);
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        ++m_tried;
+        TestDataFile file;
+        baseMemos(file);
+        {
+            Database db(file.dataPath(), QByteArray(kDataFileKey));
+            Statement group(db, "INSERT INTO 分组 VALUES (?, ?)");
+            group.bindInt(1, number);
+            group.bindText(2, name);
+            group.run();
+            Statement settings(db, "UPDATE 初始化 SET 分组 = ?");
+            settings.bindInt(1, number);
+            settings.run();
+        }
+        RecordingPresenter boxes;
+        launchShown(file, boxes);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(Form_qrn->DBLookupComboBox_fz->currentText(), shown);
+        const int before = memoView()->recordCount();
+        Form_qrn->Button_zj->click();
+        QCOMPARE(memoView()->recordCount(), before + 1);
+        const QString added = "SELECT 分组 FROM Quorrin ORDER BY rowid DESC LIMIT 1";
+        QCOMPARE(file.scalar(added).toLongLong(), number);
+        QVERIFY(UserInput::pickItem(Form_qrn->DBLookupComboBox_zhdfz, "生活"));
+        QCOMPARE(file.scalar(added).toLongLong(), qint64(2));
+        QVERIFY(UserInput::pickItem(Form_qrn->DBLookupComboBox_fz, "全部"));
+        memoView()->last();
+        QVERIFY(UserInput::pickItem(Form_qrn->DBLookupComboBox_zhdfz, name));
+        QCOMPARE(file.scalar(added).toLongLong(), number);
+        QVERIFY2(boxes.log.isEmpty(), qPrintable(message(boxes)));
         ++m_opened;
     }
 
@@ -377,6 +435,7 @@ private slots:
     {
         QFETCH(QString, damage);
         QFETCH(QString, message);
+        ++m_tried;
         TestDataFile file(damage != "key");
         QByteArray bytes;
         if (damage == "random") {
@@ -455,6 +514,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, text);
         QFETCH(QStringList, shown);
+        ++m_tried;
         const QString longText = repeated("长文本 long text 😀 ", 50000);
         TestDataFile file;
         file.setMemos({{"2024-01-01", "smile 😀", "", 1},
