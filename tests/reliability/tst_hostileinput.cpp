@@ -266,13 +266,12 @@ private slots:
             << QStringList();
         QTest::newRow("memos: NULL and malformed dates, sorted by date")
             << sql("UPDATE 初始化 SET 分组 = 0, 索引 = '日期 ASC'; DELETE FROM Quorrin; "
-                   "INSERT INTO Quorrin (日期, 标题, 内容, 分组, 筛选) VALUES (NULL, 'null', '', 1, 0), "
-                   "('2024-13-45', 'month 13', '', 1, 0), ('yesterday', 'word', '', 1, 0), ('', 'empty', '', "
-                   "1, 0), "
-                   "(20240501, 'number', '', 1, 0), (2.5, 'real', '', 1, 0), ('2024-02-30', 'feb 30', '', 1, "
-                   "0), "
-                   "(X'FF00', 'blob', '', 1, 0), ('2024-05-01', 'may', '', 1, 0), ('0000-00-00', 'zero', '', "
-                   "1, 0), "
+                   "INSERT INTO Quorrin (日期, 标题, 内容, 分组, 筛选) VALUES "
+                   "(NULL, 'null', '', 1, 0), ('2024-13-45', 'month 13', '', 1, 0), "
+                   "('yesterday', 'word', '', 1, 0), ('', 'empty', '', 1, 0), "
+                   "(20240501, 'number', '', 1, 0), (2.5, 'real', '', 1, 0), "
+                   "('2024-02-30', 'feb 30', '', 1, 0), (X'FF00', 'blob', '', 1, 0), "
+                   "('2024-05-01', 'may', '', 1, 0), ('0000-00-00', 'zero', '', 1, 0), "
                    "('2024-04-01 12:00', 'april', '', 1, 0)")
             << Expect([] {
                    QCOMPARE(memoView()->recordCount(), 11);
@@ -283,9 +282,9 @@ private slots:
             << QStringList();
         QTest::newRow("memos: NULL and odd values in every field")
             << sql("UPDATE 初始化 SET 分组 = 0, 索引 = '标题 DESC'; "
-                   "INSERT INTO Quorrin (日期, 标题, 内容, 分组, 筛选) VALUES (NULL, NULL, NULL, NULL, "
-                   "NULL), "
-                   "('2024-01-01', X'00FF', X'C0AF', 'one', 'maybe'), ('2024-01-02', 3.25, -7, 1.5, 2)")
+                   "INSERT INTO Quorrin (日期, 标题, 内容, 分组, 筛选) VALUES "
+                   "(NULL, NULL, NULL, NULL, NULL), ('2024-01-01', X'00FF', X'C0AF', 'one', 'maybe'), "
+                   "('2024-01-02', 3.25, -7, 1.5, 2)")
             << Expect([] { QCOMPARE(memoView()->recordCount(), 6); }) << QStringList();
         QTest::newRow("memos: newlines and NUL characters") << Damage([](const TestDataFile& file) {
             file.setMemos({{"2024-05-01", QString("first\nsecond\r\nthird\rfourth"), nul("a\0b\r\n\tc"), 1},
