@@ -423,7 +423,7 @@ void TForm_qrn::restoreSettings()
     // A damaged row may hold any number: values beyond the range are taken as its end, and the
     // window's place and size are bounded so that the rectangle's edges still fit in an int.
     const auto number = [&](const QString& field, qint64 limit = INT_MAX) {
-        return int(std::clamp<qint64>(s.fieldByName(field).asInteger(), -limit, limit));
+        return int(std::clamp<qint64>(s.fieldByName(field).asInteger(), -limit - 1, limit));
     };
     m_placement->restore(
         QRect(number(QStringLiteral("Left"), QWIDGETSIZE_MAX), number(QStringLiteral("Top"), QWIDGETSIZE_MAX),

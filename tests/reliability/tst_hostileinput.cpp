@@ -202,16 +202,25 @@ private slots:
             // wrap reads as off, which differs from the design state, so it is written back as off.
             << QStringList{"分组", "自动换行"};
         QTest::newRow("settings: negative sizes and position")
-            << sql("UPDATE 初始化 SET Left = -100000, Top = -5, W = -878, H = -1, day = -2147483648") << none
-            << QStringList();
+            << sql("UPDATE 初始化 SET Left = -100000, Top = -5, W = -878, H = -1, day = -2147483648")
+            << Expect([] { QCOMPARE(Form_qrn->SpinEdit_day->value(), INT_MIN); }) << QStringList();
         QTest::newRow("settings: 32-bit extremes")
             << sql("UPDATE 初始化 SET Left = 2147483647, Top = -2147483648, W = 2147483647, H = 2147483647, "
                    "指针 = 2147483647, day = 2147483647")
-            << Expect([] { QCOMPARE(memoView()->recNo(), 2); }) << QStringList();
+            << Expect([] {
+                   QCOMPARE(memoView()->recNo(), 2);
+                   QCOMPARE(Form_qrn->SpinEdit_day->value(), INT_MAX);
+               })
+            << QStringList();
         QTest::newRow("settings: beyond 32 bits, reals and text")
             << sql("UPDATE 初始化 SET Left = 9223372036854775807, Top = 1e300, W = '宽', H = -9e18, "
                    "指针 = -9223372036854775808, day = 99999999999")
-            << Expect([] { QCOMPARE(memoView()->recNo(), 1); }) << QStringList();
+            // Numbers beyond an int are taken as its end, not wrapped around.
+            << Expect([] {
+                   QCOMPARE(memoView()->recNo(), 1);
+                   QCOMPARE(Form_qrn->SpinEdit_day->value(), INT_MAX);
+               })
+            << QStringList();
         QTest::newRow("settings: unknown pitch, extreme font")
             << sql("UPDATE 初始化 SET Pitch = 'fpWobbly', Name = NULL, Height = -2147483648, Size = 0, "
                    "Charset = 99999, Color = -9223372036854775808, fsBold = 'yes', fsItalic = NULL")
