@@ -3,12 +3,16 @@
 #include "FieldLink.h"
 
 #include <QMouseEvent>
+#include <limits>
 
 DBEdit::DBEdit(QWidget* parent)
     : QLineEdit(parent)
     , m_link(new FieldLink(
           this, [this] { return text(); }, [this](const QString& t) { setText(t); }))
 {
+    // The field's whole text is shown and searched with, however long: a line edit's default
+    // limit of 32767 characters would cut a longer stored text.
+    setMaxLength(std::numeric_limits<int>::max());
     connect(this, &QLineEdit::textEdited, this, [this] { m_link->userEdited(); });
 }
 

@@ -9,6 +9,7 @@
 #include <QFontInfo>
 #include <QPalette>
 #include <QWidget>
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -125,8 +126,9 @@ QFont FontSettings::font() const
         pixels = heightForSize(size);
     // A negative height is the character height, which is what a pixel size means; a positive one
     // (the cell height) is taken as the same number of pixels. Zero keeps the design height.
+    // Taken wide: the magnitude of the smallest int does not fit in an int.
     if (pixels != 0)
-        f.setPixelSize(std::abs(pixels));
+        f.setPixelSize(int(std::min<qint64>(std::llabs(pixels), INT_MAX)));
     if (pitch == kFixed)
         f.setFixedPitch(true);
     else if (pitch == kVariable)

@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSpinBox>
+#include <algorithm>
 #include <climits>
 
 TForm_qrn* Form_qrn = nullptr;
@@ -422,11 +423,14 @@ void TForm_qrn::ADOTable_qrnAfterPost()
 void TForm_qrn::restoreSettings()
 {
     TableView& s = *ADOTable_chshh;
-    const auto number = [&](const QString& field) {
-        return int(s.fieldByName(field).asInteger());
+    // A damaged row may hold any number: values beyond the range are taken as its end, and the
+    // window's place and size are bounded so that the rectangle's edges still fit in an int.
+    const auto number = [&](const QString& field, qint64 limit = INT_MAX) {
+        return int(std::clamp<qint64>(s.fieldByName(field).asInteger(), -limit - 1, limit));
     };
-    m_placement->restore(QRect(number(QStringLiteral("Left")), number(QStringLiteral("Top")),
-                               number(QStringLiteral("W")), number(QStringLiteral("H"))));
+    m_placement->restore(
+        QRect(number(QStringLiteral("Left"), QWIDGETSIZE_MAX), number(QStringLiteral("Top"), QWIDGETSIZE_MAX),
+              number(QStringLiteral("W"), QWIDGETSIZE_MAX), number(QStringLiteral("H"), QWIDGETSIZE_MAX)));
     SpinEdit_day->setValue(number(QStringLiteral("day")));
     // A check box set to another value runs its click handler, as a user's click would.
     if (CheckBox_hh->isChecked() != s.fieldByName(QStringLiteral("自动换行")).asBoolean()) {

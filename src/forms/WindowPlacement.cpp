@@ -45,9 +45,19 @@ QRect WindowPlacement::ontoScreens(const QRect& frame, const QList<QRect>& scree
 void WindowPlacement::restore(const QRect& stored)
 {
     QList<QRect> screens;
-    for (const QScreen* screen : QGuiApplication::screens())
+    QRect extent;
+    for (const QScreen* screen : QGuiApplication::screens()) {
         screens << screen->availableGeometry();
-    const QRect frame = ontoScreens(stored, screens);
+        extent |= screens.last();
+    }
+    // No window the user left is more than twice as large as all screens together; a larger
+    // stored size (a damaged settings row) is cut to that, so the window can still be painted.
+    // The window is never smaller than its smallest size, which also decides where it lands.
+    QRect frame = stored;
+    if (!extent.isEmpty())
+        frame.setSize(stored.size().boundedTo(2 * extent.size()));
+    frame.setSize(frame.size().expandedTo(m_window->minimumSize()));
+    frame = ontoScreens(frame, screens);
     // A maximised window (compaction restores while it is open) already covers what it stored.
     if (m_window->isMaximized() || m_window->isFullScreen())
         return;

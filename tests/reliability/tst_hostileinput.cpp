@@ -1,0 +1,573 @@
+#include "DBComboBox.h"
+#include "DBEdit.h"
+#include "DBGrid.h"
+#include "DBLookupComboBox.h"
+#include "DBMemo.h"
+#include "DataFile.h"
+#include "DataKey.h"
+#include "Database.h"
+#include "Field.h"
+#include "FileCheck.h"
+#include "RecordingPresenter.h"
+#include "Startup.h"
+#include "Statement.h"
+#include "TableView.h"
+#include "TestDataFile.h"
+#include "TypeText.h"
+#include "Unit_dl.h"
+#include "Unit_qrn.h"
+#include "UserInput.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSpinBox>
+#include <QtTest>
+#include <functional>
+
+namespace {
+
+using Rows = QList<QVariantList>;
+// Damages the keyed data file through SQL before the start.
+using Damage = std::function<void(const TestDataFile&)>;
+// Checks what the main window shows once it is up.
+using Expect = std::function<void()>;
+
+// The settings fields that closing the window writes.
+const QStringList kWrittenOnClose = {"索引", "指针", "Left", "Top", "W", "H", "day"};
+
+TableView* memoView()
+{
+    return Form_qrn->ADOTable_qrn;
+}
+
+QStringList shownTitles()
+{
+    QStringList titles;
+    for (int row = 0; row < memoView()->recordCount(); ++row)
+        titles << memoView()->valueAt(row, memoView()->fieldIndex("标题")).toString();
+    return titles;
+}
+
+// Every row of a table but the combined search's scratch mark, which a search may set.
+Rows withoutMarks(Rows rows, const QString& table)
+{
+    if (table == DataFile::memoTable)
+        for (QVariantList& row : rows)
+            row.removeLast();
+    return rows;
+}
+
+// Closes the main window as the user does; true when it closed and freed itself.
+bool closeMain()
+{
+    QPointer<TForm_qrn> window = Form_qrn;
+    const bool accepted = window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return accepted && !window;
+}
+
+// A text from UTF-8 bytes that may hold NUL characters.
+template <size_t N>
+QString nul(const char (&utf8)[N])
+{
+    return QString::fromUtf8(utf8, N - 1);
+}
+
+QString repeated(const QString& unit, qsizetype length)
+{
+    QString text;
+    text.reserve(length + unit.size());
+    while (text.size() < length)
+        text += unit;
+    text.truncate(length);
+    return text;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Damage)
+Q_DECLARE_METATYPE(Expect)
+
+// Damaged and hostile data, each case through the real start-up: the program either works
+// sensibly or refuses with a clear message and ends, never crashes, and leaves the file as it was
+// apart from what the user changed and what closing saves (the view settings).
+class tst_hostileinput : public QObject {
+    Q_OBJECT
+
+    int m_tried = 0;
+    int m_opened = 0;
+    int m_refused = 0;
+    int m_searches = 0;
+
+    static QString message(const RecordingPresenter& boxes) { return boxes.log.join('\n'); }
+
+    // The memos every started case begins with: two in group 1 (the stored choice), one in 2.
+    static void baseMemos(const TestDataFile& file)
+    {
+        file.setMemos(
+            {{"2024-05-01", "a", "x", 1}, {"2024-05-02", "b", "y", 1}, {"2024-05-03", "c", "z", 2}});
+    }
+
+    static void launchShown(const TestDataFile& file, RecordingPresenter& boxes)
+    {
+        QCOMPARE(Startup::launch(file.programPath()), 0);
+        QVERIFY2(Form_qrn && Form_qrn->isVisible(), qPrintable(message(boxes)));
+        QVERIFY(QTest::qWaitForWindowExposed(Form_qrn));
+        QVERIFY2(boxes.log.isEmpty(), qPrintable(message(boxes)));
+    }
+
+    // The window is usable: at least its smallest size, on the screen, and every view shows what
+    // the file holds.
+    static void checkWindowSane(const TestDataFile& file)
+    {
+        QVERIFY(Form_qrn->width() >= Form_qrn->minimumWidth());
+        QVERIFY(Form_qrn->height() >= Form_qrn->minimumHeight());
+        QVERIFY(Form_qrn->width() <= 16384 && Form_qrn->height() <= 16384);
+        QVERIFY(Form_qrn->frameGeometry().intersects(Form_qrn->screen()->availableGeometry()));
+        FileCheck check(file.dataPath());
+        for (TableView* view : {Form_qrn->ADOTable_yhb, Form_qrn->ADOTable_chshh, Form_qrn->ADOTable_qrn,
+                                Form_qrn->ADOTable_fz, Form_qrn->ADOTable_zhdfz}) {
+            const QString mismatch = check.viewMismatch(*view);
+            QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        }
+    }
+
+    // After closing: memos, groups and the account exactly as before; of the settings row only
+    // the fields closing writes, and those the case names, may differ.
+    static void checkUnchanged(const FileContents& before, const FileContents& after,
+                               const QStringList& mayChange)
+    {
+        QCOMPARE(after.integrity, QString("ok"));
+        for (const QString& table : {DataFile::accountTable, DataFile::memoTable, DataFile::groupTable})
+            QVERIFY2(after.tables[table] == before.tables[table], qPrintable(table + " changed"));
+        const Rows& was = before.tables[DataFile::settingsTable];
+        const Rows& now = after.tables[DataFile::settingsTable];
+        QCOMPARE(now.size(), was.size());
+        const std::vector<FieldDef> fields = DataFile::settingsFields();
+        for (qsizetype row = 0; row < now.size(); ++row)
+            for (size_t i = 0; i < fields.size(); ++i) {
+                const QString& name = fields[i].name;
+                if (kWrittenOnClose.contains(name) || mayChange.contains(name))
+                    continue;
+                QVERIFY2(now[row][i + 1] == was[row][i + 1],
+                         qPrintable(QString("settings field %1 changed from '%2' to '%3'")
+                                        .arg(name, was[row][i + 1].toString(), now[row][i + 1].toString())));
+            }
+    }
+
+private slots:
+    // A font size that wrapped around, or a window too large to paint, shows up as these.
+    void init() { QTest::failOnWarning(QRegularExpression("Pixel size <= 0|Painter not active")); }
+
+    void cleanup() { delete Form_qrn; }
+
+    void cleanupTestCase()
+    {
+        qInfo("QUORRIN-FIGURE: hostile input: %d cases tried: %d started and worked, %d refused with a clear "
+              "message, %d searches listed exactly the memos holding the text; nothing the user did not "
+              "change was written",
+              m_tried, m_opened, m_refused, m_searches);
+    }
+
+    void damagedRowsStart_data()
+    {
+        QTest::addColumn<Damage>("damage");
+        QTest::addColumn<Expect>("expect");
+        QTest::addColumn<QStringList>("mayChange");
+        const auto sql = [](const QString& statements) -> Damage {
+            return [statements](const TestDataFile& file) {
+                file.exec(statements);
+            };
+        };
+        const Expect none = [] {
+        };
+
+        QStringList allNull;
+        for (const FieldDef& f : DataFile::settingsFields())
+            allNull << QString("\"%1\" = NULL").arg(f.name);
+        QTest::newRow("settings: every field NULL")
+            << sql("UPDATE 初始化 SET " + allNull.join(", "))
+            << Expect([] {
+                   QCOMPARE(Form_qrn->DBLookupComboBox_fz->currentText(), QString("全部"));
+                   QCOMPARE(shownTitles(), (QStringList{"a", "b", "c"}));
+                   QCOMPARE(Form_qrn->DBComboBox_sszd->currentText(), QString("标题"));
+                   QCOMPARE(Form_qrn->DBEdit_ssnr->text(), QString());
+               })
+            // A missing group choice is shown as "全部" and stored as its number; a missing word
+            // wrap reads as off, which differs from the design state, so it is written back as off.
+            << QStringList{"分组", "自动换行"};
+        QTest::newRow("settings: negative sizes and position")
+            << sql("UPDATE 初始化 SET Left = -100000, Top = -5, W = -878, H = -1, day = -2147483648")
+            << Expect([] { QCOMPARE(Form_qrn->SpinEdit_day->value(), INT_MIN); }) << QStringList();
+        QTest::newRow("settings: 32-bit extremes")
+            << sql("UPDATE 初始化 SET Left = 2147483647, Top = -2147483648, W = 2147483647, H = 2147483647, "
+                   "指针 = 2147483647, day = 2147483647")
+            << Expect([] {
+                   QCOMPARE(memoView()->recNo(), 2);
+                   QCOMPARE(Form_qrn->SpinEdit_day->value(), INT_MAX);
+               })
+            << QStringList();
+        QTest::newRow("settings: beyond 32 bits, reals and text")
+            << sql("UPDATE 初始化 SET Left = 9223372036854775807, Top = 1e300, W = '宽', H = -9e18, "
+                   "指针 = -9223372036854775808, day = 99999999999")
+            // Numbers beyond an int are taken as its end, not wrapped around.
+            << Expect([] {
+                   QCOMPARE(memoView()->recNo(), 1);
+                   QCOMPARE(Form_qrn->SpinEdit_day->value(), INT_MAX);
+               })
+            << QStringList();
+        QTest::newRow("settings: unknown pitch, extreme font")
+            << sql("UPDATE 初始化 SET Pitch = 'fpWobbly', Name = NULL, Height = -2147483648, Size = 0, "
+                   "Charset = 99999, Color = -9223372036854775808, fsBold = 'yes', fsItalic = NULL")
+            << none << QStringList();
+        QTest::newRow("settings: huge font size")
+            << sql("UPDATE 初始化 SET Size = 2147483647, Name = 'No Such Face " + QString(300, 'x') + "'")
+            << none << QStringList();
+        QTest::newRow("settings: garbage sort specs")
+            << sql("UPDATE 初始化 SET 索引 = '\"; DROP TABLE Quorrin; -- ,,;; 标题 ASC DESC; 日期 sideways; "
+                   "rowid DESC; 内容 ASC'")
+            << Expect([] {
+                   // Only the one key that names a shown field sorts; the titles carry no mark.
+                   QCOMPARE(shownTitles(), (QStringList{"a", "b"}));
+                   const QAbstractItemModel* grid = Form_qrn->DBGrid_bg->model();
+                   QCOMPARE(grid->headerData(0, Qt::Horizontal).toString(), QString("日期"));
+                   QCOMPARE(grid->headerData(1, Qt::Horizontal).toString(), QString("标题"));
+               })
+            << QStringList();
+        QTest::newRow("settings: long sort spec")
+            << sql("UPDATE 初始化 SET 索引 = '" + repeated("标题 DESC;", 200000) + "'") << Expect([] {
+                   QCOMPARE(shownTitles(), (QStringList{"b", "a"}));
+               })
+            << QStringList();
+        QTest::newRow("settings: garbage search field and text")
+            << sql("UPDATE 初始化 SET 搜索字段 = '" + repeated("标题", 100000) + "', 搜索内容 = X'00FFFE80'")
+            << Expect([] { QCOMPARE(Form_qrn->DBComboBox_sszd->currentText(), QString("标题")); })
+            << QStringList();
+        QTest::newRow("settings: group number no group holds")
+            << sql("UPDATE 初始化 SET 分组 = 256") << Expect([] {
+                   QCOMPARE(Form_qrn->DBLookupComboBox_fz->currentText(), QString("全部"));
+                   QCOMPARE(shownTitles(), (QStringList{"a", "b", "c"}));
+                   QVERIFY(!Form_qrn->canAdd);
+               })
+            << QStringList{"分组"};
+        QTest::newRow("groups: numbers outside 0..255")
+            << sql("INSERT INTO 分组 VALUES (-1, '负'), (256, '大'), (99999999999, '巨'), (NULL, NULL), "
+                   "('七', '字'); UPDATE Quorrin SET 分组 = 99999999999 WHERE 标题 = 'c'; "
+                   "UPDATE 初始化 SET 分组 = 99999999999")
+            << Expect([] {
+                   QCOMPARE(Form_qrn->DBLookupComboBox_fz->currentText(), QString("巨"));
+                   QCOMPARE(shownTitles(), QStringList{"c"});
+               })
+            << QStringList();
+        QTest::newRow("groups: a number held twice")
+            << sql("INSERT INTO 分组 VALUES (1, '重复'), (2, '又一个')") << Expect([] {
+                   QCOMPARE(Form_qrn->DBLookupComboBox_fz->currentText(), QString("工作"));
+                   QCOMPARE(shownTitles(), (QStringList{"a", "b"}));
+               })
+            << QStringList();
+        QTest::newRow("groups: no rows at all")
+            << sql("DELETE FROM 分组") << Expect([] { QCOMPARE(Form_qrn->DBLookupComboBox_fz->count(), 0); })
+            << QStringList();
+        QTest::newRow("memos: NULL and malformed dates, sorted by date")
+            << sql("UPDATE 初始化 SET 分组 = 0, 索引 = '日期 ASC'; DELETE FROM Quorrin; "
+                   "INSERT INTO Quorrin (日期, 标题, 内容, 分组, 筛选) VALUES "
+                   "(NULL, 'null', '', 1, 0), ('2024-13-45', 'month 13', '', 1, 0), "
+                   "('yesterday', 'word', '', 1, 0), ('', 'empty', '', 1, 0), "
+                   "(20240501, 'number', '', 1, 0), (2.5, 'real', '', 1, 0), "
+                   "('2024-02-30', 'feb 30', '', 1, 0), (X'FF00', 'blob', '', 1, 0), "
+                   "('2024-05-01', 'may', '', 1, 0), ('0000-00-00', 'zero', '', 1, 0), "
+                   "('2024-04-01 12:00', 'april', '', 1, 0)")
+            << Expect([] {
+                   QCOMPARE(memoView()->recordCount(), 11);
+                   const QStringList titles = shownTitles();
+                   QVERIFY(titles.indexOf("april") < titles.indexOf("may"));
+                   QCOMPARE(memoView()->fieldByName("日期").asDate(), QDate());
+               })
+            << QStringList();
+        QTest::newRow("memos: NULL and odd values in every field")
+            << sql("UPDATE 初始化 SET 分组 = 0, 索引 = '标题 DESC'; "
+                   "INSERT INTO Quorrin (日期, 标题, 内容, 分组, 筛选) VALUES "
+                   "(NULL, NULL, NULL, NULL, NULL), ('2024-01-01', X'00FF', X'C0AF', 'one', 'maybe'), "
+                   "('2024-01-02', 3.25, -7, 1.5, 2)")
+            << Expect([] { QCOMPARE(memoView()->recordCount(), 6); }) << QStringList();
+        QTest::newRow("memos: newlines and NUL characters") << Damage([](const TestDataFile& file) {
+            file.setMemos({{"2024-05-01", QString("first\nsecond\r\nthird\rfourth"), nul("a\0b\r\n\tc"), 1},
+                           {"2024-05-02", nul("nul\0inside"), nul("\0\0\0"), 1},
+                           {"2024-05-03", QString::fromUtf16(u"\u2028sep\u2029"), "", 1}});
+        }) << Expect([] {
+            QCOMPARE(memoView()->recordCount(), 3);
+            QCOMPARE(shownTitles()[1], nul("nul\0inside"));
+            QVERIFY(Form_qrn->DBMemo_nr->toPlainText().endsWith("\tc"));
+        }) << QStringList();
+        QTest::newRow("memos: 1 MB title, 10 MB content") << Damage([](const TestDataFile& file) {
+            file.setMemos(
+                {{"2024-05-01", repeated("标题很长", 1 << 20), repeated("内容 line\n", 10 << 20), 1},
+                 {"2024-05-02", "short", repeated("x", 10 << 20), 1}});
+        }) << Expect([] {
+            QCOMPARE(memoView()->fieldByName("标题").asString().size(), qsizetype(1 << 20));
+            QCOMPARE(Form_qrn->DBMemo_nr->toPlainText().size(), qsizetype(10 << 20));
+        }) << QStringList();
+    }
+    void damagedRowsStart()
+    {
+        QFETCH(Damage, damage);
+        QFETCH(Expect, expect);
+        QFETCH(QStringList, mayChange);
+        ++m_tried;
+        TestDataFile file;
+        baseMemos(file);
+        damage(file);
+        const FileContents before = FileCheck(file.dataPath()).contents();
+        RecordingPresenter boxes;
+        launchShown(file, boxes);
+        if (QTest::currentTestFailed())
+            return;
+        checkWindowSane(file);
+        expect();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(closeMain());
+        QVERIFY2(boxes.log.isEmpty(), qPrintable(message(boxes)));
+        checkUnchanged(before, FileCheck(file.dataPath()).contents(), mayChange);
+        // Only the data file is there: no journal or temporary file was left behind.
+        QCOMPARE(QDir(file.dir()).entryList(QDir::Files), QStringList{QFileInfo(file.dataPath()).fileName()});
+        ++m_opened;
+    }
+
+    // The user adds to the end of a content holding odd characters and saves: the file holds the
+    // old content with the addition, every other character kept as it was.
+    void editKeepsOddText_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::newRow("NUL characters") << nul("a\0b\0");
+        QTest::newRow("control characters") << QString("a\tb\fc\v\x1b[0m\x7f");
+        QTest::newRow("emoji and combining marks") << QString::fromUtf16(u"\U0001F600e\u0301\uFEFF");
+    }
+    void editKeepsOddText()
+    {
+        QFETCH(QString, content);
+        ++m_tried;
+        TestDataFile file;
+        file.setMemos({{"2024-05-01", "odd", content, 1}});
+        RecordingPresenter boxes;
+        launchShown(file, boxes);
+        if (QTest::currentTestFailed())
+            return;
+        DBMemo* editor = Form_qrn->DBMemo_nr;
+        editor->setFocus();
+        editor->moveCursor(QTextCursor::End);
+        typeText(editor, "加");
+        QTest::mouseClick(Form_qrn->Button_bc, Qt::LeftButton);
+        QVERIFY2(boxes.log.isEmpty(), qPrintable(message(boxes)));
+        QCOMPARE(file.scalar("SELECT 内容 FROM Quorrin").toString(), content + "加");
+        ++m_opened;
+    }
+
+    // Groups numbered outside 0..255 or sharing a number: adding a memo gives it the shown group's
+    // number whole, and moving a memo out and back by name keeps the numbers exact.
+    void oddGroupNumbers_data()
+    {
+        QTest::addColumn<qint64>("number");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown"); // the name the selector shows for the number
+        QTest::newRow("negative") << qint64(-1) << "负"
+                                  << "负";
+        QTest::newRow("above 255") << qint64(256) << "大"
+                                   << "大";
+        QTest::newRow("beyond 32 bits") << qint64(99999999999) << "巨"
+                                        << "巨";
+        QTest::newRow("held twice: the first row shows") << qint64(1) << "重复"
+                                                         << "工作";
+    }
+    void oddGroupNumbers()
+    {
+        QFETCH(qint64, number);
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        ++m_tried;
+        TestDataFile file;
+        baseMemos(file);
+        {
+            Database db(file.dataPath(), QByteArray(kDataFileKey));
+            Statement group(db, "INSERT INTO 分组 VALUES (?, ?)");
+            group.bindInt(1, number);
+            group.bindText(2, name);
+            group.run();
+            Statement settings(db, "UPDATE 初始化 SET 分组 = ?");
+            settings.bindInt(1, number);
+            settings.run();
+        }
+        RecordingPresenter boxes;
+        launchShown(file, boxes);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(Form_qrn->DBLookupComboBox_fz->currentText(), shown);
+        const int before = memoView()->recordCount();
+        Form_qrn->Button_zj->click();
+        QCOMPARE(memoView()->recordCount(), before + 1);
+        const QString added = "SELECT 分组 FROM Quorrin ORDER BY rowid DESC LIMIT 1";
+        QCOMPARE(file.scalar(added).toLongLong(), number);
+        QVERIFY(UserInput::pickItem(Form_qrn->DBLookupComboBox_zhdfz, "生活"));
+        QCOMPARE(file.scalar(added).toLongLong(), qint64(2));
+        QVERIFY(UserInput::pickItem(Form_qrn->DBLookupComboBox_fz, "全部"));
+        memoView()->last();
+        QVERIFY(UserInput::pickItem(Form_qrn->DBLookupComboBox_zhdfz, name));
+        QCOMPARE(file.scalar(added).toLongLong(), number);
+        QVERIFY2(boxes.log.isEmpty(), qPrintable(message(boxes)));
+        ++m_opened;
+    }
+
+    void unopenableFile_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("random bytes") << "random"
+                                      << "file is encrypted or is not a database";
+        QTest::newRow("wrong key") << "key"
+                                   << "file is encrypted or is not a database";
+        QTest::newRow("truncated to nothing") << "empty"
+                                              << "no such table: 用户表";
+        QTest::newRow("truncated inside the first page") << "first page"
+                                                         << "file is encrypted or is not a database";
+        QTest::newRow("truncated to half") << "half"
+                                           << "database disk image is malformed";
+        QTest::newRow("last page cut short") << "short page"
+                                             << "database disk image is malformed";
+    }
+    void unopenableFile()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, message);
+        ++m_tried;
+        TestDataFile file(damage != "key");
+        QByteArray bytes;
+        if (damage == "random") {
+            bytes.resize(64 * 1024);
+            QRandomGenerator generator(42);
+            generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+        } else if (damage == "key") {
+            DataFile::createFresh(file.dataPath(), "not the key", "Quorrin", passwordDigest({}));
+        } else {
+            // Enough memos that the memo table spans many pages past the schema.
+            Rows memos;
+            for (int i = 0; i < 400; ++i)
+                memos << QVariantList{"2024-05-01", QString("memo %1").arg(i), repeated("正文", 200), 1};
+            file.setMemos(memos);
+            const QByteArray whole = file.bytes();
+            const qsizetype page = 1024;
+            QVERIFY(whole.size() > 64 * page);
+            if (damage == "empty")
+                bytes = QByteArray();
+            else if (damage == "first page")
+                bytes = whole.left(page / 2);
+            else if (damage == "half")
+                bytes = whole.left(whole.size() / 2);
+            else
+                bytes = whole.left(whole.size() - page / 3);
+        }
+        if (damage != "key") {
+            QFile f(file.dataPath());
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(f.write(bytes), bytes.size());
+        }
+        const QByteArray before = file.bytes();
+        RecordingPresenter boxes;
+        QCOMPARE(Startup::launch(file.programPath()), 1);
+        QCOMPARE(boxes.log, QStringList{"error: " + message + "."});
+        QVERIFY(!Form_qrn);
+        QCOMPARE(file.bytes(), before);
+        QCOMPARE(QDir(file.dir()).entryList(QDir::Files), QStringList{QFileInfo(file.dataPath()).fileName()});
+        ++m_refused;
+    }
+
+    // Search texts the other search tests leave out: emoji (two UTF-16 units), text after a NUL,
+    // very long texts, and hostile texts stored in the settings row and applied at start by a click.
+    void search_data()
+    {
+        QTest::addColumn<QString>("how"); // "typed", or "stored": in the settings row, applied by a click
+        QTest::addColumn<qint64>("group");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("shown");
+        const QString longText = repeated("长文本 long text 😀 ", 50000);
+        QTest::newRow("emoji, 综合 in a group")
+            << "typed" << qint64(1) << "综合"
+            << "😀" << QStringList{"smile 😀", "plain", "long", "long prefix", "odd 50%_'\"\\😀 x"};
+        QTest::newRow("emoji, 标题 in 全部")
+            << "typed" << qint64(0) << "标题"
+            << "😀" << QStringList{"smile 😀", "odd 50%_'\"\\😀 x", "other group 😀"};
+        QTest::newRow("emoji sharing the first unit") << "typed" << qint64(0) << "综合"
+                                                      << "😁" << QStringList{"grin 😁", "odd 50%_'\"\\😁 x"};
+        QTest::newRow("text after a NUL") << "typed" << qint64(1) << "内容"
+                                          << "y 😀" << QStringList{"plain"};
+        QTest::newRow("long, typed") << "typed" << qint64(1) << "内容" << longText.left(2000)
+                                     << QStringList{"long", "long prefix"};
+        QTest::newRow("long, stored") << "stored" << qint64(1) << "综合" << longText << QStringList{"long"};
+        QTest::newRow("long, stored, 全部")
+            << "stored" << qint64(0) << "内容" << longText << QStringList{"long"};
+        QTest::newRow("quotes, %, _ and \\, stored") << "stored" << qint64(1) << "综合"
+                                                     << "50%_'\"\\😀" << QStringList{"odd 50%_'\"\\😀 x"};
+        QTest::newRow("quotes, %, _ and \\, stored, 全部") << "stored" << qint64(0) << "标题"
+                                                           << "50%_'\"\\😀" << QStringList{"odd 50%_'\"\\😀 x"};
+    }
+    void search()
+    {
+        QFETCH(QString, how);
+        QFETCH(qint64, group);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QStringList, shown);
+        ++m_tried;
+        const QString longText = repeated("长文本 long text 😀 ", 50000);
+        TestDataFile file;
+        file.setMemos({{"2024-01-01", "smile 😀", "", 1},
+                       {"2024-01-02", "grin 😁", "", 1},
+                       {"2024-01-03", "plain", nul("x\0y 😀"), 1},
+                       {"2024-01-04", "long", longText, 1},
+                       {"2024-01-05", "long prefix", longText.left(40000), 1},
+                       {"2024-01-06", "odd 50%_'\"\\😀 x", "", 1},
+                       {"2024-01-07", "odd 50%_'\"\\😁 x", "", 1},
+                       {"2024-01-08", "other group 😀", "", 2}});
+        {
+            Database db(file.dataPath(), QByteArray(kDataFileKey));
+            Statement settings(db, "UPDATE 初始化 SET 分组 = ?, 搜索字段 = ?, 搜索内容 = ?");
+            settings.bindInt(1, group);
+            settings.bindText(2, field);
+            settings.bindText(3, how == "stored" ? text : QString());
+            settings.run();
+        }
+        const FileContents before = FileCheck(file.dataPath()).contents();
+        RecordingPresenter boxes;
+        launchShown(file, boxes);
+        if (QTest::currentTestFailed())
+            return;
+        DBEdit* box = Form_qrn->DBEdit_ssnr;
+        if (how == "stored") {
+            QCOMPARE(box->text(), text);
+            QTest::mouseClick(box, Qt::LeftButton);
+        } else {
+            box->setFocus(Qt::TabFocusReason);
+            typeText(box, text);
+            QCOMPARE(box->text(), text);
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+        QCOMPARE(shownTitles(), shown);
+        QVERIFY(closeMain());
+        QVERIFY2(boxes.log.isEmpty(), qPrintable(message(boxes)));
+        const FileContents after = FileCheck(file.dataPath()).contents();
+        for (const QString& table : {DataFile::accountTable, DataFile::memoTable, DataFile::groupTable})
+            QVERIFY2(withoutMarks(after.tables[table], table) == withoutMarks(before.tables[table], table),
+                     qPrintable(table + " changed"));
+        // The text reached the settings row whole, to be shown again at the next start.
+        QCOMPARE(file.scalar("SELECT 搜索内容 FROM 初始化").toString(), text);
+        ++m_searches;
+    }
+};
+
+QTEST_MAIN(tst_hostileinput)
+#include "tst_hostileinput.moc"
