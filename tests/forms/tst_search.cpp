@@ -3,6 +3,7 @@
 #include "DBGrid.h"
 #include "DBMemo.h"
 #include "Field.h"
+#include "GridContents.h"
 #include "RecordingPresenter.h"
 #include "Startup.h"
 #include "TableView.h"
@@ -45,14 +46,7 @@ class tst_search : public QObject {
         QTest::keyClick(Form_qrn->DBEdit_ssnr, Qt::Key_Return);
     }
 
-    static QStringList shownTitles()
-    {
-        QStringList titles;
-        const QAbstractItemModel* model = Form_qrn->DBGrid_bg->model();
-        for (int row = 0; row < model->rowCount(); ++row)
-            titles << model->index(row, 1).data().toString();
-        return titles;
-    }
+    static QStringList shownTitles() { return shownColumn(Form_qrn->DBGrid_bg, 1); }
 
     static QString currentTitle() { return Form_qrn->ADOTable_qrn->fieldByName("标题").asString(); }
 

@@ -1,6 +1,7 @@
 #include "DBGrid.h"
 #include "DBMemo.h"
 #include "Field.h"
+#include "GridContents.h"
 #include "RecordingPresenter.h"
 #include "Startup.h"
 #include "TableView.h"
@@ -29,14 +30,7 @@ class tst_sort : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(Form_qrn));
     }
 
-    static QStringList shownTitles()
-    {
-        QStringList titles;
-        const QAbstractItemModel* model = Form_qrn->DBGrid_bg->model();
-        for (int row = 0; row < model->rowCount(); ++row)
-            titles << model->index(row, 1).data().toString();
-        return titles;
-    }
+    static QStringList shownTitles() { return shownColumn(Form_qrn->DBGrid_bg, 1); }
 
     static QStringList columnTitles()
     {
