@@ -2,12 +2,10 @@
 // way the windows filter it, checked row by row against a plain search. Titles and contents are
 // arbitrary bytes (a damaged file may hold any), the search text arbitrary UTF-8.
 
-#include "Connection.h"
-#include "DataFile.h"
-#include "DataKey.h"
 #include "Database.h"
 #include "Filter.h"
 #include "FuzzSupport.h"
+#include "MemoViewFixture.h"
 #include "Statement.h"
 #include "TableView.h"
 #include "TextMatch.h"
@@ -22,20 +20,6 @@ struct Memo {
     QByteArray title;
     QByteArray content;
     qint64 group;
-};
-
-struct Fixture {
-    Connection connection;
-    std::unique_ptr<TableView> view;
-
-    Fixture()
-    {
-        connection.open(QStringLiteral(":memory:"), QByteArray(kDataFileKey));
-        connection.database().exec("CREATE TABLE \"Quorrin\" (\"日期\" TEXT, \"标题\" TEXT, \"内容\" TEXT, "
-                                   "\"分组\" INTEGER, \"筛选\" INTEGER DEFAULT 0)");
-        view = std::make_unique<TableView>(QStringLiteral("ADOTable_qrn"), connection, DataFile::memoTable,
-                                           DataFile::memoFields());
-    }
 };
 
 bool keeps(const Filter& filter, const Memo& memo, const QByteArray& needle)
@@ -59,7 +43,7 @@ bool keeps(const Filter& filter, const Memo& memo, const QByteArray& needle)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Fixture fixture;
+    static MemoViewFixture fixture;
     FuzzedDataProvider input(data, size);
     const QString needle = QString::fromStdString(input.ConsumeRandomLengthString(64));
     const QByteArray needleBytes = needle.toUtf8();

@@ -2,11 +2,9 @@
 // known fields; ASCII text parses as a plain reading of the rule says; and the memo view sorted
 // by it still shows every row exactly once.
 
-#include "Connection.h"
-#include "DataFile.h"
-#include "DataKey.h"
 #include "Database.h"
 #include "FuzzSupport.h"
+#include "MemoViewFixture.h"
 #include "SortOrder.h"
 #include "Statement.h"
 #include "TableView.h"
@@ -75,23 +73,16 @@ std::vector<SortOrder::Key> reference(const QByteArray& spec, const QStringList&
     return keys;
 }
 
-struct Fixture {
-    Connection connection;
-    std::unique_ptr<TableView> view;
-
-    Fixture()
+// The memo view over rows of every odd kind a damaged file may hold.
+struct SortFixture : MemoViewFixture {
+    SortFixture()
     {
-        connection.open(QStringLiteral(":memory:"), QByteArray(kDataFileKey));
         Database& db = connection.database();
-        db.exec("CREATE TABLE \"Quorrin\" (\"日期\" TEXT, \"标题\" TEXT, \"内容\" TEXT, \"分组\" INTEGER, "
-                "\"筛选\" INTEGER DEFAULT 0)");
         db.exec(
             "INSERT INTO \"Quorrin\" VALUES ('2024-05-01', 'b', 'x', 1, 0), ('2024-05-01', 'B', '', 2, 1), "
             "(NULL, '标题', 'y', NULL, 'true'), ('2023-12-31', NULL, 'z', -5, 0), ('2024-05-0', 'a', 3, 'q', "
             "2), "
             "(X'FF00', 'a', 'w', 9223372036854775807, 0), (1.5, '', 'v', 1e300, 0)");
-        view = std::make_unique<TableView>(QStringLiteral("ADOTable_qrn"), connection, DataFile::memoTable,
-                                           DataFile::memoFields());
         view->open();
     }
 };
@@ -101,7 +92,7 @@ struct Fixture {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const QStringList names = fieldNames();
-    static Fixture fixture;
+    static SortFixture fixture;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString spec = QString::fromUtf8(bytes);
     const SortOrder parsed = SortOrder::parse(spec, names);
