@@ -2,6 +2,7 @@
 
 #include "DataError.h"
 #include "Database.h"
+#include "NewFile.h"
 #include "Statement.h"
 
 #include <QFile>
@@ -96,14 +97,7 @@ void Compactor::exportCopy() const
     struct stat source {};
     if (::stat(native(m_dataPath).constData(), &source) != 0)
         fail(QStringLiteral("Cannot read"), m_dataPath, errno);
-    const int fd = ::open(native(m_tempPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        fail(QStringLiteral("Cannot create"), m_tempPath, errno);
-    const int chmodResult = ::fchmod(fd, source.st_mode & 0777);
-    const int chmodError = errno;
-    ::close(fd);
-    if (chmodResult != 0)
-        fail(QStringLiteral("Cannot create"), m_tempPath, chmodError);
+    createNewFile(m_tempPath, source.st_mode);
 
     Database db(m_dataPath, m_key);
     Statement attach(db, QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"));

@@ -2,6 +2,7 @@
 
 #include "DataError.h"
 #include "Database.h"
+#include "NewFile.h"
 #include "Statement.h"
 #include "Transaction.h"
 
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 const QString DataFile::accountTable = QStringLiteral("用户表");
@@ -78,16 +78,6 @@ INSERT INTO "初始化" VALUES (259, 134, 878, 612, 31, 1, 0, 134, 0, -14, '宋�
 INSERT INTO "分组" VALUES (0, '全部'), (1, '工作'), (2, '生活');
 )sql";
 
-// Makes an empty file that only its owner can read, failing if anything is already there.
-void createPrivateFile(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw DataError(
-            QStringLiteral("Cannot create %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    ::close(fd);
-}
-
 } // namespace
 
 void DataFile::createFresh(const QString& path, const QByteArray& key, const QString& userName,
@@ -99,7 +89,7 @@ void DataFile::createFresh(const QString& path, const QByteArray& key, const QSt
     // failure never leaves a half-made data file behind.
     const QString building = path + QStringLiteral(".new");
     QFile::remove(building);
-    createPrivateFile(building);
+    createNewFile(building, 0600);
     try {
         {
             Database db(building, key, Database::Mode::Create);
