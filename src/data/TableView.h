@@ -89,7 +89,8 @@ public:
     // The combined search's marks: sets "筛选" exactly as the two statements
     //   UPDATE <table> SET 筛选=0 WHERE 筛选
     //   UPDATE <table> SET 筛选=1 WHERE 分组=group AND (标题 LIKE %text% OR 内容 LIKE %text%)
-    // (text matched literally) would leave it, for the rows this view read. The marks are worked
+    // (text matched literally) would leave it, for the rows this view read: set exactly on the rows
+    // Filter::groupAndTitleOrContentContains(group, text) keeps. The marks are worked
     // out in memory; only those that change are written, by rowid, in one transaction, and memory
     // follows once that has committed. A changed pending row is posted first. The view is then
     // rebuilt under its filter and sort with the first row current, as after reopening. Returns
@@ -111,6 +112,11 @@ public:
 
     // Errors of the view itself read "<view name>: <message>".
     [[noreturn]] void fail(const QString& message) const;
+    // The error of an operation on a closed view, unless the view is open.
+    void checkOpen() const;
+    // Ends a pending row before an operation that needs browse state: the bound controls hand
+    // over their text, then a changed row is posted and an untouched one dropped.
+    void checkBrowseMode();
 
 signals:
     // Raised last when open() has read the rows and made the first row current.
@@ -130,19 +136,21 @@ signals:
     void fieldChanged(int field);
 
 private:
-    void checkOpen() const;
     void checkColumns(Database& db) const;
-    void checkBrowseMode();
+    void checkFields(const Filter& filter) const;
     void setCurrent(int row);
     void setState(State state);
     void rebuild();
     // Applies filter and sort again and makes the first row current.
     void rebuildAtFirstRow();
     void applySort();
-    bool matches(int row) const;
     QString selectSql() const;
     std::vector<FieldValue> readRow(qint64 rowid);
-    void writeRow(Database& db, qint64 rowid, const std::vector<FieldValue>& values);
+    void postEdit(const std::vector<int>& changed);
+    void postInsert(const std::vector<int>& changed);
+    void dropPending();
+    // Writes values[f] into each of fields of the row with rowid; fails when the row is gone.
+    void updateRow(qint64 rowid, const std::vector<int>& fields, const std::vector<FieldValue>& values);
 
     int storeIndex(int shownRow) const { return m_visible[size_t(shownRow)]; }
 
