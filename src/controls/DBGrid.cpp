@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 
 DBGrid::DBGrid(QWidget* parent)
     : QTableView(parent)
@@ -86,10 +87,9 @@ void DBGrid::setSelectedColumn(int column)
         return;
     m_column = column;
     const int row = m_view->currentRow();
-    m_following = true;
+    const QScopedValueRollback following(m_following, true);
     if (row >= 0)
         setCurrentIndex(m_model->index(row, column));
-    m_following = false;
 }
 
 void DBGrid::editCurrentCell()
@@ -98,9 +98,10 @@ void DBGrid::editCurrentCell()
     if (row < 0)
         return;
     const QModelIndex index = m_model->index(row, selectedColumn());
-    m_following = true;
-    setCurrentIndex(index);
-    m_following = false;
+    {
+        const QScopedValueRollback following(m_following, true);
+        setCurrentIndex(index);
+    }
     edit(index);
 }
 
@@ -110,14 +111,13 @@ void DBGrid::followView()
         return;
     const int row = m_view->currentRow();
     const int column = selectedColumn();
-    m_following = true;
+    const QScopedValueRollback following(m_following, true);
     if (row >= 0 && row < m_model->rowCount()) {
         const QModelIndex index = m_model->index(row, column);
         if (currentIndex() != index)
             setCurrentIndex(index);
         scrollTo(index);
     }
-    m_following = false;
 }
 
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)

@@ -36,23 +36,40 @@ QWidget* MessagePresenter::owner()
 
 void MessagePresenter::error(const QString& text)
 {
-    QMessageBox::critical(owner(), QStringLiteral("Quorrin"), errorText(text));
+    present({QStringLiteral("Quorrin"), Box::Icon::Critical, Box::Buttons::Ok, errorText(text)});
 }
 
 void MessagePresenter::information(const QString& text)
 {
-    QMessageBox::information(owner(), QStringLiteral("信息"), text);
+    present({QStringLiteral("信息"), Box::Icon::Information, Box::Buttons::Ok, text});
 }
 
 bool MessagePresenter::question(const QString& text)
 {
-    return QMessageBox::question(owner(), QStringLiteral("Quorrin"), text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::Yes) == QMessageBox::Yes;
+    return present({QStringLiteral("Quorrin"), Box::Icon::Question, Box::Buttons::YesNo, text});
 }
 
 bool MessagePresenter::confirm(const QString& text)
 {
-    return QMessageBox::question(owner(), QStringLiteral("Confirm"), text,
-                                 QMessageBox::Ok | QMessageBox::Cancel,
-                                 QMessageBox::Cancel) == QMessageBox::Ok;
+    return present({QStringLiteral("Confirm"), Box::Icon::Question, Box::Buttons::OkCancel, text});
+}
+
+bool MessagePresenter::present(const Box& box)
+{
+    const QMessageBox::Icon icon = box.icon == Box::Icon::Critical      ? QMessageBox::Critical
+                                   : box.icon == Box::Icon::Information ? QMessageBox::Information
+                                                                        : QMessageBox::Question;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton preset = QMessageBox::Ok;
+    if (box.buttons == Box::Buttons::YesNo) {
+        buttons = QMessageBox::Yes | QMessageBox::No;
+        preset = QMessageBox::Yes;
+    } else if (box.buttons == Box::Buttons::OkCancel) {
+        buttons = QMessageBox::Ok | QMessageBox::Cancel;
+        preset = QMessageBox::Cancel;
+    }
+    QMessageBox message(icon, box.caption, box.text, buttons, owner());
+    message.setDefaultButton(preset);
+    const int answer = message.exec();
+    return answer == QMessageBox::Yes || answer == QMessageBox::Ok;
 }

@@ -6,6 +6,7 @@
 #include "Fonts.h"
 #include "Guarded.h"
 #include "MessagePresenter.h"
+#include "Schema.h"
 #include "TableView.h"
 
 #include <QHeaderView>
@@ -16,9 +17,6 @@ TForm_fz* Form_fz = nullptr;
 
 namespace {
 
-const QString kNumberField = QStringLiteral("fz");
-const QString kNameField = QStringLiteral("分组");
-const QString kAll = QStringLiteral("全部");
 constexpr int kNumbers = 256;
 
 } // namespace
@@ -54,7 +52,7 @@ void TForm_fz::createControls()
     DBGrid_fz->setGeometry(1, 1, 113, 321);
     DBGrid_fz->setFont(song12);
     DBGrid_fz->horizontalHeader()->setFont(Fonts::sans(11));
-    DBGrid_fz->bind(m_groups, {{kNameField, kNameField, 78}});
+    DBGrid_fz->bind(m_groups, {{Schema::groupName, Schema::groupName, 78}});
     // Ctrl+Delete asks first and, like "删除", leaves the row "全部" in place.
     DBGrid_fz->setDeleteCheck([this] { return !currentIsAll(); });
 
@@ -90,14 +88,14 @@ void TForm_fz::createControls()
 
 bool TForm_fz::currentIsAll() const
 {
-    return m_groups->fieldByName(kNameField).asString() == kAll;
+    return m_groups->fieldByName(Schema::groupName).asString() == Schema::allGroups;
 }
 
 bool TForm_fz::num()
 {
     std::bitset<kNumbers> held;
     for (m_groups->first(); !m_groups->eof(); m_groups->next()) {
-        const qint64 number = m_groups->fieldByName(kNumberField).asInteger();
+        const qint64 number = m_groups->fieldByName(Schema::groupNumber).asInteger();
         if (number >= 0 && number < kNumbers)
             held.set(size_t(number));
     }
@@ -117,8 +115,8 @@ void TForm_fz::Button_zjClick()
         return;
     }
     m_groups->insert();
-    m_groups->fieldByName(kNameField).setAsString(QStringLiteral("分组"));
-    m_groups->fieldByName(kNumberField).setAsInteger(newNumber);
+    m_groups->fieldByName(Schema::groupName).setAsString(QStringLiteral("分组"));
+    m_groups->fieldByName(Schema::groupNumber).setAsInteger(newNumber);
     m_groups->post();
 }
 
@@ -155,13 +153,8 @@ void TForm_fz::Button_fhClick()
 
 void TForm_fz::postPendingName()
 {
-    if (!m_groups->isOpen() || !m_groups->isEditing())
-        return;
-    emit m_groups->updateRecord();
-    if (m_groups->isModified())
-        m_groups->post();
-    else
-        m_groups->cancel();
+    if (m_groups->isOpen())
+        m_groups->checkBrowseMode();
 }
 
 void TForm_fz::FormClose()

@@ -20,6 +20,7 @@
 #include "MemoSearch.h"
 #include "MessagePresenter.h"
 #include "Placement.h"
+#include "Schema.h"
 #include "TableView.h"
 #include "Unit_dl.h"
 #include "Unit_fz.h"
@@ -40,6 +41,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSpinBox>
+#include <QStyle>
 #include <algorithm>
 #include <climits>
 
@@ -52,11 +54,11 @@ TForm_qrn::TForm_qrn(const QString& programPath)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Quorrin"));
     setFont(Fonts::sans(11));
-    setMinimumSize(500, 231);
     // The design place and outer size; the settings row brings back the user's own.
     move(259, 134);
     resize(866, 580);
     m_placement = new WindowPlacement(this);
+    m_placement->setSmallestFrame({500, 231});
     createDataObjects();
     createControls();
     connectHandlers();
@@ -90,7 +92,7 @@ void TForm_qrn::createDataObjects()
                                 DataFile::groupFields(), this);
     ADOTable_zhdfz = new TableView(QStringLiteral("ADOTable_zhdfz"), ADOConnection_qrn, DataFile::groupTable,
                                    DataFile::groupFields(), this);
-    ADOTable_zhdfz->setFilter(Filter::nameIsNot(QStringLiteral("全部")));
+    ADOTable_zhdfz->setFilter(Filter::nameIsNot(Schema::allGroups));
 }
 
 void TForm_qrn::createControls()
@@ -114,9 +116,15 @@ void TForm_qrn::createControls()
         auto* c = new QCheckBox(text, this);
         c->setFont(song12);
         c->setToolTip(hint);
-        // Tall enough for the box and the text in this font.
-        return placeControl(c, name, left, 7, std::max(width, c->sizeHint().width()),
-                            std::max(13, c->sizeHint().height()));
+        // The design size, which the layout's arithmetic counts on. Where the style wants more
+        // room for box and text, the gap between them gives way.
+        const int excess = c->sizeHint().width() - width;
+        if (excess > 0) {
+            const int spacing = c->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, c);
+            c->setStyleSheet(
+                QStringLiteral("QCheckBox { spacing: %1px; }").arg(std::max(0, spacing - excess)));
+        }
+        return placeControl(c, name, left, 7, width, 13);
     };
 
     Label_fz = label("Label_fz", QStringLiteral("分组"), 7, 8, song13);
@@ -148,8 +156,8 @@ void TForm_qrn::createControls()
     DBGrid_bg = placeControl(new DBGrid(this), "DBGrid_bg", 1, 29, 350, 550);
     DBGrid_bg->setFont(song12);
     DBGrid_bg->horizontalHeader()->setFont(Fonts::sans(11));
-    DBGrid_bg->bind(ADOTable_qrn, {{QStringLiteral("日期"), QStringLiteral("日期"), 63},
-                                   {QStringLiteral("标题"), QStringLiteral("标题"), 251}});
+    DBGrid_bg->bind(ADOTable_qrn,
+                    {{Schema::memoDate, Schema::memoDate, 63}, {Schema::memoTitle, Schema::memoTitle, 251}});
     DBGrid_bg->setDeleteCheck([] { return true; });
 
     Label_zd = placeControl(new QLabel(QStringLiteral("转到->"), this), "Label_zd", 362, 31, 40, 13);
@@ -162,7 +170,7 @@ void TForm_qrn::createControls()
     Label_ss = label("Label_ss", QStringLiteral("搜索"), 627, 32, song13);
     DBComboBox_sszd = placeControl(new DBComboBox(this), "DBComboBox_sszd", 657, 27, 49, 20);
     DBComboBox_sszd->setFont(song12);
-    DBComboBox_sszd->addItems({QStringLiteral("标题"), QStringLiteral("内容"), QStringLiteral("综合")});
+    DBComboBox_sszd->addItems({Schema::memoTitle, Schema::memoContent, Schema::searchBoth});
     DBComboBox_sszd->setFallbackIndex(0);
     Label_bh = label("Label_bh", QStringLiteral("包含"), 737, 32, song13);
     DBEdit_ssnr = placeControl(new DBEdit(this), "DBEdit_ssnr", 766, 28, 96, 21);
@@ -171,14 +179,14 @@ void TForm_qrn::createControls()
     DBMemo_nr->setFont(Fonts::song(14));
     DBMemo_nr->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     DBMemo_nr->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    DBMemo_nr->bind(ADOTable_qrn, QStringLiteral("内容"));
+    DBMemo_nr->bind(ADOTable_qrn, Schema::memoContent);
 
-    DBLookupComboBox_fz->bind(ADOTable_chshh, QStringLiteral("分组"), ADOTable_fz, QStringLiteral("fz"),
-                              QStringLiteral("分组"));
-    DBLookupComboBox_zhdfz->bind(ADOTable_qrn, QStringLiteral("分组"), ADOTable_zhdfz, QStringLiteral("fz"),
-                                 QStringLiteral("分组"));
-    DBComboBox_sszd->bind(ADOTable_chshh, QStringLiteral("搜索字段"));
-    DBEdit_ssnr->bind(ADOTable_chshh, QStringLiteral("搜索内容"));
+    DBLookupComboBox_fz->bind(ADOTable_chshh, Schema::settingsGroup, ADOTable_fz, Schema::groupNumber,
+                              Schema::groupName);
+    DBLookupComboBox_zhdfz->bind(ADOTable_qrn, Schema::memoGroup, ADOTable_zhdfz, Schema::groupNumber,
+                                 Schema::groupName);
+    DBComboBox_sszd->bind(ADOTable_chshh, Schema::settingsSearchField);
+    DBEdit_ssnr->bind(ADOTable_chshh, Schema::settingsSearchText);
 
     const QList<QWidget*> tabOrder = {DBLookupComboBox_fz, Button_zj,   Button_shch, Button_bc,
                                       SpinEdit_day,        CheckBox_hh, CheckBox_qm, Button_fz,
@@ -283,19 +291,24 @@ void TForm_qrn::FormCreate()
 
 qint64 TForm_qrn::selectedGroup() const
 {
-    return ADOTable_chshh->fieldByName(QStringLiteral("分组")).asInteger();
+    return ADOTable_chshh->fieldByName(Schema::settingsGroup).asInteger();
 }
 
 bool TForm_qrn::showsAll() const
 {
-    return DBLookupComboBox_fz->currentText() == QStringLiteral("全部");
+    return DBLookupComboBox_fz->currentText() == Schema::allGroups;
+}
+
+MemoGroups TForm_qrn::memoGroups() const
+{
+    return MemoGroups(DBLookupComboBox_fz, ADOTable_qrn, DBGrid_bg);
 }
 
 void TForm_qrn::DBLookupComboBox_fzClick()
 {
     // A selector whose group was deleted first falls back to "全部" (or the first group), so the
     // filter, canAdd and new memos follow the name it shows.
-    if (MemoGroups(*this).fallBack())
+    if (memoGroups().fallBack())
         canAdd = false;
     if (!showsAll()) {
         canAdd = true;
@@ -307,18 +320,19 @@ void TForm_qrn::DBLookupComboBox_fzClick()
 
 void TForm_qrn::Button_zjClick()
 {
-    MemoGroups(*this).addMemo(QDate::currentDate());
+    if (canAdd && !showsAll())
+        memoGroups().addMemo(today(), selectedGroup());
 }
 
 void TForm_qrn::Label_dayClick()
 {
-    MemoGroups groups(*this);
-    groups.addMemo(QDate::currentDate().addDays(groups.dayOffset()));
+    if (canAdd && !showsAll())
+        memoGroups().addMemo(today().addDays(MemoGroups::dayOffset(SpinEdit_day)), selectedGroup());
 }
 
 void TForm_qrn::Label_dayMouseMove()
 {
-    Label_day->setToolTip(MemoGroups::dayHint(MemoGroups(*this).dayOffset()));
+    Label_day->setToolTip(MemoGroups::dayHint(MemoGroups::dayOffset(SpinEdit_day)));
 }
 
 void TForm_qrn::DBLookupComboBox_zhdfzClick()
@@ -407,7 +421,7 @@ void TForm_qrn::shaixuan()
 
 void TForm_qrn::ADOTable_qrnAfterPost()
 {
-    if (m_marking || ADOTable_qrn->filterText() != QStringLiteral("筛选=true"))
+    if (m_marking || ADOTable_qrn->filter() != Filter::marked())
         return;
     // An edit may have made the memo match or no longer match: mark again, then come back to the
     // same position in the same order.
@@ -447,8 +461,7 @@ void TForm_qrn::restoreSettings()
 
 void TForm_qrn::baocun()
 {
-    if (!ADOTable_qrn->isOpen())
-        ADOTable_qrn->fail(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    ADOTable_qrn->checkOpen();
     TableView& s = *ADOTable_chshh;
     s.edit();
     s.fieldByName(QStringLiteral("索引")).setAsString(ADOTable_qrn->sort());
@@ -459,7 +472,8 @@ void TForm_qrn::baocun()
     s.fieldByName(QStringLiteral("Top")).setAsInteger(frame.top());
     s.fieldByName(QStringLiteral("W")).setAsInteger(frame.width());
     s.fieldByName(QStringLiteral("H")).setAsInteger(frame.height());
-    s.fieldByName(QStringLiteral("day")).setAsInteger(SpinEdit_day->value());
+    // An emptied spinner counts as 0 here as it does when adding a memo.
+    s.fieldByName(QStringLiteral("day")).setAsInteger(MemoGroups::dayOffset(SpinEdit_day));
     s.post();
 }
 
@@ -541,7 +555,7 @@ void TForm_qrn::FormResize()
 
 void TForm_qrn::FormPaint()
 {
-    setWindowTitle(MainLayout::caption(QDate::currentDate()));
+    setWindowTitle(MainLayout::caption(today()));
 }
 
 void TForm_qrn::resizeEvent(QResizeEvent* event)
@@ -623,13 +637,8 @@ void TForm_qrn::Button_tchClick()
 
 void TForm_qrn::postPendingMemo()
 {
-    if (ADOTable_qrn->isOpen() && ADOTable_qrn->isEditing()) {
-        emit ADOTable_qrn->updateRecord();
-        if (ADOTable_qrn->isModified())
-            ADOTable_qrn->post();
-        else
-            ADOTable_qrn->cancel();
-    }
+    if (ADOTable_qrn->isOpen())
+        ADOTable_qrn->checkBrowseMode();
 }
 
 void TForm_qrn::FormClose()

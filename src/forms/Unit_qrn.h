@@ -4,7 +4,9 @@
 #include "Connection.h"
 #include "SqlCommand.h"
 
+#include <QDate>
 #include <QWidget>
+#include <functional>
 
 class ClickLabel;
 class DBComboBox;
@@ -12,6 +14,7 @@ class DBEdit;
 class DBGrid;
 class DBLookupComboBox;
 class DBMemo;
+class MemoGroups;
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -123,6 +126,8 @@ public:
 
     // Called before each step of a compaction ("压缩"); a test throws from it to fail that step.
     Compactor::StepHook compactionHook;
+    // The window's clock: today's date for the caption and for new memos; a test sets its own.
+    std::function<QDate()> today = &QDate::currentDate;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -135,6 +140,7 @@ private:
     void createControls();
     void connectHandlers();
     void FormClose();
+    MemoGroups memoGroups() const;
 
     QString m_dataFilePath;
     WindowPlacement* m_placement = nullptr;

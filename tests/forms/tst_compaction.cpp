@@ -30,7 +30,12 @@ class tst_compaction : public QObject {
         all += file.rows("SELECT * FROM \"分组\" ORDER BY rowid");
         return all;
     }
-    static QString tempPath(const TestDataFile& file) { return Compactor::temporaryPathFor(file.dataPath()); }
+    // The compaction's copy beside the data file, spelled out: the program "quorrin" keeps its data
+    // in "quorrin.dat" and compacts through "quorrin.da_".
+    static QString tempPath(const TestDataFile& file)
+    {
+        return QFileInfo(file.dataPath()).absoluteDir().filePath("quorrin.da_");
+    }
     static void fillWithMemos(const TestDataFile& file, int count)
     {
         QList<QVariantList> memos;
@@ -117,7 +122,7 @@ private slots:
         QVERIFY(user.step());
         QCOMPARE(user.columnText(0), QString("Quorrin"));
         QVERIFY_THROWS_EXCEPTION(DataError, Database(path, QByteArray(kDataFileKey)));
-        QVERIFY(!QFile::exists(Compactor::temporaryPathFor(path)));
+        QVERIFY(!QFile::exists(dir.filePath("quorrin.da_")));
     }
 
     void keepsRowsAndOrder()

@@ -127,6 +127,8 @@ INSERT INTO "Quorrin" VALUES ('2024-05-01', '会议', 'x', 1, 0, 'keep'), ('2024
         RecordingPresenter boxes;
         QCOMPARE(Startup::launch(file.programPath()), 1);
         QCOMPARE(boxes.log, QStringList{"error: " + message + "."});
+        // The error box: caption "Quorrin", its icon and one OK button.
+        QCOMPARE(boxes.boxes, QStringList{"Quorrin | critical | OK | " + message + "."});
         QVERIFY(!Form_qrn);
         QCOMPARE(file.bytes(), before);
     }

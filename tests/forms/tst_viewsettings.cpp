@@ -14,6 +14,7 @@
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -133,6 +134,43 @@ private slots:
         QVERIFY(boxes.log.isEmpty());
     }
 
+    // A fresh data file shows the editor in the design's font, 宋体 at 14 pixels.
+    void freshFileFont()
+    {
+        TestDataFile file;
+        RecordingPresenter boxes;
+        start(file);
+        QCOMPARE(Form_qrn->DBMemo_nr->font().family(), QString("宋体"));
+        QCOMPARE(Form_qrn->DBMemo_nr->font().pixelSize(), 14);
+        QVERIFY(boxes.log.isEmpty());
+    }
+
+    // The day offset is saved on close as a click on "天数" reads it: text that is not a number is 0.
+    void dayOffsetSaved_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("a number") << "12" << 12;
+        QTest::newRow("negative") << "-3" << -3;
+        QTest::newRow("emptied") << "" << 0;
+    }
+    void dayOffsetSaved()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, stored);
+        TestDataFile file;
+        RecordingPresenter boxes;
+        start(file);
+        auto* spinText = Form_qrn->SpinEdit_day->findChild<QLineEdit*>();
+        spinText->setFocus();
+        spinText->selectAll();
+        QTest::keyClick(spinText, Qt::Key_Backspace);
+        QTest::keyClicks(spinText, text);
+        QVERIFY(closeMain());
+        QCOMPARE(setting(file, "day").toInt(), stored);
+        QVERIFY(boxes.log.isEmpty());
+    }
+
     // The font button: the dialog's choice goes to the editor and into the settings row.
     void fontButton_data()
     {
@@ -159,8 +197,8 @@ private slots:
         if (!latin.isEmpty())
             QTest::newRow("another face takes its character set")
                 << latin << 9 << false << true << latin << 0 << -12 << 9 << 12;
-        // The first settings: -14 and 11 points, shown at 15 pixels.
-        QTest::newRow("cancelled") << "editor" << 20 << true << false << "宋体" << 134 << -14 << 11 << 15;
+        // The first settings: 14 pixels, which no whole size gives, so the size is left at 0.
+        QTest::newRow("cancelled") << "editor" << 20 << true << false << "宋体" << 134 << -14 << 0 << 14;
     }
     void fontButton()
     {
@@ -197,7 +235,9 @@ private slots:
         QCOMPARE(QFontInfo(Form_qrn->DBMemo_nr->font()).pixelSize(), editorPixels);
         QVERIFY(closeMain());
         start(file);
-        QCOMPARE(Form_qrn->DBMemo_nr->font().pixelSize(), FontSettings::heightForSize(size) * -1);
+        // The size wins over the height where it is given.
+        QCOMPARE(Form_qrn->DBMemo_nr->font().pixelSize(),
+                 -(size != 0 ? FontSettings::heightForSize(size) : height));
         QCOMPARE(Form_qrn->DBMemo_nr->font().bold(), accept && boldUnderlined);
         QVERIFY(boxes.log.isEmpty());
     }
@@ -304,7 +344,7 @@ private slots:
         start(file);
         if (atStart.isNull()) {
             QCOMPARE(Form_qrn->frameGeometry().topLeft(), stored.topLeft());
-            QCOMPARE(Form_qrn->size(), Form_qrn->minimumSize());
+            QCOMPARE(Form_qrn->frameGeometry().size(), QSize(500, 231));
         } else {
             QCOMPARE(Form_qrn->frameGeometry(), atStart);
         }
