@@ -17,11 +17,20 @@ public:
     // fieldNames are the store's fields in order; every field the filter reads must be among them.
     RowFilter(const Filter& filter, const RowStore& rows, const QStringList& fieldNames);
 
+    // Each condition the filter sets must hold; one more condition (a date range, say) is one more
+    // member set by the constructor and one more test here.
     bool accepts(int row) const
     {
-        return !m_rows.isDeleted(row) && (!m_groups || SqlSemantics::equalsInteger(m_groups[row], m_group)) &&
-               (m_searched.empty() || containsText(row)) &&
-               (!m_marks || SqlSemantics::isTrue(m_marks[row])) && (!m_names || nameDiffers(row));
+        if (m_rows.isDeleted(row))
+            return false;
+        if (m_groups && !SqlSemantics::equalsInteger(m_groups[row], m_group))
+            return false;
+        if (m_marks && !SqlSemantics::isTrue(m_marks[row]))
+            return false;
+        if (m_names && !nameDiffers(row))
+            return false;
+        // The text last: it is the dearest test.
+        return m_searched.empty() || containsText(row);
     }
 
 private:
