@@ -116,6 +116,7 @@ class MarksTest : public QObject {
 private slots:
     void sameMarksAsSql_data();
     void sameMarksAsSql();
+    // The same searches.
     void sameRowsAsSql_data();
     void sameRowsAsSql();
     void viewShowsNewMarksInItsOrder();
@@ -131,6 +132,9 @@ void MarksTest::sameMarksAsSql_data()
     QTest::newRow("Latin, other case") << qint64(1) << "PLAN";
     QTest::newRow("Latin, lower case") << qint64(1) << "plan";
     QTest::newRow("other group") << qint64(2) << "会议";
+    QTest::newRow("group 0: zero, not text or nothing") << qint64(0) << "会议";
+    QTest::newRow("group 3: a number in a text field") << qint64(3) << "12";
+    QTest::newRow("group 4: not the fraction 3.5") << qint64(4) << "会议";
     QTest::newRow("group without memos") << qint64(7) << "plan";
     QTest::newRow("percent") << qint64(1) << "%";
     QTest::newRow("percent after digits") << qint64(1) << "0%";
@@ -186,17 +190,7 @@ void MarksTest::sameMarksAsSql()
 
 void MarksTest::sameRowsAsSql_data()
 {
-    QTest::addColumn<qint64>("group");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("group 0: zero, not text or nothing") << qint64(0) << "会议";
-    QTest::newRow("group 1") << qint64(1) << "plan";
-    QTest::newRow("group 2") << qint64(2) << "会议";
-    QTest::newRow("group 3: a number in a text field") << qint64(3) << "12";
-    QTest::newRow("group 4: not the fraction 3.5") << qint64(4) << "会议";
-    QTest::newRow("percent") << qint64(1) << "%";
-    QTest::newRow("underscore") << qint64(1) << "a_b";
-    QTest::newRow("Latin, other case") << qint64(1) << "PLAN";
-    QTest::newRow("empty text") << qint64(1) << "";
+    sameMarksAsSql_data();
 }
 
 // A group's list, each search and the combined search's result: the view shows the rows the
