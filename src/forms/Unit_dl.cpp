@@ -80,6 +80,16 @@ void TForm_dl::createControls()
     Button_dl = placeControl(new QPushButton(QStringLiteral("登录"), this), "Button_dl", 63, 58, 60, 25);
     Button_dl->setDefault(true);
     Button_qx = placeControl(new QPushButton(QStringLiteral("取消"), this), "Button_qx", 128, 58, 60, 25);
+    centreLabelOn(Label1, Edit_yhm);
+    centreLabelOn(Label3, Edit_mm);
+    Label1->setBuddy(Edit_yhm);
+    Label3->setBuddy(Edit_mm);
+    Edit_yhm->setAccessibleName(QStringLiteral("用户名"));
+    Edit_yhm->setAccessibleDescription(QStringLiteral("本程序账户的用户名"));
+    Edit_mm->setAccessibleName(QStringLiteral("密码"));
+    Edit_mm->setAccessibleDescription(QStringLiteral("输入密码后按回车或点击“登录”"));
+    Button_dl->setAccessibleDescription(QStringLiteral("用输入的密码登录"));
+    Button_qx->setAccessibleDescription(QStringLiteral("不登录，退出程序"));
     setTabOrder(Edit_mm, Button_dl);
     setTabOrder(Button_dl, Button_qx);
     setTabOrder(Button_qx, Edit_yhm);
