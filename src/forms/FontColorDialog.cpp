@@ -35,6 +35,10 @@ FontColorDialog::FontColorDialog(const QFont& font, const QColor& color, QWidget
     m_fonts = new QFontDialog(this);
     m_fonts->setOptions(QFontDialog::DontUseNativeDialog | QFontDialog::NoButtons);
     m_fonts->setWindowFlags(Qt::Widget);
+    m_fonts->setSizeGripEnabled(false);
+    // Enter and Esc reach the embedded dialog first: they answer for the whole dialog.
+    connect(m_fonts, &QDialog::accepted, this, &QDialog::accept);
+    connect(m_fonts, &QDialog::rejected, this, &QDialog::reject);
     m_fonts->setCurrentFont(drawnFont(font));
     // The choice as the dialog itself reports it, so OK without a change is recognised exactly.
     m_initialFont = m_fonts->currentFont();

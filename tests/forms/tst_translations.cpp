@@ -139,6 +139,14 @@ private slots:
         QVERIFY(dialog.fontChanged());
         dialog.setSelectedColor(Qt::red);
         QVERIFY(dialog.colorChanged());
+        // Esc in the font lists cancels the whole dialog, not just the part that has the focus.
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::keyClick(dialog.fontDialog()->focusWidget() ? dialog.fontDialog()->focusWidget()
+                                                           : dialog.fontDialog(),
+                        Qt::Key_Escape);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
     }
 };
 
