@@ -1,5 +1,6 @@
 #include "Unit_qrn.h"
 
+#include "Accessible.h"
 #include "ClickLabel.h"
 #include "ColumnSort.h"
 #include "DBComboBox.h"
@@ -250,10 +251,8 @@ void TForm_qrn::describeControls()
         {DBEdit_ssnr, {"搜索内容", "要搜索的文字，按回车开始搜索"}},
         {DBMemo_nr, {"内容", "当前备忘录的内容"}},
     };
-    for (const auto& [control, text] : texts) {
-        control->setAccessibleName(QString::fromUtf8(text.first));
-        control->setAccessibleDescription(QString::fromUtf8(text.second));
-    }
+    for (const auto& [control, text] : texts)
+        describe(control, QString::fromUtf8(text.first), QString::fromUtf8(text.second));
     Label_fz->setAccessibleDescription(QStringLiteral("分组选择框的标签"));
     Label_ss->setAccessibleDescription(QStringLiteral("搜索字段的标签"));
     Label_bh->setAccessibleDescription(QStringLiteral("搜索内容的标签"));

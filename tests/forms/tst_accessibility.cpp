@@ -4,11 +4,13 @@
 #include "Startup.h"
 #include "TableView.h"
 #include "TestDataFile.h"
+#include "Unit_dl.h"
 #include "Unit_qrn.h"
 #include "UserInput.h"
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -29,6 +31,29 @@ class tst_accessibility : public QObject {
         boxes = std::make_unique<RecordingPresenter>();
         QCOMPARE(Startup::launch(file->programPath()), 0);
         QVERIFY(QTest::qWaitForWindowActive(Form_qrn));
+    }
+
+    // The accessible children of window that take the focus or are buttons, each checked for a Chinese name
+    // and description; returns their object names.
+    static QStringList checkFocusable(QWidget* window)
+    {
+        const QRegularExpression chinese(QStringLiteral("\\p{Han}"));
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window);
+        QStringList checked;
+        for (int i = 0; accessible && i < accessible->childCount(); ++i) {
+            auto* widget = qobject_cast<QWidget*>(accessible->child(i)->object());
+            const bool control =
+                widget && (widget->focusPolicy() != Qt::NoFocus || widget->inherits("QAbstractButton"));
+            if (!control || !widget->isVisible())
+                continue;
+            const QString name = accessible->child(i)->text(QAccessible::Name);
+            const QString description = accessible->child(i)->text(QAccessible::Description);
+            if (!name.contains(chinese) || !description.contains(chinese))
+                checked << "MISSING " + widget->objectName();
+            else
+                checked << widget->objectName();
+        }
+        return checked;
     }
 
 private slots:
@@ -73,6 +98,53 @@ private slots:
         QCOMPARE(grid->tableInterface()->rowCount(), 2);
         QAccessibleInterface* cell = grid->tableInterface()->cellAt(1, 0);
         QVERIFY(cell && cell->text(QAccessible::Name).contains("28"));
+    }
+
+    // The dialogs read as well: every control that takes the focus is named and described.
+    void dialogsNamedInChinese_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("controls");
+        QTest::newRow("groups") << "Button_fz"
+                                << QStringList{"DBGrid_fz", "Button_zj", "Button_shch", "Button_sy",
+                                               "Button_xy", "Button_bc", "Button_fh"};
+        QTest::newRow("user name") << "Button_yh"
+                                   << QStringList{"Edit_jyhm", "Edit_xyhm", "Edit_jmm", "Button_dl",
+                                                  "Button_qx"};
+        QTest::newRow("password") << "Button_mm"
+                                  << QStringList{"Edit_jmm", "Edit_xmm", "Edit_qrxmm", "Button_dl",
+                                                 "Button_qx"};
+        QTest::newRow("font") << "Button_zt" << QStringList{"Button_color"};
+    }
+    void dialogsNamedInChinese()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, controls);
+        start();
+        QStringList checked;
+        UserInput::onNextModal([&](QWidget* dialog) {
+            for (QWidget* inner : dialog->findChildren<QWidget*>())
+                if (inner->isWindow() == false && inner->inherits("QFontDialog"))
+                    inner->setFocusPolicy(Qt::NoFocus); // Qt's own dialog, named by Qt
+            checked = checkFocusable(dialog);
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        QTest::mouseClick(Form_qrn->findChild<QPushButton*>(button), Qt::LeftButton);
+        std::sort(checked.begin(), checked.end());
+        std::sort(controls.begin(), controls.end());
+        QCOMPARE(checked, controls);
+    }
+
+    void loginNamedInChinese()
+    {
+        file = std::make_unique<TestDataFile>();
+        file->exec("UPDATE \"用户表\" SET \"密码\" = 'e5mieAfkjGo68draAckf'"); // the password "a"
+        boxes = std::make_unique<RecordingPresenter>();
+        QCOMPARE(Startup::launch(file->programPath()), 0);
+        QVERIFY(Form_dl && QTest::qWaitForWindowExposed(Form_dl));
+        QStringList checked = checkFocusable(Form_dl);
+        std::sort(checked.begin(), checked.end());
+        QCOMPARE(checked, (QStringList{"Button_dl", "Button_qx", "Edit_mm", "Edit_yhm"}));
     }
 
     // Tab moves between the grid's cells; Ctrl+Tab and Ctrl+Shift+Tab leave the grid, also from
