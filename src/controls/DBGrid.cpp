@@ -9,6 +9,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
+#include <QStyle>
+#include <algorithm>
 
 DBGrid::DBGrid(QWidget* parent)
     : QTableView(parent)
@@ -73,6 +75,22 @@ bool DBGrid::hasFocusWithin() const
 {
     QWidget* focus = QApplication::focusWidget();
     return focus && (focus == this || isAncestorOf(focus));
+}
+
+bool DBGrid::leavesGrid(const QKeyEvent* event)
+{
+    return (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+           (event->modifiers() & Qt::ControlModifier);
+}
+
+int DBGrid::columnWidthFor(const QStringList& texts) const
+{
+    int widest = 0;
+    for (const QString& text : texts)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(text));
+    // The cell's text margin on either side and the grid line.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return widest + 2 * margin + 1;
 }
 
 int DBGrid::selectedColumn() const
@@ -145,6 +163,13 @@ void DBGrid::keyPressEvent(QKeyEvent* event)
         if (m_deleteCheck && !m_deleteCheck())
             return;
         runGuarded([this] { m_view->deleteRecord(); });
+        return;
+    }
+    // Tab moves between the cells; Ctrl+Tab and Ctrl+Shift+Tab leave the grid for the next or the
+    // previous control of the window.
+    if (leavesGrid(event)) {
+        event->accept();
+        QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
         return;
     }
     // The grid starts no row of its own: Insert does nothing and Down stops at the last row.

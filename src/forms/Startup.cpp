@@ -1,12 +1,13 @@
 #include "Startup.h"
 
+#include "DataLocation.h"
 #include "Guarded.h"
 #include "Unit_dl.h"
 #include "Unit_qrn.h"
 
-int Startup::launch(const QString& programPath)
+int Startup::launch(const QString& programPath, const QString& dataOption)
 {
-    Form_qrn = new TForm_qrn(programPath);
+    Form_qrn = new TForm_qrn(DataLocation::resolve(programPath, dataOption));
     bool declined = false;
     const bool opened = runGuarded([&] {
         if (!Form_qrn->ensureDataFile()) {

@@ -1,5 +1,6 @@
 #include "Unit_fz.h"
 
+#include "Accessible.h"
 #include "DBGrid.h"
 #include "DataSetPost.h"
 #include "Field.h"
@@ -73,6 +74,14 @@ void TForm_fz::createControls()
 
     DataSetPost_bc = new DataSetPost(QStringLiteral("保存"), this);
     DataSetPost_bc->attach(Button_bc);
+
+    describe(DBGrid_fz, QStringLiteral("分组列表"), QStringLiteral("分组名称，可以直接修改"));
+    describe(Button_zj, QStringLiteral("增加"), QStringLiteral("增加一个分组"));
+    describe(Button_shch, QStringLiteral("删除"), QStringLiteral("删除当前分组"));
+    describe(Button_sy, QStringLiteral("上移"), QStringLiteral("把当前分组向上移动"));
+    describe(Button_xy, QStringLiteral("下移"), QStringLiteral("把当前分组向下移动"));
+    describe(Button_bc, QStringLiteral("保存"), QStringLiteral("保存分组名称的修改"));
+    describe(Button_fh, QStringLiteral("返回"), QStringLiteral("关闭分组窗口"));
 
     const QList<QWidget*> tabOrder = {DBGrid_fz, Button_zj, Button_shch, Button_sy,
                                       Button_xy, Button_bc, Button_fh};

@@ -1,5 +1,6 @@
 #include "Unit_qrn.h"
 
+#include "Accessible.h"
 #include "ClickLabel.h"
 #include "ColumnSort.h"
 #include "DBComboBox.h"
@@ -12,6 +13,7 @@
 #include "DataKey.h"
 #include "Field.h"
 #include "Filter.h"
+#include "FontColorDialog.h"
 #include "FontSettings.h"
 #include "Fonts.h"
 #include "Guarded.h"
@@ -33,12 +35,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
-#include <QFontDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QStyle>
@@ -47,8 +50,8 @@
 
 TForm_qrn* Form_qrn = nullptr;
 
-TForm_qrn::TForm_qrn(const QString& programPath)
-    : m_dataFilePath(DataFile::pathFor(programPath))
+TForm_qrn::TForm_qrn(const QString& dataFilePath)
+    : m_dataFilePath(dataFilePath)
 {
     setObjectName(QStringLiteral("Form_qrn"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -156,8 +159,14 @@ void TForm_qrn::createControls()
     DBGrid_bg = placeControl(new DBGrid(this), "DBGrid_bg", 1, 29, 350, 550);
     DBGrid_bg->setFont(song12);
     DBGrid_bg->horizontalHeader()->setFont(Fonts::sans(11));
+    // The date column is as wide as a full date needs in the grid's font.
+    QStringList dates;
+    const QString dateSample = DataGridModel::dateText(QDate(2000, 12, 28));
+    for (QChar digit = u'0'; digit <= u'9'; digit = QChar(digit.unicode() + 1))
+        dates << QString(dateSample).replace(QRegularExpression(QStringLiteral("\\d")), digit);
     DBGrid_bg->bind(ADOTable_qrn,
-                    {{Schema::memoDate, Schema::memoDate, 63}, {Schema::memoTitle, Schema::memoTitle, 251}});
+                    {{Schema::memoDate, Schema::memoDate, DBGrid_bg->columnWidthFor(dates)},
+                     {Schema::memoTitle, Schema::memoTitle, 251}});
     DBGrid_bg->setDeleteCheck([] { return true; });
 
     Label_zd = placeControl(new QLabel(QStringLiteral("转到->"), this), "Label_zd", 362, 31, 40, 13);
@@ -188,6 +197,19 @@ void TForm_qrn::createControls()
     DBComboBox_sszd->bind(ADOTable_chshh, Schema::settingsSearchField);
     DBEdit_ssnr->bind(ADOTable_chshh, Schema::settingsSearchText);
 
+    // The labels' text centred on the controls beside them.
+    centreLabelOn(Label_fz, DBLookupComboBox_fz);
+    centreLabelOn(Label_day, SpinEdit_day);
+    centreLabelOn(Label_zd, DBLookupComboBox_zhdfz);
+    centreLabelOn(Label_ss, DBComboBox_sszd);
+    centreLabelOn(Label_bh, DBEdit_ssnr);
+    // The narrow selectors keep room for a two-character group name: the style's text padding
+    // gives way first.
+    for (QComboBox* selector :
+         {static_cast<QComboBox*>(DBLookupComboBox_fz), static_cast<QComboBox*>(DBLookupComboBox_zhdfz)})
+        selector->setStyleSheet(QStringLiteral("QComboBox { padding-left: 2px; padding-right: 0px; }"));
+    describeControls();
+
     const QList<QWidget*> tabOrder = {DBLookupComboBox_fz, Button_zj,   Button_shch, Button_bc,
                                       SpinEdit_day,        CheckBox_hh, CheckBox_qm, Button_fz,
                                       Button_zt,           Button_ys,   Button_yh,   Button_mm,
@@ -209,6 +231,39 @@ void TForm_qrn::createControls()
     // The window's own shortcuts come before a control's use of the same keys (a line edit's
     // select-all, say), wherever the focus is.
     qApp->installEventFilter(this);
+}
+
+void TForm_qrn::describeControls()
+{
+    // What a screen reader says for each control: its name, then what it does.
+    const std::pair<QWidget*, std::pair<const char*, const char*>> texts[] = {
+        {DBLookupComboBox_fz, {"分组", "选择要显示的分组，“全部”显示所有备忘录"}},
+        {Button_zj, {"增加", "在当前分组中增加一条今天的备忘录"}},
+        {Button_shch, {"删除", "删除当前备忘录"}},
+        {Button_bc, {"保存", "保存当前备忘录的修改"}},
+        {Label_day, {"天数", "点击增加一条若干天以后的备忘录"}},
+        {SpinEdit_day, {"天数", "增加备忘录时向后推的天数"}},
+        {CheckBox_hh, {"自动换行", "内容按编辑框的宽度自动换行"}},
+        {CheckBox_qm, {"最前面", "窗口保持最前面"}},
+        {Button_fz, {"分组", "设置分组"}},
+        {Button_zt, {"字体", "设置字体"}},
+        {Button_ys, {"压缩", "压缩数据文件"}},
+        {Button_yh, {"用户", "修改用户名"}},
+        {Button_mm, {"密码", "修改密码"}},
+        {Button_gy, {"关于", "关于Quorrin"}},
+        {Button_tch, {"退出", "退出系统"}},
+        {DBGrid_bg, {"备忘录列表", "备忘录的日期和标题；Tab 在单元格之间移动，Ctrl+Tab 离开列表"}},
+        {Label_zd, {"转到", "移动当前记录到"}},
+        {DBLookupComboBox_zhdfz, {"转到分组", "把当前备忘录移动到所选分组"}},
+        {DBComboBox_sszd, {"搜索字段", "在标题、内容或两者中搜索"}},
+        {DBEdit_ssnr, {"搜索内容", "要搜索的文字，按回车开始搜索"}},
+        {DBMemo_nr, {"内容", "当前备忘录的内容"}},
+    };
+    for (const auto& [control, text] : texts)
+        describe(control, QString::fromUtf8(text.first), QString::fromUtf8(text.second));
+    Label_fz->setAccessibleDescription(QStringLiteral("分组选择框的标签"));
+    Label_ss->setAccessibleDescription(QStringLiteral("搜索字段的标签"));
+    Label_bh->setAccessibleDescription(QStringLiteral("搜索内容的标签"));
 }
 
 void TForm_qrn::connectHandlers()
@@ -264,10 +319,13 @@ bool TForm_qrn::ensureDataFile()
 {
     if (QFileInfo::exists(m_dataFilePath))
         return true;
-    MessagePresenter& boxes = MessagePresenter::instance();
-    boxes.error(QStringLiteral("找不到数据文件：%1").arg(m_dataFilePath));
-    if (!boxes.question(QStringLiteral("是否在以下位置创建新的数据文件？\n%1").arg(m_dataFilePath)))
+    // A first start, not an error: one question that says where the file will be made.
+    if (!MessagePresenter::instance().question(
+            QStringLiteral("还没有数据文件。是否在以下位置创建新的数据文件？\n%1").arg(m_dataFilePath)))
         return false;
+    // The user's data folder may not exist yet on a first start.
+    if (!QDir().mkpath(QFileInfo(m_dataFilePath).absolutePath()))
+        throw DataError(QStringLiteral("无法创建文件夹：%1").arg(QFileInfo(m_dataFilePath).absolutePath()));
     DataFile::createFresh(m_dataFilePath, QByteArray(kDataFileKey), QStringLiteral("Quorrin"),
                           passwordDigest({}));
     return true;
@@ -480,15 +538,22 @@ void TForm_qrn::baocun()
 void TForm_qrn::Button_ztClick()
 {
     const FontSettings current = FontSettings::read(*ADOTable_chshh);
-    bool ok = false;
-    // Qt's own dialog: it offers underline and strike-out, which platform dialogs may not.
-    const QFont picked = QFontDialog::getFont(&ok, DBMemo_nr->font(), this, QStringLiteral("字体"),
-                                              QFontDialog::DontUseNativeDialog);
-    if (!ok)
+    FontColorDialog dialog(DBMemo_nr->font(), DBMemo_nr->palette().color(QPalette::Text), this);
+    if (dialog.exec() != QDialog::Accepted || (!dialog.fontChanged() && !dialog.colorChanged()))
         return;
-    DBMemo_nr->setFont(picked);
+    // Only what the user changed is taken: the stored face, size and styles stay as they are
+    // when only the colour changed, and the stored colour when only the font changed.
+    FontSettings next = dialog.fontChanged() ? current.chosen(dialog.selectedFont()) : current;
+    if (dialog.fontChanged())
+        DBMemo_nr->setFont(dialog.selectedFont());
+    if (dialog.colorChanged()) {
+        next.color = FontSettings::colorValue(dialog.selectedColor());
+        QPalette palette = DBMemo_nr->palette();
+        palette.setColor(QPalette::Text, dialog.selectedColor());
+        DBMemo_nr->setPalette(palette);
+    }
     ADOTable_chshh->edit();
-    current.chosen(picked).write(*ADOTable_chshh);
+    next.write(*ADOTable_chshh);
     ADOTable_chshh->post();
 }
 
@@ -522,6 +587,7 @@ void TForm_qrn::FormResize()
     w.labelSearch = Label_ss->width();
     w.searchField = DBComboBox_sszd->width();
     w.labelContains = Label_bh->width();
+    w.dateColumn = DBGrid_bg->columnWidth(0);
     const MainLayout l = MainLayout::compute(width(), height(), w);
     // Tops and heights stay as designed, apart from the grid's and the editor's heights.
     const auto put = [](QWidget* widget, const MainLayout::Span& span, int height = -1) {

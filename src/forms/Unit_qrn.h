@@ -28,8 +28,8 @@ class WindowPlacement;
 class TForm_qrn : public QWidget {
     Q_OBJECT
 public:
-    // programPath decides where the data file is (beside the program, ending "dat").
-    explicit TForm_qrn(const QString& programPath);
+    // The window works on the data file at dataFilePath.
+    explicit TForm_qrn(const QString& dataFilePath);
     ~TForm_qrn() override;
 
     // Connects to the data file and opens the views, then brings back the stored view. Runs at
@@ -138,6 +138,7 @@ protected:
 private:
     void createDataObjects();
     void createControls();
+    void describeControls();
     void connectHandlers();
     void FormClose();
     MemoGroups memoGroups() const;

@@ -1,6 +1,7 @@
 #include "DBGrid.h"
 #include "DBLookupComboBox.h"
 #include "DBMemo.h"
+#include "FontColorDialog.h"
 #include "FontSettings.h"
 #include "Fonts.h"
 #include "ModalAnswerer.h"
@@ -199,6 +200,8 @@ private slots:
                 << latin << 9 << false << true << latin << 0 << -12 << 9 << 12;
         // The first settings: 14 pixels, which no whole size gives, so the size is left at 0.
         QTest::newRow("cancelled") << "editor" << 20 << true << false << "宋体" << 134 << -14 << 0 << 14;
+        // The dialog opens on the face and size the editor draws: OK alone changes nothing.
+        QTest::newRow("OK without a change") << "" << 0 << false << true << "宋体" << 134 << -14 << 0 << 14;
     }
     void fontButton()
     {
@@ -218,9 +221,11 @@ private slots:
         picked.setPointSize(points);
         picked.setBold(boldUnderlined);
         picked.setUnderline(boldUnderlined);
-        ModalAnswerer answer("QFontDialog", [&](QWidget* window) {
-            auto* dialog = static_cast<QFontDialog*>(window);
-            dialog->setCurrentFont(picked);
+        const QByteArray before = file.bytes();
+        ModalAnswerer answer("FontColorDialog", [&](QWidget* window) {
+            auto* dialog = static_cast<FontColorDialog*>(window);
+            if (!face.isEmpty())
+                dialog->fontDialog()->setCurrentFont(picked);
             if (accept)
                 dialog->accept();
             else
@@ -233,12 +238,38 @@ private slots:
                  (QVariantList{name, charset, height, size, on.isEmpty() ? "" : "fsBold", "",
                                on.isEmpty() ? "" : "fsUnderline", "", "fpDefault", 0}));
         QCOMPARE(QFontInfo(Form_qrn->DBMemo_nr->font()).pixelSize(), editorPixels);
+        if (face.isEmpty() || !accept)
+            QCOMPARE(file.bytes(), before);
         QVERIFY(closeMain());
         start(file);
         // The size wins over the height where it is given.
         QCOMPARE(Form_qrn->DBMemo_nr->font().pixelSize(),
                  -(size != 0 ? FontSettings::heightForSize(size) : height));
         QCOMPARE(Form_qrn->DBMemo_nr->font().bold(), accept && boldUnderlined);
+        QVERIFY(boxes.log.isEmpty());
+    }
+
+    // A colour picked in the font dialog reaches the editor and the file; the font stays.
+    void fontColor()
+    {
+        TestDataFile file;
+        RecordingPresenter boxes;
+        start(file);
+        const QFont font = Form_qrn->DBMemo_nr->font();
+        ModalAnswerer answer("FontColorDialog", [&](QWidget* window) {
+            auto* dialog = static_cast<FontColorDialog*>(window);
+            QCOMPARE(dialog->selectedColor(), Form_qrn->DBMemo_nr->palette().color(QPalette::Text));
+            dialog->setSelectedColor(QColor(0x12, 0x34, 0x56));
+            dialog->accept();
+        });
+        QTest::mouseClick(Form_qrn->Button_zt, Qt::LeftButton);
+        QCOMPARE(settings(file, {"Color", "Name", "Height", "Size", "fsBold"}),
+                 (QVariantList{0x563412, "宋体", -14, 0, ""}));
+        QCOMPARE(Form_qrn->DBMemo_nr->palette().color(QPalette::Text), QColor(0x12, 0x34, 0x56));
+        QCOMPARE(Form_qrn->DBMemo_nr->font(), font);
+        QVERIFY(closeMain());
+        start(file);
+        QCOMPARE(Form_qrn->DBMemo_nr->palette().color(QPalette::Text), QColor(0x12, 0x34, 0x56));
         QVERIFY(boxes.log.isEmpty());
     }
 
