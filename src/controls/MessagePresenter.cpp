@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
 
 namespace {
@@ -55,4 +56,15 @@ bool MessagePresenter::confirm(const QString& text)
     return QMessageBox::question(owner(), QStringLiteral("Confirm"), text,
                                  QMessageBox::Ok | QMessageBox::Cancel,
                                  QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+bool MessagePresenter::discard(const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Quorrin"), text, QMessageBox::NoButton, owner());
+    QPushButton* discardButton = box.addButton(QStringLiteral("放弃修改"), QMessageBox::DestructiveRole);
+    QPushButton* backButton = box.addButton(QStringLiteral("返回"), QMessageBox::RejectRole);
+    box.setDefaultButton(backButton);
+    box.setEscapeButton(backButton);
+    box.exec();
+    return box.clickedButton() == discardButton;
 }

@@ -18,6 +18,9 @@ public:
     virtual bool question(const QString& text);
     // An OK/Cancel confirmation captioned "Confirm"; true for OK.
     virtual bool confirm(const QString& text);
+    // Asked when a change cannot be kept: captioned "Quorrin", warning icon, the buttons "放弃修改"
+    // and "返回" (the default, also for Esc, so no key alone throws text away); true for "放弃修改".
+    virtual bool discard(const QString& text);
 
     static MessagePresenter& instance();
     // Installs a presenter (nullptr restores the real boxes); the caller keeps ownership.

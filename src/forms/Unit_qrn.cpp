@@ -9,6 +9,7 @@
 #include "DBMemo.h"
 #include "DataError.h"
 #include "DataFile.h"
+#include "DataFileLock.h"
 #include "DataKey.h"
 #include "Field.h"
 #include "Filter.h"
@@ -42,6 +43,7 @@
 #include <QSpinBox>
 #include <algorithm>
 #include <climits>
+#include <functional>
 
 TForm_qrn* Form_qrn = nullptr;
 
@@ -268,6 +270,12 @@ bool TForm_qrn::ensureDataFile()
 void TForm_qrn::FormCreate()
 {
     ADOConnection_qrn.open(m_dataFilePath, QByteArray(kDataFileKey));
+    // The file just opened may be another than the one locked at start (made fresh, compacted,
+    // put in its place): the lock goes with it.
+    if (dataFileLock && !dataFileLock->follow(m_dataFilePath)) {
+        ADOConnection_qrn.close();
+        throw DataError(QStringLiteral("另一个正在运行的 Quorrin 正在使用数据文件 %1").arg(m_dataFilePath));
+    }
     ADOTable_yhb->open();
     ADOTable_chshh->open();
     ADOTable_qrn->open();
@@ -564,7 +572,14 @@ void TForm_qrn::Button_ysClick()
     ADOConnection_qrn.close();
     std::exception_ptr failure;
     try {
-        Compactor(m_dataFilePath, QByteArray(kDataFileKey)).run(compactionHook);
+        Compactor compactor(m_dataFilePath, QByteArray(kDataFileKey));
+        compactor.run([&](Compactor::Step step) {
+            if (compactionHook)
+                compactionHook(step);
+            // The copy is locked before it takes the data file's place, so no start slips in.
+            if (step == Compactor::Step::Rename && dataFileLock)
+                dataFileLock->follow(compactor.temporaryPath());
+        });
     } catch (...) {
         failure = std::current_exception();
     }
@@ -632,20 +647,45 @@ void TForm_qrn::postPendingMemo()
     }
 }
 
-void TForm_qrn::FormClose()
+bool TForm_qrn::FormClose()
 {
-    postPendingMemo();
+    try {
+        postPendingMemo();
+    } catch (const std::exception& e) {
+        // The change cannot be written: the user may throw it away and close, or go back to the
+        // window (the default) and keep it, to copy the text or try again.
+        if (!MessagePresenter::instance().discard(
+                QStringLiteral("无法保存对当前备忘的修改：\n%1\n\n放弃这些修改并关闭窗口，还是返回窗口？")
+                    .arg(QString::fromUtf8(e.what()))))
+            return false;
+        ADOTable_qrn->cancel();
+    }
     // Settings that cannot be saved are reported and the window closes all the same: the memo data
     // is written by now, and a window that cannot be closed would trap the user.
     runGuarded([this] { baocun(); });
+    return true;
 }
 
 void TForm_qrn::closeEvent(QCloseEvent* event)
 {
-    // A memo change that cannot be written keeps the window open, so the typed text is not lost.
-    if (!runGuarded([this] { FormClose(); })) {
+    if (!FormClose()) {
         event->ignore();
         return;
     }
+    m_closed = true;
     event->accept();
+}
+
+void TForm_qrn::saveQuietly()
+{
+    if (m_closed || !isVisible())
+        return;
+    for (const auto& step : {std::function<void()>([this] { postPendingMemo(); }),
+                             std::function<void()>([this] { baocun(); })}) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            qWarning("Quorrin: %s", e.what());
+        }
+    }
 }

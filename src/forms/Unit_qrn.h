@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class ClickLabel;
+class DataFileLock;
 class DBComboBox;
 class DBEdit;
 class DBGrid;
@@ -124,6 +125,14 @@ public:
     // Called before each step of a compaction ("压缩"); a test throws from it to fail that step.
     Compactor::StepHook compactionHook;
 
+    // Keeps other programs off the data file; the start-up sets it, and it follows the file when
+    // the file under the path becomes another one.
+    DataFileLock* dataFileLock = nullptr;
+    // For an end no one can answer a box at (the session ends, a termination signal): posts the
+    // pending memo change and saves the settings, as closing would; a failure goes to standard
+    // error. Does nothing before the user is in or once the window has closed.
+    void saveQuietly();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -134,12 +143,14 @@ private:
     void createDataObjects();
     void createControls();
     void connectHandlers();
-    void FormClose();
+    // False when the user chose to go back to the window.
+    bool FormClose();
 
     QString m_dataFilePath;
     WindowPlacement* m_placement = nullptr;
     // True while shaixuan marks and reopens the memo view.
     bool m_marking = false;
+    bool m_closed = false;
 };
 
 // The one main window, alive for the whole run.

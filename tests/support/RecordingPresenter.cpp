@@ -42,3 +42,8 @@ bool RecordingPresenter::confirm(const QString& text)
 {
     return answer(QStringLiteral("confirm: ") + text);
 }
+
+bool RecordingPresenter::discard(const QString& text)
+{
+    return answer(QStringLiteral("discard: ") + text);
+}

@@ -6,7 +6,7 @@
 #include <QStringList>
 
 // Answers message boxes without showing them and records each one as "kind: text", kind being
-// error, information, question or confirm. Installed for its lifetime.
+// error, information, question, confirm or discard. Installed for its lifetime.
 class RecordingPresenter : public MessagePresenter {
 public:
     RecordingPresenter();
@@ -16,8 +16,9 @@ public:
     void information(const QString& text) override;
     bool question(const QString& text) override;
     bool confirm(const QString& text) override;
+    bool discard(const QString& text) override;
 
-    // Answers for the next questions and confirmations, in order; once used up, defaultAnswer.
+    // Answers for the next questions, confirmations and discard boxes, in order; once used up, defaultAnswer.
     QList<bool> answers;
     bool defaultAnswer = false;
     QStringList log;
