@@ -5,9 +5,20 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
+namespace {
+
+// The user's runtime folder (made private to the user by Qt when it has to make it).
+QString runtimeFolder()
+{
+    static const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return folder;
+}
+
+} // namespace
+
 DataFileLock::DataFileLock(const QString& dataPath)
     : m_dataPath(dataPath)
-    , m_folder(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
+    , m_folder(runtimeFolder())
 {
     const QByteArray target = FileIdentity::targetPath(dataPath).toUtf8();
     m_key =
@@ -47,11 +58,23 @@ bool DataFileLock::follow(const QString& path)
         return true;
     if (m_fileLock && m_identity == identity)
         return true;
-    std::unique_ptr<QLockFile> lock =
-        lockFor(QStringLiteral("quorrin-%1-%2").arg(quint64(identity->device)).arg(quint64(identity->inode)));
+    std::unique_ptr<QLockFile> lock = lockFor(keyOf(*identity));
     if (!lock)
         return false;
     m_fileLock = std::move(lock);
     m_identity = identity;
     return true;
+}
+
+QString DataFileLock::keyOf(const FileIdentity& identity)
+{
+    return QStringLiteral("quorrin-%1-%2").arg(quint64(identity.device)).arg(quint64(identity.inode));
+}
+
+QString DataFileLock::identityKey() const
+{
+    if (m_fileLock)
+        return keyOf(*m_identity);
+    const std::optional<FileIdentity> identity = FileIdentity::of(m_dataPath);
+    return identity ? keyOf(*identity) : QString();
 }

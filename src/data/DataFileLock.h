@@ -27,11 +27,14 @@ public:
     // when another running program holds that file; the old lock is kept then.
     bool follow(const QString& path);
 
-    // The same for every program on this file, whichever name it was given: for reaching the one
-    // that holds the lock.
-    const QString& key() const { return m_key; }
+    // Names for reaching the program that holds the lock, the same for every program on this
+    // file: one for its path's target, and while the file exists one for its identity (which
+    // another hard link shares). The identity name changes when the lock follows another file.
+    const QString& pathKey() const { return m_key; }
+    QString identityKey() const;
 
 private:
+    static QString keyOf(const FileIdentity& identity);
     std::unique_ptr<QLockFile> lockFor(const QString& name) const;
 
     QString m_dataPath;

@@ -38,19 +38,40 @@ bool SingleInstance::claim()
 {
     if (!m_lock.tryLock())
         return false;
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    // A socket left by a program that was killed is ours to replace: we hold the lock.
-    QLocalServer::removeServer(m_lock.key());
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::answerLaterStart);
-    // Without the server later starts fall back to their information box; the lock still holds.
-    m_server->listen(m_lock.key());
+    m_pathServer = listen(m_lock.pathKey());
+    m_identityServer = listen(m_lock.identityKey());
     return true;
 }
 
-void SingleInstance::answerLaterStart()
+bool SingleInstance::follow(const QString& path)
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+    const QString before = m_lock.identityKey();
+    if (!m_lock.follow(path))
+        return false;
+    if (m_lock.identityKey() != before) {
+        delete m_identityServer;
+        m_identityServer = listen(m_lock.identityKey());
+    }
+    return true;
+}
+
+QLocalServer* SingleInstance::listen(const QString& name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    auto* server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    // A socket left by a program that was killed is ours to replace: we hold the lock.
+    QLocalServer::removeServer(name);
+    connect(server, &QLocalServer::newConnection, this, [this, server] { answerLaterStart(server); });
+    // Without the server later starts fall back to their information box; the lock still holds.
+    server->listen(name);
+    return server;
+}
+
+void SingleInstance::answerLaterStart(QLocalServer* server)
+{
+    while (QLocalSocket* socket = server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, socket, [socket] {
             if (!socket->canReadLine())
@@ -74,10 +95,15 @@ void SingleInstance::answerLaterStart()
 
 void SingleInstance::handOver() const
 {
-    QLocalSocket socket;
-    socket.connectToServer(m_lock.key());
+    // Another name of the file reaches the running program through the file's identity.
     bool raised = false;
-    if (socket.waitForConnected(kAnswerMs)) {
+    for (const QString& name : {m_lock.identityKey(), m_lock.pathKey()}) {
+        if (raised || name.isEmpty())
+            continue;
+        QLocalSocket socket;
+        socket.connectToServer(name);
+        if (!socket.waitForConnected(kAnswerMs))
+            continue;
         socket.write(kRaise);
         socket.waitForBytesWritten(kAnswerMs);
         while (!socket.canReadLine() && socket.waitForReadyRead(kAnswerMs)) {

@@ -20,12 +20,16 @@ public:
     // or, when it cannot be reached, one information box names the file. Writes nothing.
     void handOver() const;
 
-    DataFileLock& lock() { return m_lock; }
+    // The lock, and the name later starts reach this program by, go with the file at path, which
+    // is about to become, or has become, the data file. False when another program holds it.
+    bool follow(const QString& path);
 
 private:
-    void answerLaterStart();
+    QLocalServer* listen(const QString& name);
+    void answerLaterStart(QLocalServer* server);
 
     QString m_dataPath;
     DataFileLock m_lock;
-    QLocalServer* m_server = nullptr;
+    QLocalServer* m_pathServer = nullptr;
+    QLocalServer* m_identityServer = nullptr;
 };

@@ -15,7 +15,7 @@ int Startup::launch(const QString& programPath)
         delete Form_qrn;
         return handedOver;
     }
-    Form_qrn->dataFileLock = &instance->lock();
+    Form_qrn->singleInstance = instance;
     bool declined = false;
     const bool opened = runGuarded([&] {
         if (!Form_qrn->ensureDataFile()) {

@@ -9,7 +9,6 @@
 #include "DBMemo.h"
 #include "DataError.h"
 #include "DataFile.h"
-#include "DataFileLock.h"
 #include "DataKey.h"
 #include "Field.h"
 #include "Filter.h"
@@ -21,6 +20,7 @@
 #include "MemoSearch.h"
 #include "MessagePresenter.h"
 #include "Placement.h"
+#include "SingleInstance.h"
 #include "TableView.h"
 #include "Unit_dl.h"
 #include "Unit_fz.h"
@@ -272,7 +272,7 @@ void TForm_qrn::FormCreate()
     ADOConnection_qrn.open(m_dataFilePath, QByteArray(kDataFileKey));
     // The file just opened may be another than the one locked at start (made fresh, compacted,
     // put in its place): the lock goes with it.
-    if (dataFileLock && !dataFileLock->follow(m_dataFilePath)) {
+    if (singleInstance && !singleInstance->follow(m_dataFilePath)) {
         ADOConnection_qrn.close();
         throw DataError(QStringLiteral("另一个正在运行的 Quorrin 正在使用数据文件 %1").arg(m_dataFilePath));
     }
@@ -577,8 +577,8 @@ void TForm_qrn::Button_ysClick()
             if (compactionHook)
                 compactionHook(step);
             // The copy is locked before it takes the data file's place, so no start slips in.
-            if (step == Compactor::Step::Rename && dataFileLock)
-                dataFileLock->follow(compactor.temporaryPath());
+            if (step == Compactor::Step::Rename && singleInstance)
+                singleInstance->follow(compactor.temporaryPath());
         });
     } catch (...) {
         failure = std::current_exception();

@@ -7,7 +7,7 @@
 #include <QWidget>
 
 class ClickLabel;
-class DataFileLock;
+class SingleInstance;
 class DBComboBox;
 class DBEdit;
 class DBGrid;
@@ -127,7 +127,7 @@ public:
 
     // Keeps other programs off the data file; the start-up sets it, and it follows the file when
     // the file under the path becomes another one.
-    DataFileLock* dataFileLock = nullptr;
+    SingleInstance* singleInstance = nullptr;
     // For an end no one can answer a box at (the session ends, a termination signal): posts the
     // pending memo change and saves the settings, as closing would; a failure goes to standard
     // error. Does nothing before the user is in or once the window has closed.
