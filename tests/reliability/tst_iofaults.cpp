@@ -13,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
@@ -455,11 +456,26 @@ private slots:
             checkFile(contents);
         }
         if (memos()->isEditing()) {
-            // Closing does not throw away what could not be written: the window stays open.
+            // Closing says why the change cannot be written and offers to throw it away; the
+            // default answer goes back to the window with the change still pending.
+            const QString ask = QStringLiteral("discard: 无法保存对当前备忘的修改：\n%1\n\n"
+                                               "放弃这些修改并关闭窗口，还是返回窗口？")
+                                    .arg(message.arg(file->dataPath()));
             QVERIFY(!Form_qrn->close());
-            QCOMPARE(boxes->log, (QStringList{error, error}));
+            QCOMPARE(boxes->log, (QStringList{error, ask}));
             QVERIFY(Form_qrn->isVisible());
             QVERIFY(op.stillPending(round));
+            // Throwing it away closes the window, whatever else fails, and writes no memo.
+            boxes->answers = {true};
+            QPointer<TForm_qrn> window = Form_qrn;
+            QVERIFY(window->close());
+            QCOMPARE(boxes->log.mid(2, 1), QStringList{ask});
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(!window);
+            if (situation == "removed")
+                QCOMPARE(QDir(file->dir()).entryList(QDir::Files), QStringList());
+            else
+                QCOMPARE(FileCheck(file->dataPath()).contents(), contents);
         }
     }
 };
