@@ -4,6 +4,7 @@
 #include "FaultVfs.h"
 #include "Field.h"
 #include "FileCheck.h"
+#include "ProcessProtection.h"
 #include "RecordingPresenter.h"
 #include "Startup.h"
 #include "TableView.h"
@@ -19,6 +20,8 @@
 #include <QtTest>
 #include <functional>
 #include <sqlcipher/sqlite3.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -388,6 +391,35 @@ private slots:
             ++tries;
         }
         QVERIFY(FaultVfs::totalInjected() > injectedBefore);
+    }
+
+    // The program keeps no core dump and no other process may read it; a file-size limit makes
+    // the compaction's oversized copy an ordinary error, not the end of the program.
+    void fileSizeLimit()
+    {
+        ProcessProtection::apply();
+        rlimit core{};
+        QCOMPARE(::getrlimit(RLIMIT_CORE, &core), 0);
+        QCOMPARE(core.rlim_cur, rlim_t(0));
+        QCOMPARE(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+        start();
+        for (int i = 0; i < 40; ++i)
+            file->exec(
+                QStringLiteral("UPDATE \"Quorrin\" SET \"内容\" = hex(randomblob(8000)) WHERE rowid = %1")
+                    .arg(i + 1));
+        Form_qrn->FormCreate();
+        FileContents contents = FileCheck(file->dataPath()).contents();
+        settingsSaved(contents);
+        rlimit size{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &size), 0);
+        const rlimit small{128 * 1024, size.rlim_max};
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        QTest::mouseClick(Form_qrn->Button_ys, Qt::LeftButton);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &size), 0);
+        QCOMPARE(boxes->log.size(), 1);
+        QVERIFY(boxes->log[0].startsWith("error: "));
+        QVERIFY(!QFile::exists(Compactor::temporaryPathFor(file->dataPath())));
+        checkFile(contents);
     }
 
     // A data file that cannot be written, or is gone: the action fails with a clear error and
