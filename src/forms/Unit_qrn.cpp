@@ -10,6 +10,8 @@
 #include "DataError.h"
 #include "DataFile.h"
 #include "DataKey.h"
+#include "Database.h"
+#include "ErrorAdvice.h"
 #include "Field.h"
 #include "Filter.h"
 #include "FontSettings.h"
@@ -19,6 +21,7 @@
 #include "MemoGroups.h"
 #include "MemoSearch.h"
 #include "MessagePresenter.h"
+#include "PendingRow.h"
 #include "Placement.h"
 #include "SingleInstance.h"
 #include "TableView.h"
@@ -62,6 +65,7 @@ TForm_qrn::TForm_qrn(const QString& programPath)
     createDataObjects();
     createControls();
     connectHandlers();
+    ErrorAdvice::setFileReplacedHandler([this] { reopenReplacedFile(); });
 }
 
 TForm_qrn::~TForm_qrn()
@@ -78,6 +82,7 @@ TForm_qrn::~TForm_qrn()
         delete view;
     if (Form_qrn == this)
         Form_qrn = nullptr;
+    ErrorAdvice::setFileReplacedHandler({});
 }
 
 void TForm_qrn::createDataObjects()
@@ -656,7 +661,7 @@ bool TForm_qrn::FormClose()
         // window (the default) and keep it, to copy the text or try again.
         if (!MessagePresenter::instance().discard(
                 QStringLiteral("无法保存对当前备忘的修改：\n%1\n\n放弃这些修改并关闭窗口，还是返回窗口？")
-                    .arg(QString::fromUtf8(e.what()))))
+                    .arg(ErrorAdvice::text(e))))
             return false;
         ADOTable_qrn->cancel();
     }
@@ -674,6 +679,24 @@ void TForm_qrn::closeEvent(QCloseEvent* event)
     }
     m_closed = true;
     event->accept();
+}
+
+void TForm_qrn::reopenReplacedFile()
+{
+    // A removed file is waited for: the change stays pending until a file is back under the name.
+    if (!ADOConnection_qrn.isOpen() || !QFileInfo::exists(m_dataFilePath))
+        return;
+    try {
+        ADOConnection_qrn.database().checkSameFile();
+        return;
+    } catch (const DataError&) {
+    }
+    const std::optional<PendingRow> pending = PendingRow::take(*ADOTable_qrn);
+    runGuarded([&] {
+        FormCreate();
+        if (pending)
+            pending->restore(*ADOTable_qrn);
+    });
 }
 
 void TForm_qrn::saveQuietly()

@@ -132,6 +132,9 @@ public:
     // pending memo change and saves the settings, as closing would; a failure goes to standard
     // error. Does nothing before the user is in or once the window has closed.
     void saveQuietly();
+    // After a write found another file (or none) under the data file's name: a file that is there
+    // is opened in place of the old one, and a pending memo change is pending again on it.
+    void reopenReplacedFile();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -430,14 +430,20 @@ private slots:
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("message"); // empty: the action succeeds
         for (const QString& operation : operations().keys()) {
+            // The engine's text follows a first line that says what to do.
             QTest::addRow("%s, read-only file", qPrintable(operation))
                 << operation << "read-only"
-                << "attempt to write a readonly database: %1";
+                << "数据文件或它所在的文件夹是只读的，修改没有保存。请允许写入该文件和文件夹（或把它移到可写"
+                   "的位置）"
+                   "后再保存。\nattempt to write a readonly database: %1";
             QTest::addRow("%s, made read-only while open", qPrintable(operation))
                 << operation << "made read-only" << QString();
             QTest::addRow("%s, removed while open", qPrintable(operation))
                 << operation << "removed"
-                << "the data file was moved or deleted while in use: %1";
+                << "数据文件在使用中被移走、删除或换成了另一个文件，修改没有保存。文件若还在原处，程序会重新"
+                   "打开它，"
+                   "输入的内容仍待保存，请检查后再保存；否则请把文件放回原处后再保存。\n"
+                   "the data file was moved or deleted while in use: %1";
         }
     }
     void unwritableFile()
