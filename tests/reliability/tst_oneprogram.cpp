@@ -82,7 +82,17 @@ void setMemos(const TestDataFile& file)
 class tst_oneprogram : public QObject {
     Q_OBJECT
 
+    int m_refused = 0;
+    int m_signalled = 0;
+
 private slots:
+    void cleanupTestCase()
+    {
+        qInfo("QUORRIN-FIGURE: one program per file: %d second starts of the real program handed over with "
+              "nothing written, %d ends by a signal saved the typing",
+              m_refused, m_signalled);
+    }
+
     // A second start of the real program on a file a running program holds, reached by the same
     // name, a symlink or another hard link: it shows no window, writes nothing and ends with 0.
     void secondStartWritesNothing_data()
@@ -125,6 +135,7 @@ private slots:
         QCOMPARE(folderState(file.dir()) + folderState(other.path()), before);
         // The first program runs on, unharmed.
         QCOMPARE(first.process().state(), QProcess::Running);
+        ++m_refused;
     }
 
     // When the running program cannot be reached, one information box names the file.
@@ -187,6 +198,7 @@ private slots:
             file.scalar(QStringLiteral("SELECT \"内容\" FROM \"Quorrin\" WHERE \"标题\" = 'a'")).toString(),
             QStringLiteral("first写了一半的字"));
         QVERIFY(file.scalar(QStringLiteral("SELECT \"W\" FROM \"初始化\"")).toInt() > 1);
+        ++m_signalled;
         // The lock went with the program.
         DataFileLock next(file.dataPath());
         QVERIFY(next.tryLock());
