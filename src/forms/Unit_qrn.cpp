@@ -44,6 +44,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSpinBox>
+#include <QTimer>
 #include <algorithm>
 #include <climits>
 #include <functional>
@@ -661,8 +662,12 @@ bool TForm_qrn::FormClose()
         // window (the default) and keep it, to copy the text or try again.
         if (!MessagePresenter::instance().discard(
                 QStringLiteral("无法保存对当前备忘的修改：\n%1\n\n放弃这些修改并关闭窗口，还是返回窗口？")
-                    .arg(ErrorAdvice::text(e))))
+                    .arg(ErrorAdvice::text(e)))) {
+            // Back in the window, a file put in the data file's place is opened with the change.
+            if (ErrorAdvice::isFileReplaced(e))
+                QTimer::singleShot(0, this, [this] { reopenReplacedFile(); });
             return false;
+        }
         ADOTable_qrn->cancel();
     }
     // Settings that cannot be saved are reported and the window closes all the same: the memo data
