@@ -1,13 +1,12 @@
 #include "DataLocation.h"
-#include "Fonts.h"
-#include "Startup.h"
+#include "ProcessProtection.h"
+#include "Program.h"
 #include "Translations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
 #include <QIcon>
-#include <QLocale>
 #include <algorithm>
 #include <optional>
 
@@ -99,6 +98,7 @@ std::optional<QString> readCommandLineEarly(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    ProcessProtection::apply();
     const std::optional<QString> early = readCommandLineEarly(argc, argv);
     QApplication app(argc, argv);
     nameApplication();
@@ -118,15 +118,9 @@ int main(int argc, char* argv[])
     for (const char* size : {"32x32", "64x64", "256x256"})
         icon.addFile(QStringLiteral(":/icons/%1/apps/quorrin.png").arg(QLatin1String(size)));
     QApplication::setWindowIcon(icon);
-    Fonts::install();
-    // Without a locale of its own the machine speaks C; the program speaks Simplified Chinese.
-    if (QLocale::system().language() == QLocale::C)
-        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     // The data file follows the name the program was started by, not the file a link points to.
     QString startedAs = argc > 0 ? DataLocation::startedPath(QFile::decodeName(argv[0])) : QString();
     if (startedAs.isEmpty())
         startedAs = QApplication::applicationFilePath();
-    if (const int status = Startup::launch(startedAs, dataOption); status != 0)
-        return status;
-    return QApplication::exec();
+    return Program::run(startedAs, dataOption);
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
 
 namespace {
@@ -54,11 +55,27 @@ bool MessagePresenter::confirm(const QString& text)
     return present({QStringLiteral("Confirm"), Box::Icon::Question, Box::Buttons::OkCancel, text});
 }
 
+bool MessagePresenter::discard(const QString& text)
+{
+    return present({QStringLiteral("Quorrin"), Box::Icon::Warning, Box::Buttons::DiscardBack, text});
+}
+
 bool MessagePresenter::present(const Box& box)
 {
     const QMessageBox::Icon icon = box.icon == Box::Icon::Critical      ? QMessageBox::Critical
                                    : box.icon == Box::Icon::Information ? QMessageBox::Information
+                                   : box.icon == Box::Icon::Warning     ? QMessageBox::Warning
                                                                         : QMessageBox::Question;
+    if (box.buttons == Box::Buttons::DiscardBack) {
+        // "返回" is the default and the escape button: no key alone throws text away.
+        QMessageBox message(icon, box.caption, box.text, QMessageBox::NoButton, owner());
+        QPushButton* discardButton = message.addButton(QStringLiteral("放弃修改"), QMessageBox::DestructiveRole);
+        QPushButton* backButton = message.addButton(QStringLiteral("返回"), QMessageBox::RejectRole);
+        message.setDefaultButton(backButton);
+        message.setEscapeButton(backButton);
+        message.exec();
+        return message.clickedButton() == discardButton;
+    }
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton preset = QMessageBox::Ok;
     if (box.buttons == Box::Buttons::YesNo) {

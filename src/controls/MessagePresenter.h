@@ -10,8 +10,8 @@ class MessagePresenter {
 public:
     // One box as the user sees it.
     struct Box {
-        enum class Icon { Critical, Information, Question };
-        enum class Buttons { Ok, YesNo, OkCancel };
+        enum class Icon { Critical, Information, Question, Warning };
+        enum class Buttons { Ok, YesNo, OkCancel, DiscardBack };
         QString caption;
         Icon icon = Icon::Information;
         Buttons buttons = Buttons::Ok;
@@ -28,6 +28,9 @@ public:
     bool question(const QString& text);
     // An OK/Cancel confirmation captioned "Confirm"; true for OK.
     bool confirm(const QString& text);
+    // Asked when a change cannot be kept: captioned "Quorrin", warning icon, the buttons "放弃修改"
+    // and "返回" (the default, also for Esc, so no key alone throws text away); true for "放弃修改".
+    bool discard(const QString& text);
 
     static MessagePresenter& instance();
     // Installs a presenter (nullptr restores the real boxes); the caller keeps ownership.
@@ -38,7 +41,7 @@ public:
     static QString errorText(const QString& message);
 
 protected:
-    // Shows the box and waits for the user; true for Yes or OK.
+    // Shows the box and waits for the user; true for Yes, OK or "放弃修改".
     virtual bool present(const Box& box);
     static QWidget* owner();
 };

@@ -63,6 +63,8 @@ void Statement::bindValue(int index, const FieldValue& value)
 
 bool Statement::step()
 {
+    if (!sqlite3_stmt_readonly(m_stmt.get()))
+        m_db.checkSameFile();
     const int rc = sqlite3_step(m_stmt.get());
     if (rc == SQLITE_ROW)
         return true;

@@ -109,6 +109,9 @@ public:
     FieldValue valueAt(int row, int field) const;
     // 0-based index of the current row among the shown rows, -1 when there is none.
     int currentRow() const { return m_current; }
+    // A shown row's rowid, and a field's value as the file holds it (a pending change left out).
+    qint64 rowIdAt(int row) const { return m_rows.rowid(storeIndex(row)); }
+    FieldValue storedValueAt(int row, int field) const { return m_rows.value(storeIndex(row), field); }
 
     // Errors of the view itself read "<view name>: <message>".
     [[noreturn]] void fail(const QString& message) const;

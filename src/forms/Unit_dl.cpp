@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringEncoder>
+#include <algorithm>
 
 TForm_dl* Form_dl = nullptr;
 
@@ -30,6 +31,8 @@ QString passwordDigest(const QString& password)
     digest.reserve(20);
     for (int i = 1; i <= 20; ++i)
         digest += QLatin1Char(alphabet[(byte(i) + byte(i + 1) + byte(21 - i)) % 62]);
+    // The password's bytes do not stay behind in freed memory.
+    std::fill(d.begin(), d.end(), '\0');
     return digest;
 }
 
@@ -112,7 +115,7 @@ void TForm_dl::Button_dlClick()
     }
     MessagePresenter& boxes = MessagePresenter::instance();
     boxes.information(wrongPassword);
-    Edit_mm->clear();
+    Edit_mm->wipe();
     Edit_mm->setFocus();
     if (++failCount > 3) {
         boxes.information(helpText());
@@ -127,7 +130,7 @@ void TForm_dl::Button_qxClick()
 
 void TForm_dl::letIn()
 {
-    Edit_mm->clear();
+    Edit_mm->wipe();
     m_mainWindow->show();
     accept();
 }

@@ -11,6 +11,8 @@
 #include "DataError.h"
 #include "DataFile.h"
 #include "DataKey.h"
+#include "Database.h"
+#include "ErrorAdvice.h"
 #include "Field.h"
 #include "Filter.h"
 #include "FontColorDialog.h"
@@ -21,8 +23,10 @@
 #include "MemoGroups.h"
 #include "MemoSearch.h"
 #include "MessagePresenter.h"
+#include "PendingRow.h"
 #include "Placement.h"
 #include "Schema.h"
+#include "SingleInstance.h"
 #include "TableView.h"
 #include "Unit_dl.h"
 #include "Unit_fz.h"
@@ -45,8 +49,10 @@
 #include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTimer>
 #include <algorithm>
 #include <climits>
+#include <functional>
 
 TForm_qrn* Form_qrn = nullptr;
 
@@ -65,6 +71,7 @@ TForm_qrn::TForm_qrn(const QString& dataFilePath)
     createDataObjects();
     createControls();
     connectHandlers();
+    ErrorAdvice::setFileReplacedHandler([this] { reopenReplacedFile(); });
 }
 
 TForm_qrn::~TForm_qrn()
@@ -81,6 +88,7 @@ TForm_qrn::~TForm_qrn()
         delete view;
     if (Form_qrn == this)
         Form_qrn = nullptr;
+    ErrorAdvice::setFileReplacedHandler({});
 }
 
 void TForm_qrn::createDataObjects()
@@ -334,6 +342,12 @@ bool TForm_qrn::ensureDataFile()
 void TForm_qrn::FormCreate()
 {
     ADOConnection_qrn.open(m_dataFilePath, QByteArray(kDataFileKey));
+    // The file just opened may be another than the one locked at start (made fresh, compacted,
+    // put in its place): the lock goes with it.
+    if (singleInstance && !singleInstance->follow(m_dataFilePath)) {
+        ADOConnection_qrn.close();
+        throw DataError(QStringLiteral("另一个正在运行的 Quorrin 正在使用数据文件 %1").arg(m_dataFilePath));
+    }
     ADOTable_yhb->open();
     ADOTable_chshh->open();
     ADOTable_qrn->open();
@@ -644,7 +658,14 @@ void TForm_qrn::Button_ysClick()
     ADOConnection_qrn.close();
     std::exception_ptr failure;
     try {
-        Compactor(m_dataFilePath, QByteArray(kDataFileKey)).run(compactionHook);
+        Compactor compactor(m_dataFilePath, QByteArray(kDataFileKey));
+        compactor.run([&](Compactor::Step step) {
+            if (compactionHook)
+                compactionHook(step);
+            // The copy is locked before it takes the data file's place, so no start slips in.
+            if (step == Compactor::Step::Rename && singleInstance)
+                singleInstance->follow(compactor.temporaryPath());
+        });
     } catch (...) {
         failure = std::current_exception();
     }
@@ -707,20 +728,67 @@ void TForm_qrn::postPendingMemo()
         ADOTable_qrn->checkBrowseMode();
 }
 
-void TForm_qrn::FormClose()
+bool TForm_qrn::FormClose()
 {
-    postPendingMemo();
+    try {
+        postPendingMemo();
+    } catch (const std::exception& e) {
+        // The change cannot be written: the user may throw it away and close, or go back to the
+        // window (the default) and keep it, to copy the text or try again.
+        if (!MessagePresenter::instance().discard(
+                QStringLiteral("无法保存对当前备忘的修改：\n%1\n\n放弃这些修改并关闭窗口，还是返回窗口？")
+                    .arg(ErrorAdvice::text(e)))) {
+            // Back in the window, a file put in the data file's place is opened with the change.
+            if (ErrorAdvice::isFileReplaced(e))
+                QTimer::singleShot(0, this, [this] { reopenReplacedFile(); });
+            return false;
+        }
+        ADOTable_qrn->cancel();
+    }
     // Settings that cannot be saved are reported and the window closes all the same: the memo data
     // is written by now, and a window that cannot be closed would trap the user.
     runGuarded([this] { baocun(); });
+    return true;
 }
 
 void TForm_qrn::closeEvent(QCloseEvent* event)
 {
-    // A memo change that cannot be written keeps the window open, so the typed text is not lost.
-    if (!runGuarded([this] { FormClose(); })) {
+    if (!FormClose()) {
         event->ignore();
         return;
     }
+    m_closed = true;
     event->accept();
+}
+
+void TForm_qrn::reopenReplacedFile()
+{
+    // A removed file is waited for: the change stays pending until a file is back under the name.
+    if (!ADOConnection_qrn.isOpen() || !QFileInfo::exists(m_dataFilePath))
+        return;
+    try {
+        ADOConnection_qrn.database().checkSameFile();
+        return;
+    } catch (const DataError&) {
+    }
+    const std::optional<PendingRow> pending = PendingRow::take(*ADOTable_qrn);
+    runGuarded([&] {
+        FormCreate();
+        if (pending)
+            pending->restore(*ADOTable_qrn);
+    });
+}
+
+void TForm_qrn::saveQuietly()
+{
+    if (m_closed || !isVisible())
+        return;
+    for (const auto& step : {std::function<void()>([this] { postPendingMemo(); }),
+                             std::function<void()>([this] { baocun(); })}) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            qWarning("Quorrin: %s", e.what());
+        }
+    }
 }

@@ -9,6 +9,7 @@
 #include <functional>
 
 class ClickLabel;
+class SingleInstance;
 class DBComboBox;
 class DBEdit;
 class DBGrid;
@@ -129,6 +130,17 @@ public:
     // The window's clock: today's date for the caption and for new memos; a test sets its own.
     std::function<QDate()> today = &QDate::currentDate;
 
+    // Keeps other programs off the data file; the start-up sets it, and it follows the file when
+    // the file under the path becomes another one.
+    SingleInstance* singleInstance = nullptr;
+    // For an end no one can answer a box at (the session ends, a termination signal): posts the
+    // pending memo change and saves the settings, as closing would; a failure goes to standard
+    // error. Does nothing before the user is in or once the window has closed.
+    void saveQuietly();
+    // After a write found another file (or none) under the data file's name: a file that is there
+    // is opened in place of the old one, and a pending memo change is pending again on it.
+    void reopenReplacedFile();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -140,13 +152,15 @@ private:
     void createControls();
     void describeControls();
     void connectHandlers();
-    void FormClose();
+    // False when the user chose to go back to the window.
+    bool FormClose();
     MemoGroups memoGroups() const;
 
     QString m_dataFilePath;
     WindowPlacement* m_placement = nullptr;
     // True while shaixuan marks and reopens the memo view.
     bool m_marking = false;
+    bool m_closed = false;
 };
 
 // The one main window, alive for the whole run.

@@ -87,9 +87,9 @@ void TForm_xgmm::Button_dlClick()
         return;
     }
     m_account.setPassword(Edit_xmm->text());
-    Edit_jmm->clear();
-    Edit_xmm->clear();
-    Edit_qrxmm->clear();
+    Edit_jmm->wipe();
+    Edit_xmm->wipe();
+    Edit_qrxmm->wipe();
     boxes.information(QStringLiteral("修改密码成功!"));
     accept();
 }

@@ -134,10 +134,12 @@ INSERT INTO "Quorrin" VALUES ('2024-05-01', '会议', 'x', 1, 0, 'keep'), ('2024
     {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("message");
-        QTest::newRow("wrong key") << "key"
-                                   << "file is encrypted or is not a database";
-        QTest::newRow("foreign file") << "foreign"
-                                      << "file is encrypted or is not a database";
+        // What the user can do comes first, then the engine's text and the file ("%1").
+        const QString notData =
+            "无法读取数据文件：它不是 Quorrin 的数据文件，或已损坏，或用了另一个密钥加密。"
+            "请检查文件，或换用备份。\nfile is encrypted or is not a database\n%1";
+        QTest::newRow("wrong key") << "key" << notData;
+        QTest::newRow("foreign file") << "foreign" << notData;
         QTest::newRow("missing table") << "table"
                                        << "no such table: 分组";
         QTest::newRow("missing field") << "field"
@@ -162,9 +164,10 @@ INSERT INTO "Quorrin" VALUES ('2024-05-01', '会议', 'x', 1, 0, 'keep'), ('2024
         const QByteArray before = file.bytes();
         RecordingPresenter boxes;
         QCOMPARE(Startup::launch(file.programPath()), 1);
-        QCOMPARE(boxes.log, QStringList{"error: " + message + "."});
+        const QString shown = QString(message).replace("%1", file.dataPath()) + ".";
+        QCOMPARE(boxes.log, QStringList{"error: " + shown});
         // The error box: caption "Quorrin", its icon and one OK button.
-        QCOMPARE(boxes.boxes, QStringList{"Quorrin | critical | OK | " + message + "."});
+        QCOMPARE(boxes.boxes, QStringList{"Quorrin | critical | OK | " + shown});
         QVERIFY(!Form_qrn);
         QCOMPARE(file.bytes(), before);
     }

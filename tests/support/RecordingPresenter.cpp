@@ -14,10 +14,12 @@ QString RecordingPresenter::describe(const Box& box)
 {
     const QString icon = box.icon == Box::Icon::Critical      ? QStringLiteral("critical")
                          : box.icon == Box::Icon::Information ? QStringLiteral("information")
+                         : box.icon == Box::Icon::Warning     ? QStringLiteral("warning")
                                                               : QStringLiteral("question");
-    const QString buttons = box.buttons == Box::Buttons::Ok      ? QStringLiteral("OK")
-                            : box.buttons == Box::Buttons::YesNo ? QStringLiteral("Yes No")
-                                                                 : QStringLiteral("OK Cancel");
+    const QString buttons = box.buttons == Box::Buttons::Ok         ? QStringLiteral("OK")
+                            : box.buttons == Box::Buttons::YesNo    ? QStringLiteral("Yes No")
+                            : box.buttons == Box::Buttons::OkCancel ? QStringLiteral("OK Cancel")
+                                                                    : QStringLiteral("放弃修改 返回");
     return QStringList{box.caption, icon, buttons, box.text}.join(QStringLiteral(" | "));
 }
 
@@ -27,6 +29,7 @@ bool RecordingPresenter::present(const Box& box)
     const QString kind = box.icon == Box::Icon::Critical         ? QStringLiteral("error")
                          : box.icon == Box::Icon::Information    ? QStringLiteral("information")
                          : box.buttons == Box::Buttons::OkCancel ? QStringLiteral("confirm")
+                         : box.buttons == Box::Buttons::DiscardBack ? QStringLiteral("discard")
                                                                  : QStringLiteral("question");
     const QString entry = kind + QStringLiteral(": ") + box.text;
     log << entry;

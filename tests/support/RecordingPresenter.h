@@ -7,7 +7,7 @@
 #include <functional>
 
 // Answers message boxes without showing them and records each one as "kind: text", kind being
-// error, information, question or confirm, and in full (caption, icon, buttons, text) in boxes.
+// error, information, question, confirm or discard, and in full (caption, icon, buttons, text) in boxes.
 // Installed for its lifetime.
 class RecordingPresenter : public MessagePresenter {
 public:
@@ -17,7 +17,7 @@ public:
     // A box in full: "caption | icon | buttons | text", e.g. "信息 | information | OK | 密码错误".
     static QString describe(const Box& box);
 
-    // Answers for the next questions and confirmations, in order; once used up, defaultAnswer.
+    // Answers for the next questions, confirmations and discard boxes, in order; once used up, defaultAnswer.
     QList<bool> answers;
     bool defaultAnswer = false;
     QStringList log;
