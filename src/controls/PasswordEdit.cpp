@@ -16,3 +16,17 @@ void PasswordEdit::setMaxBytes(int maxBytes)
     delete validator();
     setValidator(maxBytes > 0 ? new Gb18030LengthValidator(maxBytes, this) : nullptr);
 }
+
+void PasswordEdit::wipe()
+{
+    // text() shares the entry's own buffer: writing through it overwrites the characters the
+    // entry holds. Qt's undo history may keep copies out of reach; setting a text clears it.
+    QString held = text();
+    if (held.data_ptr().isMutable()) {
+        volatile char16_t* chars = reinterpret_cast<char16_t*>(const_cast<QChar*>(held.constData()));
+        for (qsizetype i = 0; i < held.size(); ++i)
+            chars[i] = u'\0';
+    }
+    held.clear();
+    clear();
+}

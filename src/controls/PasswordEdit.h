@@ -12,6 +12,9 @@ public:
     // 0 (the default) takes any length.
     void setMaxBytes(int maxBytes);
     int maxBytes() const { return m_maxBytes; }
+    // Empties the entry, overwriting the characters of the text it held where Qt lets us reach
+    // them, so a typed password does not linger in freed memory.
+    void wipe();
 
 private:
     int m_maxBytes = 0;

@@ -48,11 +48,18 @@ void removeIfPresent(const QString& path)
 
 } // namespace
 
-Compactor::Compactor(const QString& dataPath, const QByteArray& key)
+Compactor::Compactor(const QString& dataPath, const FileKey& key)
     : m_dataPath(dataPath)
     , m_tempPath(temporaryPathFor(dataPath))
     , m_key(key)
+    , m_newKey(key)
 {
+}
+
+void Compactor::rekeyTo(const FileKey& newKey, std::function<void(Database&)> amendCopy)
+{
+    m_newKey = newKey;
+    m_amendCopy = std::move(amendCopy);
 }
 
 QString Compactor::temporaryPathFor(const QString& dataPath)
@@ -75,6 +82,7 @@ void Compactor::run(const StepHook& beforeStep)
         flushCopy();
         step(Step::Rename);
         replaceDataFile();
+        m_replaced = true;
     } catch (...) {
         discardCopy();
         throw;
@@ -102,14 +110,20 @@ void Compactor::exportCopy() const
     Database db(m_dataPath, m_key);
     Statement attach(db, QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"));
     attach.bindText(1, m_tempPath);
-    attach.bindText(2, m_key);
+    attach.bindText(2, m_newKey.passphrase());
     attach.run();
+    // The copy's derivation cost is set before anything touches it, so its key is derived with it.
+    db.exec(QByteArray("PRAGMA compacted.kdf_iter = ")
+                .append(QByteArray::number(m_newKey.kdfIter()))
+                .constData());
     // The copy needs no rollback journal and no flush after each table: a copy left half-made is
     // thrown away, never used, and the finished copy is flushed once before it replaces anything.
     db.exec("PRAGMA compacted.journal_mode = OFF");
     db.exec("PRAGMA compacted.synchronous = OFF");
     Statement exportAll(db, QStringLiteral("SELECT sqlcipher_export('compacted')"));
     exportAll.run();
+    if (m_amendCopy)
+        m_amendCopy(db);
     // The copy must read back sound, every page through the cipher, before it may replace
     // anything. The check runs on the attached copy, whose key is already derived.
     bool sound = false;

@@ -1,13 +1,19 @@
 #pragma once
 
-#include <QByteArray>
+#include "FileKey.h"
+
 #include <QString>
 #include <functional>
+
+class Database;
 
 // Rewrites the data file compactly in place. SQLCipher exports every table into a fresh file
 // beside it (the data file's name with "da_" in place of "dat") under the same key; the copy is
 // checked, flushed to disk and moved over the data file with one atomic rename. Until that rename
 // the data file is untouched, and at every moment a complete data file stands under its name.
+//
+// The copy may be made under another key (rekeyTo): the same steps then change the file's key, and
+// the file opens with the old key or the new one at every moment.
 //
 // The data file must not be open elsewhere in this process while run() works.
 class Compactor {
@@ -23,7 +29,11 @@ public:
     // Called before each step; throwing from it fails the compaction at that step.
     using StepHook = std::function<void(Step)>;
 
-    Compactor(const QString& dataPath, const QByteArray& key);
+    Compactor(const QString& dataPath, const FileKey& key);
+
+    // The copy is made under newKey, and amendCopy runs on it (attached as "compacted") after the
+    // export and before the copy is checked, so that what it changes takes effect with the key.
+    void rekeyTo(const FileKey& newKey, std::function<void(Database&)> amendCopy = {});
 
     // The temporary file that belongs to a data file: "dat" at the end becomes "da_".
     static QString temporaryPathFor(const QString& dataPath);
@@ -33,6 +43,9 @@ public:
     void run(const StepHook& beforeStep = {});
 
     const QString& temporaryPath() const { return m_tempPath; }
+    // True once the copy has replaced the data file (a failure after that is only the folder's
+    // flush: the file under the name is the new one).
+    bool replaced() const { return m_replaced; }
 
 private:
     void removeLeftover() const;
@@ -44,5 +57,8 @@ private:
 
     QString m_dataPath;
     QString m_tempPath;
-    QByteArray m_key;
+    FileKey m_key;
+    FileKey m_newKey;
+    std::function<void(Database&)> m_amendCopy;
+    bool m_replaced = false;
 };

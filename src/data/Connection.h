@@ -6,6 +6,7 @@
 #include <vector>
 
 class Database;
+class FileKey;
 class TableView;
 
 // The one connection to the data file that every view shares. Closing it closes its views.
@@ -16,7 +17,7 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    void open(const QString& path, const QByteArray& key);
+    void open(const QString& path, const FileKey& key);
     void close();
     bool isOpen() const { return bool(m_db); }
     const QString& path() const { return m_path; }

@@ -10,7 +10,7 @@ void Database::Closer::operator()(sqlite3* db) const
     sqlite3_close_v2(db);
 }
 
-Database::Database(const QString& path, const QByteArray& key, Mode mode)
+Database::Database(const QString& path, const FileKey& key, Mode mode)
     : m_path(path)
 {
     sqlite3* raw = nullptr;
@@ -24,8 +24,10 @@ Database::Database(const QString& path, const QByteArray& key, Mode mode)
         throw DataError(text + QStringLiteral(": ") + path, rc);
     }
     sqlite3_extended_result_codes(raw, 1);
-    if (sqlite3_key(raw, key.constData(), int(key.size())) != SQLITE_OK)
+    if (sqlite3_key(raw, key.passphrase().constData(), int(key.passphrase().size())) != SQLITE_OK)
         raise(sqlite3_errcode(raw));
+    // The derivation cost must be set before the first read derives the key from the passphrase.
+    exec(QByteArray("PRAGMA kdf_iter = ").append(QByteArray::number(key.kdfIter())).constData());
     // Reading the schema is the first read of the file: a wrong key or a foreign file fails here,
     // before anything could be written.
     exec("SELECT count(*) FROM sqlite_master");
@@ -45,7 +47,12 @@ namespace {
 // so: the engine calls both cases "readonly".
 DataError engineError(QString text, int code, const QString& path)
 {
-    if (code == SQLITE_READONLY_DBMOVED)
+    if ((code & 0xff) == SQLITE_NOTADB)
+        text =
+            QStringLiteral("无法读取数据文件：文件已用另一个密钥或密码加密、已损坏，或不是本程序的数据文件。"
+                           "请确认文件正确，或用它的密码登录。\n") +
+            text + QStringLiteral(": ") + path;
+    else if (code == SQLITE_READONLY_DBMOVED)
         text = QStringLiteral("the data file was moved or deleted while in use: ") + path;
     else if ((code & 0xff) == SQLITE_READONLY)
         text += QStringLiteral(": ") + path;

@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "Guarded.h"
+#include "PasswordLock.h"
 #include "Unit_dl.h"
 #include "Unit_qrn.h"
 
@@ -8,12 +9,13 @@ int Startup::launch(const QString& programPath)
 {
     Form_qrn = new TForm_qrn(programPath);
     bool declined = false;
+    bool locked = false;
     const bool opened = runGuarded([&] {
         if (!Form_qrn->ensureDataFile()) {
             declined = true;
             return;
         }
-        Form_qrn->FormCreate();
+        locked = !PasswordLock::openAtStart(*Form_qrn);
     });
     if (!opened || declined) {
         // Nothing was written to a file that could not be opened; the program ends here.
@@ -22,6 +24,10 @@ int Startup::launch(const QString& programPath)
     }
     // The login shows the main window once the user is in; until then it stays hidden.
     Form_dl = new TForm_dl(*Form_qrn->ADOTable_yhb, Form_qrn);
+    // A file locked with a password opens only with it: the typed text is tried as its key.
+    if (locked)
+        Form_dl->unlockWith(
+            [](const QString& password) { return PasswordLock::unlock(*Form_qrn, password); });
     if (!runGuarded([] { Form_dl->FormCreate(); })) {
         delete Form_dl;
         delete Form_qrn;

@@ -86,8 +86,17 @@ void TForm_dl::createControls()
     Edit_mm->setFocus();
 }
 
+void TForm_dl::unlockWith(std::function<bool(const QString&)> unlock)
+{
+    m_unlock = std::move(unlock);
+}
+
 void TForm_dl::FormCreate()
 {
+    if (m_unlock) {
+        show();
+        return;
+    }
     Edit_yhm->setText(m_account.userName());
     if (m_account.accepts(Edit_mm->text()))
         letIn();
@@ -97,13 +106,13 @@ void TForm_dl::FormCreate()
 
 void TForm_dl::Button_dlClick()
 {
-    if (m_account.accepts(Edit_mm->text())) {
+    if (m_unlock ? m_unlock(Edit_mm->text()) : m_account.accepts(Edit_mm->text())) {
         letIn();
         return;
     }
     MessagePresenter& boxes = MessagePresenter::instance();
     boxes.information(wrongPassword);
-    Edit_mm->clear();
+    Edit_mm->wipe();
     Edit_mm->setFocus();
     if (++failCount > 3) {
         boxes.information(helpText());
@@ -118,7 +127,7 @@ void TForm_dl::Button_qxClick()
 
 void TForm_dl::letIn()
 {
-    Edit_mm->clear();
+    Edit_mm->wipe();
     m_mainWindow->show();
     accept();
 }

@@ -267,7 +267,7 @@ bool TForm_qrn::ensureDataFile()
 
 void TForm_qrn::FormCreate()
 {
-    ADOConnection_qrn.open(m_dataFilePath, QByteArray(kDataFileKey));
+    ADOConnection_qrn.open(m_dataFilePath, fileKey);
     ADOTable_yhb->open();
     ADOTable_chshh->open();
     ADOTable_qrn->open();
@@ -558,13 +558,18 @@ void TForm_qrn::paintEvent(QPaintEvent* event)
 
 void TForm_qrn::Button_ysClick()
 {
+    rewriteDataFile([this] { Compactor(m_dataFilePath, fileKey).run(compactionHook); });
+}
+
+void TForm_qrn::rewriteDataFile(const std::function<void()>& job)
+{
     // Nothing typed is lost when the views close with the connection.
     postPendingMemo();
     baocun();
     ADOConnection_qrn.close();
     std::exception_ptr failure;
     try {
-        Compactor(m_dataFilePath, QByteArray(kDataFileKey)).run(compactionHook);
+        job();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -572,8 +577,8 @@ void TForm_qrn::Button_ysClick()
         FormCreate();
         return;
     }
-    // The data file is still the one it was: everything reopens on it so the window keeps working
-    // and can be closed, and then the compaction's error is reported.
+    // The data file is still a complete one: everything reopens on it so the window keeps working
+    // and can be closed, and then the job's error is reported.
     runGuarded([this] { FormCreate(); });
     std::rethrow_exception(failure);
 }

@@ -5,6 +5,7 @@
 #include "SqlCommand.h"
 
 #include <QWidget>
+#include <functional>
 
 class ClickLabel;
 class DBComboBox;
@@ -35,6 +36,10 @@ public:
     // Offers to create a missing data file at start; false when the user declines.
     bool ensureDataFile();
     const QString& dataFilePath() const { return m_dataFilePath; }
+
+    // The key the data file is opened with: the built-in key until the login unlocks a file locked
+    // with a password, or the password changes.
+    FileKey fileKey = FileKey::builtIn();
 
     // Data objects.
     Connection ADOConnection_qrn;
@@ -121,8 +126,13 @@ public:
     // Writes a pending memo change; the close handler runs it first so nothing typed is lost.
     void postPendingMemo();
 
-    // Called before each step of a compaction ("压缩"); a test throws from it to fail that step.
+    // Called before each step of a compaction ("压缩") or a change of the file's key; a test throws
+    // from it to fail that step.
     Compactor::StepHook compactionHook;
+    // Closes the data file (the pending memo change and the settings written first), runs job on
+    // the closed file and opens it again with fileKey; when job fails, the file is opened again all
+    // the same, so the window keeps working, and then job's error is thrown.
+    void rewriteDataFile(const std::function<void()>& job);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
