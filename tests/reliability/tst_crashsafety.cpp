@@ -81,10 +81,19 @@ private slots:
             QVERIFY2(writer.waitForStarted(), qPrintable(writer.errorString()));
             // Most kills land while it writes; one in eight while it is still opening the file,
             // which may be rolling back the journal of the previous kill.
-            if (random() % 8 != 0)
+            const unsigned moment = random() % 8;
+            if (moment != 0)
                 while (!writer.canReadLine())
                     QVERIFY2(writer.waitForReadyRead(10000), "the writer did not get ready");
-            QThread::usleep(random() % 20000);
+            if (moment == 1) {
+                // A change of the key derives keys at a high cost and takes far longer than the
+                // other steps: one kill in eight waits for one to begin and lands in it or after.
+                while (!writer.peek(1 << 20).contains("begin rekey"))
+                    QVERIFY2(writer.waitForReadyRead(10000), "the writer changed no key");
+                QThread::usleep(random() % 600000);
+            } else {
+                QThread::usleep(random() % 20000);
+            }
             writer.kill();
             QVERIFY(writer.waitForFinished(10000));
 
