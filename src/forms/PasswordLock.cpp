@@ -6,9 +6,28 @@
 #include "Unit_dl.h"
 #include "Unit_qrn.h"
 
+#include <QFile>
+
+namespace {
+
+// An unencrypted SQLite file begins with the engine's own header, which an encrypted file never
+// shows: such a file is never one locked with a password.
+bool isPlainDatabase(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3", 16);
+}
+
+} // namespace
+
 bool PasswordLock::openAtStart(TForm_qrn& window)
 {
-    return unlock(window, QString());
+    if (unlock(window, QString()))
+        return true;
+    // No password can open it: the engine's error is reported as it is.
+    if (isPlainDatabase(window.dataFilePath()))
+        window.FormCreate();
+    return false;
 }
 
 bool PasswordLock::unlock(TForm_qrn& window, const QString& password)

@@ -174,6 +174,13 @@ void DataFileTest::failedOpenLeavesFileUntouched()
         auto groups = groupView(connection);
         groups->open();
     });
+    // The engine's "not a database" comes after a first line that says what the user can do, and
+    // before the file's path.
+    if (message == QLatin1String("file is encrypted or is not a database"))
+        message = QStringLiteral("%1\n%2: %3")
+                      .arg(QStringLiteral("无法读取数据文件：文件已用另一个密钥或密码加密、已损坏，或不是本程"
+                                          "序的数据文件。请确认文件正确，或用它的密码登录。"),
+                           message, path);
     QCOMPARE(error, message);
     QCOMPARE(fileBytes(path), before);
     QCOMPARE(entriesOf(dir), entries);

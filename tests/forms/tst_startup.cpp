@@ -1,12 +1,15 @@
 #include "DBGrid.h"
+#include "PasswordEdit.h"
 #include "RecordingPresenter.h"
 #include "Startup.h"
 #include "TableView.h"
 #include "TestDataFile.h"
+#include "Unit_dl.h"
 #include "Unit_qrn.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QtTest>
 
 // Start-up: where the data file is looked for, and what happens when it cannot be opened.
@@ -98,10 +101,13 @@ INSERT INTO "Quorrin" VALUES ('2024-05-01', '会议', 'x', 1, 0, 'keep'), ('2024
     {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("message");
+        // Empty: the file may be locked with a password, so the login asks for one.
         QTest::newRow("wrong key") << "key"
-                                   << "file is encrypted or is not a database";
-        QTest::newRow("foreign file") << "foreign"
-                                      << "file is encrypted or is not a database";
+                                   << "";
+        QTest::newRow("foreign file")
+            << "foreign"
+            << "无法读取数据文件：文件已用另一个密钥或密码加密、已损坏，或不是本程序的数据文件。请确认文件正"
+               "确，或用它的密码登录。\nfile is encrypted or is not a database: %1";
         QTest::newRow("missing table") << "table"
                                        << "no such table: 分组";
         QTest::newRow("missing field") << "field"
@@ -125,8 +131,23 @@ INSERT INTO "Quorrin" VALUES ('2024-05-01', '会议', 'x', 1, 0, 'keep'), ('2024
         }
         const QByteArray before = file.bytes();
         RecordingPresenter boxes;
+        if (message.isEmpty()) {
+            // Nothing opens it, and nothing is written: no user name shown, a wrong password refused.
+            QCOMPARE(Startup::launch(file.programPath()), 0);
+            QVERIFY(Form_dl && Form_dl->isVisible() && !Form_qrn->isVisible());
+            QCOMPARE(Form_dl->Edit_yhm->text(), QString());
+            Form_dl->Edit_mm->setText("猜的密码");
+            Form_dl->Button_dl->click();
+            QCOMPARE(boxes.log, QStringList{"information: 密码错误,请重新输入!"});
+            QVERIFY(!Form_qrn->isVisible());
+            delete Form_qrn;
+            QCOMPARE(file.bytes(), before);
+            return;
+        }
         QCOMPARE(Startup::launch(file.programPath()), 1);
-        QCOMPARE(boxes.log, QStringList{"error: " + message + "."});
+        QCOMPARE(
+            boxes.log,
+            QStringList{"error: " + (message.contains("%1") ? message.arg(file.dataPath()) : message) + "."});
         QVERIFY(!Form_qrn);
         QCOMPARE(file.bytes(), before);
     }

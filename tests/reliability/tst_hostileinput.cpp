@@ -8,6 +8,7 @@
 #include "Database.h"
 #include "Field.h"
 #include "FileCheck.h"
+#include "PasswordEdit.h"
 #include "RecordingPresenter.h"
 #include "Startup.h"
 #include "Statement.h"
@@ -426,14 +427,15 @@ private slots:
     {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("message");
+        // Empty: what no key opens may be a file locked with a password, so the login asks for one.
         QTest::newRow("random bytes") << "random"
-                                      << "file is encrypted or is not a database";
+                                      << "";
         QTest::newRow("wrong key") << "key"
-                                   << "file is encrypted or is not a database";
+                                   << "";
         QTest::newRow("truncated to nothing") << "empty"
                                               << "no such table: 用户表";
         QTest::newRow("truncated inside the first page") << "first page"
-                                                         << "file is encrypted or is not a database";
+                                                         << "";
         QTest::newRow("truncated to half") << "half"
                                            << "database disk image is malformed";
         QTest::newRow("last page cut short") << "short page"
@@ -477,8 +479,19 @@ private slots:
         }
         const QByteArray before = file.bytes();
         RecordingPresenter boxes;
-        QCOMPARE(Startup::launch(file.programPath()), 1);
-        QCOMPARE(boxes.log, QStringList{"error: " + message + "."});
+        if (message.isEmpty()) {
+            // No user name shown, a wrong password refused with the login's box, nothing written.
+            QCOMPARE(Startup::launch(file.programPath()), 0);
+            QVERIFY(Form_dl && Form_dl->isVisible() && !Form_qrn->isVisible());
+            QCOMPARE(Form_dl->Edit_yhm->text(), QString());
+            Form_dl->Edit_mm->setText("猜的密码");
+            Form_dl->Button_dl->click();
+            QCOMPARE(boxes.log, QStringList{"information: 密码错误,请重新输入!"});
+            delete Form_qrn;
+        } else {
+            QCOMPARE(Startup::launch(file.programPath()), 1);
+            QCOMPARE(boxes.log, QStringList{"error: " + message + "."});
+        }
         QVERIFY(!Form_qrn);
         QCOMPARE(file.bytes(), before);
         QCOMPARE(QDir(file.dir()).entryList(QDir::Files), QStringList{QFileInfo(file.dataPath()).fileName()});
