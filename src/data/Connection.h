@@ -1,12 +1,13 @@
 #pragma once
 
+#include "FileKey.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
 #include <vector>
 
 class Database;
-class FileKey;
 class TableView;
 
 // The one connection to the data file that every view shares. Closing it closes its views.

@@ -108,6 +108,8 @@ public:
     FieldValue valueAt(int row, int field) const;
     // 0-based index of the current row among the shown rows, -1 when there is none.
     int currentRow() const { return m_current; }
+    // The rowid of a shown row, 0-based.
+    qint64 rowIdAt(int row) const { return m_rows.rowid(storeIndex(row)); }
 
     // Errors of the view itself read "<view name>: <message>".
     [[noreturn]] void fail(const QString& message) const;

@@ -10,6 +10,7 @@
 #include "DataError.h"
 #include "DataFile.h"
 #include "DataKey.h"
+#include "DraftKeeper.h"
 #include "Field.h"
 #include "Filter.h"
 #include "FontSettings.h"
@@ -60,6 +61,8 @@ TForm_qrn::TForm_qrn(const QString& programPath)
     createDataObjects();
     createControls();
     connectHandlers();
+    // The pending memo change kept as a draft in the file, and one a crash left offered back.
+    new DraftKeeper(*this);
 }
 
 TForm_qrn::~TForm_qrn()
