@@ -1,15 +1,13 @@
 #include "DBGrid.h"
-#include "PasswordEdit.h"
+#include "LockedLogin.h"
 #include "RecordingPresenter.h"
 #include "Startup.h"
 #include "TableView.h"
 #include "TestDataFile.h"
-#include "Unit_dl.h"
 #include "Unit_qrn.h"
 
 #include <QFile>
 #include <QProcess>
-#include <QPushButton>
 #include <QtTest>
 
 // Start-up: where the data file is looked for, and what happens when it cannot be opened.
@@ -132,15 +130,8 @@ INSERT INTO "Quorrin" VALUES ('2024-05-01', '会议', 'x', 1, 0, 'keep'), ('2024
         const QByteArray before = file.bytes();
         RecordingPresenter boxes;
         if (message.isEmpty()) {
-            // Nothing opens it, and nothing is written: no user name shown, a wrong password refused.
-            QCOMPARE(Startup::launch(file.programPath()), 0);
-            QVERIFY(Form_dl && Form_dl->isVisible() && !Form_qrn->isVisible());
-            QCOMPARE(Form_dl->Edit_yhm->text(), QString());
-            Form_dl->Edit_mm->setText("猜的密码");
-            Form_dl->Button_dl->click();
-            QCOMPARE(boxes.log, QStringList{"information: 密码错误,请重新输入!"});
-            QVERIFY(!Form_qrn->isVisible());
-            delete Form_qrn;
+            // Nothing opens it, and nothing is written.
+            guessAtLockedLogin(file.programPath(), boxes);
             QCOMPARE(file.bytes(), before);
             return;
         }

@@ -8,14 +8,13 @@
 #include "Database.h"
 #include "Field.h"
 #include "FileCheck.h"
-#include "PasswordEdit.h"
+#include "LockedLogin.h"
 #include "RecordingPresenter.h"
 #include "Startup.h"
 #include "Statement.h"
 #include "TableView.h"
 #include "TestDataFile.h"
 #include "TypeText.h"
-#include "Unit_dl.h"
 #include "Unit_qrn.h"
 #include "UserInput.h"
 
@@ -480,14 +479,7 @@ private slots:
         const QByteArray before = file.bytes();
         RecordingPresenter boxes;
         if (message.isEmpty()) {
-            // No user name shown, a wrong password refused with the login's box, nothing written.
-            QCOMPARE(Startup::launch(file.programPath()), 0);
-            QVERIFY(Form_dl && Form_dl->isVisible() && !Form_qrn->isVisible());
-            QCOMPARE(Form_dl->Edit_yhm->text(), QString());
-            Form_dl->Edit_mm->setText("猜的密码");
-            Form_dl->Button_dl->click();
-            QCOMPARE(boxes.log, QStringList{"information: 密码错误,请重新输入!"});
-            delete Form_qrn;
+            guessAtLockedLogin(file.programPath(), boxes);
         } else {
             QCOMPARE(Startup::launch(file.programPath()), 1);
             QCOMPARE(boxes.log, QStringList{"error: " + message + "."});
