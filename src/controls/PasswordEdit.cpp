@@ -26,7 +26,17 @@ PasswordEdit::~PasswordEdit()
 
 void PasswordEdit::wipe()
 {
+    // text() shares the entry's own buffer: writing through it overwrites the characters the entry
+    // holds. That is done only when nothing but the entry and this copy hold the buffer, so no
+    // other string (one the text was set from, say) changes under its owner. Qt's undo history may
+    // keep copies out of reach; clearing starts it afresh.
     QString held = text();
+    const auto* data = held.data_ptr().d_ptr();
+    if (data && held.data_ptr().isMutable() && data->ref_.loadRelaxed() <= 2) {
+        volatile char16_t* chars = reinterpret_cast<char16_t*>(const_cast<QChar*>(held.constData()));
+        for (qsizetype i = 0; i < held.size(); ++i)
+            chars[i] = u'\0';
+    }
+    held.clear();
     clear();
-    std::fill(held.begin(), held.end(), QChar());
 }

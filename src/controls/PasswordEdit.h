@@ -10,13 +10,12 @@ public:
     explicit PasswordEdit(QWidget* parent = nullptr);
     ~PasswordEdit() override;
 
-    // Empties the entry and overwrites the characters it held, as far as Qt lets them be reached:
-    // the entry lets go of its text first, so the copy overwritten here is the last one.
-    void wipe();
-
     // 0 (the default) takes any length.
     void setMaxBytes(int maxBytes);
     int maxBytes() const { return m_maxBytes; }
+    // Empties the entry, overwriting the characters of the text it held where Qt lets us reach
+    // them, so a typed password does not linger in freed memory.
+    void wipe();
 
 private:
     int m_maxBytes = 0;

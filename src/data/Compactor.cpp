@@ -20,11 +20,19 @@ QString fileName(const QString& path)
 
 } // namespace
 
-Compactor::Compactor(const QString& dataPath, const QByteArray& key)
+Compactor::Compactor(const QString& dataPath, const FileKey& key)
     : m_dataPath(FileIdentity::targetPath(dataPath))
     , m_tempPath(temporaryPathFor(m_dataPath))
     , m_key(key)
+    , m_newKey(key)
 {
+}
+
+void Compactor::rekeyTo(const FileKey& newKey, std::function<void(Database&)> amendCopy)
+{
+    m_newKey = newKey;
+    m_amendCopy = std::move(amendCopy);
+    m_rekeying = true;
 }
 
 QString Compactor::temporaryPathFor(const QString& dataPath)
@@ -46,6 +54,12 @@ void Compactor::run(const StepHook& beforeStep)
     if (!data)
         throw DataError(QStringLiteral("Cannot read %1: the file is missing").arg(m_dataPath));
     if (data->links > 1) {
+        // Rewriting within the file keeps its key: a change of key needs the copy, which would
+        // split the file's names in two.
+        if (m_rekeying)
+            throw DataError(QStringLiteral("%1 has more than one name (hard links); its key cannot be "
+                                           "changed without splitting it")
+                                .arg(m_dataPath));
         step(Step::RemoveLeftover);
         removeLeftover();
         step(Step::Export);
@@ -61,6 +75,7 @@ void Compactor::run(const StepHook& beforeStep)
         flushCopy();
         step(Step::Rename);
         replaceDataFile();
+        m_replaced = true;
     } catch (...) {
         discardCopy();
         throw;
@@ -101,14 +116,20 @@ void Compactor::exportCopy()
     Database db(m_dataPath, m_key);
     Statement attach(db, QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"));
     attach.bindText(1, m_tempPath);
-    attach.bindText(2, m_key);
+    attach.bindText(2, m_newKey.passphrase());
     attach.run();
+    // The copy's derivation cost is set before anything touches it, so its key is derived with it.
+    db.exec(QByteArray("PRAGMA compacted.kdf_iter = ")
+                .append(QByteArray::number(m_newKey.kdfIter()))
+                .constData());
     // The copy needs no rollback journal and no flush after each table: a copy left half-made is
     // thrown away, never used, and the finished copy is flushed once before it replaces anything.
     db.exec("PRAGMA compacted.journal_mode = OFF");
     db.exec("PRAGMA compacted.synchronous = OFF");
     Statement exportAll(db, QStringLiteral("SELECT sqlcipher_export('compacted')"));
     exportAll.run();
+    if (m_amendCopy)
+        m_amendCopy(db);
     // The copy must read back sound, every page through the cipher, before it may replace
     // anything. The check runs on the attached copy, whose key is already derived.
     bool sound = false;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "FileKey.h"
 #include "FolderHandle.h"
 
-#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <optional>
+
+class Database;
 
 // Rewrites the data file compactly in place. SQLCipher exports every table into a fresh file
 // beside it (the data file's name with "da_" in place of "dat") under the same key; the copy is
@@ -16,6 +18,9 @@
 // stays a link to it. A file with more than one hard link is compacted within itself by the
 // engine's VACUUM under its rollback journal, so every name sees the result. The folder is opened
 // once; the copy is flushed and renamed through it, and checked to be the file made for it.
+//
+// The copy may be made under another key (rekeyTo): the same steps then change the file's key, and
+// the file opens with the old key or the new one at every moment.
 //
 // The data file must not be open elsewhere in this process while run() works, nor by another
 // program (the caller holds its lock).
@@ -32,7 +37,11 @@ public:
     // Called before each step; throwing from it fails the compaction at that step.
     using StepHook = std::function<void(Step)>;
 
-    Compactor(const QString& dataPath, const QByteArray& key);
+    Compactor(const QString& dataPath, const FileKey& key);
+
+    // The copy is made under newKey, and amendCopy runs on it (attached as "compacted") after the
+    // export and before the copy is checked, so that what it changes takes effect with the key.
+    void rekeyTo(const FileKey& newKey, std::function<void(Database&)> amendCopy = {});
 
     // The temporary file that belongs to a data file: "dat" at the end becomes "da_" (a name
     // ending otherwise gets ".da_"). The compaction uses the one beside the file's target.
@@ -43,6 +52,9 @@ public:
     void run(const StepHook& beforeStep = {});
 
     const QString& temporaryPath() const { return m_tempPath; }
+    // True once the copy has replaced the data file (a failure after that is only the folder's
+    // flush: the file under the name is the new one).
+    bool replaced() const { return m_replaced; }
 
 private:
     void compactInPlace() const;
@@ -54,7 +66,11 @@ private:
 
     QString m_dataPath; // the target, symlinks resolved
     QString m_tempPath;
-    QByteArray m_key;
+    FileKey m_key;
+    FileKey m_newKey;
+    std::function<void(Database&)> m_amendCopy;
+    bool m_replaced = false;
+    bool m_rekeying = false;
     std::optional<FolderHandle> m_folder;
     std::optional<FileIdentity> m_copy; // the copy made by exportCopy()
 };

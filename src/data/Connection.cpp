@@ -15,7 +15,7 @@ Connection::~Connection()
         view->forgetConnection();
 }
 
-void Connection::open(const QString& path, const QByteArray& key)
+void Connection::open(const QString& path, const FileKey& key)
 {
     close();
     m_db = std::make_unique<Database>(path, key);

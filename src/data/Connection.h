@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileKey.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -16,7 +18,7 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    void open(const QString& path, const QByteArray& key);
+    void open(const QString& path, const FileKey& key);
     void close();
     bool isOpen() const { return bool(m_db); }
     const QString& path() const { return m_path; }

@@ -10,7 +10,7 @@ void Database::Closer::operator()(sqlite3* db) const
     sqlite3_close_v2(db);
 }
 
-Database::Database(const QString& path, const QByteArray& key, Mode mode)
+Database::Database(const QString& path, const FileKey& key, Mode mode)
     : m_path(path)
 {
     sqlite3* raw = nullptr;
@@ -24,8 +24,10 @@ Database::Database(const QString& path, const QByteArray& key, Mode mode)
         throw DataError(text + QStringLiteral(": ") + path, rc, path);
     }
     sqlite3_extended_result_codes(raw, 1);
-    if (sqlite3_key(raw, key.constData(), int(key.size())) != SQLITE_OK)
+    if (sqlite3_key(raw, key.passphrase().constData(), int(key.passphrase().size())) != SQLITE_OK)
         raise(sqlite3_errcode(raw));
+    // The derivation cost must be set before the first read derives the key from the passphrase.
+    exec(QByteArray("PRAGMA kdf_iter = ").append(QByteArray::number(key.kdfIter())).constData());
     // Reading the schema is the first read of the file: a wrong key or a foreign file fails here,
     // before anything could be written.
     exec("SELECT count(*) FROM sqlite_master");

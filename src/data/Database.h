@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileIdentity.h"
+#include "FileKey.h"
 
 #include <QString>
 #include <memory>
@@ -9,12 +10,12 @@
 struct sqlite3;
 
 // An open SQLCipher database handle. Opening never creates a file unless asked to, and keys the
-// handle before anything reads it.
+// handle (passphrase and derivation cost) before anything reads it.
 class Database {
 public:
     enum class Mode { OpenExisting, Create };
 
-    Database(const QString& path, const QByteArray& key, Mode mode = Mode::OpenExisting);
+    Database(const QString& path, const FileKey& key, Mode mode = Mode::OpenExisting);
 
     sqlite3* handle() const { return m_db.get(); }
     const QString& path() const { return m_path; }

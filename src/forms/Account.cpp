@@ -29,11 +29,6 @@ void Account::setUserName(const QString& name)
     write(userField, name);
 }
 
-void Account::setPassword(const QString& password)
-{
-    write(digestField, passwordDigest(password));
-}
-
 void Account::write(const QString& field, const QString& value)
 {
     m_view.edit();

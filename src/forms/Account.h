@@ -17,10 +17,9 @@ public:
     QString userName() const;
     // True when the digest of password equals the stored one, compared exactly.
     bool accepts(const QString& password) const;
-    // Write the new name, or the digest of the new password, to the file. A write that fails
-    // leaves the row as the file holds it and throws.
+    // Writes the new name to the file. A write that fails leaves the row as the file holds it and
+    // throws. (A new password's digest is written with the file's new key: PasswordLock.)
     void setUserName(const QString& name);
-    void setPassword(const QString& password);
 
 private:
     void write(const QString& field, const QString& value);

@@ -2,6 +2,7 @@
 
 #include "DataLocation.h"
 #include "Guarded.h"
+#include "PasswordLock.h"
 #include "SingleInstance.h"
 #include "Unit_dl.h"
 #include "Unit_qrn.h"
@@ -18,12 +19,13 @@ int Startup::launch(const QString& programPath, const QString& dataOption)
     }
     Form_qrn->singleInstance = instance;
     bool declined = false;
+    bool locked = false;
     const bool opened = runGuarded([&] {
         if (!Form_qrn->ensureDataFile()) {
             declined = true;
             return;
         }
-        Form_qrn->FormCreate();
+        locked = !PasswordLock::openAtStart(*Form_qrn);
     });
     if (!opened || declined) {
         // Nothing was written to a file that could not be opened; the program ends here.
@@ -32,6 +34,10 @@ int Startup::launch(const QString& programPath, const QString& dataOption)
     }
     // The login shows the main window once the user is in; until then it stays hidden.
     Form_dl = new TForm_dl(*Form_qrn->ADOTable_yhb, Form_qrn);
+    // A file locked with a password opens only with it: the typed text is tried as its key.
+    if (locked)
+        Form_dl->unlockWith(
+            [](const QString& password) { return PasswordLock::unlock(*Form_qrn, password); });
     if (!runGuarded([] { Form_dl->FormCreate(); })) {
         delete Form_dl;
         delete Form_qrn;

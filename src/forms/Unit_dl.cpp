@@ -98,8 +98,17 @@ void TForm_dl::createControls()
     Edit_mm->setFocus();
 }
 
+void TForm_dl::unlockWith(std::function<bool(const QString&)> unlock)
+{
+    m_unlock = std::move(unlock);
+}
+
 void TForm_dl::FormCreate()
 {
+    if (m_unlock) {
+        show();
+        return;
+    }
     Edit_yhm->setText(m_account.userName());
     if (m_account.accepts(Edit_mm->text()))
         letIn();
@@ -109,7 +118,7 @@ void TForm_dl::FormCreate()
 
 void TForm_dl::Button_dlClick()
 {
-    if (m_account.accepts(Edit_mm->text())) {
+    if (m_unlock ? m_unlock(Edit_mm->text()) : m_account.accepts(Edit_mm->text())) {
         letIn();
         return;
     }

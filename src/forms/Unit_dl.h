@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 class PasswordEdit;
 class QLabel;
@@ -30,6 +31,10 @@ public:
     TForm_dl(TableView& account, QWidget* mainWindow);
     ~TForm_dl() override;
 
+    // The data file is locked with a password: the login shows no user name (it is inside the
+    // locked file) and lets the user in when unlock accepts the typed text as the file's key.
+    void unlockWith(std::function<bool(const QString& password)> unlock);
+
     void FormCreate();
     void Button_dlClick();
     void Button_qxClick();
@@ -50,6 +55,7 @@ private:
 
     Account m_account;
     QWidget* m_mainWindow;
+    std::function<bool(const QString&)> m_unlock;
 };
 
 // The login dialog while it exists.

@@ -13,7 +13,9 @@
 #include "DataKey.h"
 #include "Database.h"
 #include "ErrorAdvice.h"
+#include "DraftKeeper.h"
 #include "Field.h"
+#include "FileIdentity.h"
 #include "Filter.h"
 #include "FontColorDialog.h"
 #include "FontSettings.h"
@@ -72,6 +74,8 @@ TForm_qrn::TForm_qrn(const QString& dataFilePath)
     createControls();
     connectHandlers();
     ErrorAdvice::setFileReplacedHandler([this] { reopenReplacedFile(); });
+    // The pending memo change kept as a draft in the file, and one a crash left offered back.
+    new DraftKeeper(*this);
 }
 
 TForm_qrn::~TForm_qrn()
@@ -341,7 +345,7 @@ bool TForm_qrn::ensureDataFile()
 
 void TForm_qrn::FormCreate()
 {
-    ADOConnection_qrn.open(m_dataFilePath, QByteArray(kDataFileKey));
+    ADOConnection_qrn.open(m_dataFilePath, fileKey);
     // The file just opened may be another than the one locked at start (made fresh, compacted,
     // put in its place): the lock goes with it.
     if (singleInstance && !singleInstance->follow(m_dataFilePath)) {
@@ -652,20 +656,30 @@ void TForm_qrn::paintEvent(QPaintEvent* event)
 
 void TForm_qrn::Button_ysClick()
 {
+    rewriteDataFile([this] { Compactor(m_dataFilePath, fileKey).run(rewriteSteps()); });
+}
+
+Compactor::StepHook TForm_qrn::rewriteSteps()
+{
+    // The copy is locked before it takes the data file's place, so no start slips in.
+    const QString copy = Compactor::temporaryPathFor(FileIdentity::targetPath(m_dataFilePath));
+    return [this, copy](Compactor::Step step) {
+        if (compactionHook)
+            compactionHook(step);
+        if (step == Compactor::Step::Rename && singleInstance)
+            singleInstance->follow(copy);
+    };
+}
+
+void TForm_qrn::rewriteDataFile(const std::function<void()>& job)
+{
     // Nothing typed is lost when the views close with the connection.
     postPendingMemo();
     baocun();
     ADOConnection_qrn.close();
     std::exception_ptr failure;
     try {
-        Compactor compactor(m_dataFilePath, QByteArray(kDataFileKey));
-        compactor.run([&](Compactor::Step step) {
-            if (compactionHook)
-                compactionHook(step);
-            // The copy is locked before it takes the data file's place, so no start slips in.
-            if (step == Compactor::Step::Rename && singleInstance)
-                singleInstance->follow(compactor.temporaryPath());
-        });
+        job();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -673,8 +687,8 @@ void TForm_qrn::Button_ysClick()
         FormCreate();
         return;
     }
-    // The data file is still the one it was: everything reopens on it so the window keeps working
-    // and can be closed, and then the compaction's error is reported.
+    // The data file is still a complete one: everything reopens on it so the window keeps working
+    // and can be closed, and then the job's error is reported.
     runGuarded([this] { FormCreate(); });
     std::rethrow_exception(failure);
 }

@@ -40,6 +40,10 @@ public:
     bool ensureDataFile();
     const QString& dataFilePath() const { return m_dataFilePath; }
 
+    // The key the data file is opened with: the built-in key until the login unlocks a file locked
+    // with a password, or the password changes.
+    FileKey fileKey = FileKey::builtIn();
+
     // Data objects.
     Connection ADOConnection_qrn;
     TableView* ADOTable_yhb = nullptr;
@@ -125,7 +129,8 @@ public:
     // Writes a pending memo change; the close handler runs it first so nothing typed is lost.
     void postPendingMemo();
 
-    // Called before each step of a compaction ("压缩"); a test throws from it to fail that step.
+    // Called before each step of a compaction ("压缩") or a change of the file's key; a test throws
+    // from it to fail that step.
     Compactor::StepHook compactionHook;
     // The window's clock: today's date for the caption and for new memos; a test sets its own.
     std::function<QDate()> today = &QDate::currentDate;
@@ -140,6 +145,13 @@ public:
     // After a write found another file (or none) under the data file's name: a file that is there
     // is opened in place of the old one, and a pending memo change is pending again on it.
     void reopenReplacedFile();
+    // Closes the data file (the pending memo change and the settings written first), runs job on
+    // the closed file and opens it again with fileKey; when job fails, the file is opened again all
+    // the same, so the window keeps working, and then job's error is thrown.
+    void rewriteDataFile(const std::function<void()>& job);
+    // The steps of a rewrite under the file's name (compaction, a change of key): the test's hook,
+    // and the lock moved to the copy just before it takes the name.
+    Compactor::StepHook rewriteSteps();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -5,7 +5,9 @@
 #include "Guarded.h"
 #include "MessagePresenter.h"
 #include "PasswordEdit.h"
+#include "PasswordLock.h"
 #include "Placement.h"
+#include "Unit_qrn.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -22,7 +24,7 @@ TForm_xgmm::TForm_xgmm(TableView& account, QWidget* parent)
     setWindowTitle(QStringLiteral("修改密码"));
     setFont(Fonts::sans(11));
     createControls();
-    fixDialogGeometry(this, 244, 114);
+    fixDialogGeometry(this, 244, 134);
     connect(Button_dl, &QPushButton::clicked, this, guard(this, &TForm_xgmm::Button_dlClick));
     connect(Button_qx, &QPushButton::clicked, this, guard(this, &TForm_xgmm::Button_qxClick));
 }
@@ -63,6 +65,9 @@ void TForm_xgmm::createControls()
     describe(Edit_qrxmm, QStringLiteral("确认新密码"), QStringLiteral("再输入一次新密码"));
     describe(Button_dl, QStringLiteral("确定"), QStringLiteral("修改密码"));
     describe(Button_qx, QStringLiteral("取消"), QStringLiteral("不修改，关闭窗口"));
+    // The new password becomes the data file's key: said before it is set.
+    Label_jg = label("Label_jg", QStringLiteral("密码加密数据文件，忘记后无法恢复！"), 11, 112);
+    describe(Label_jg, QStringLiteral("提示"), QStringLiteral("密码加密数据文件，忘记后无法恢复"));
     setTabOrder(Edit_jmm, Edit_xmm);
     setTabOrder(Edit_xmm, Edit_qrxmm);
     setTabOrder(Edit_qrxmm, Button_dl);
@@ -75,18 +80,18 @@ void TForm_xgmm::Button_dlClick()
     MessagePresenter& boxes = MessagePresenter::instance();
     if (!m_account.accepts(Edit_jmm->text())) {
         boxes.information(QStringLiteral("密码错误,请重新输入!"));
-        Edit_jmm->clear();
+        Edit_jmm->wipe();
         Edit_jmm->setFocus();
         return;
     }
     if (Edit_xmm->text() != Edit_qrxmm->text()) {
         boxes.information(QStringLiteral("您两次输入的新密码不匹配,请重新输入!"));
-        Edit_xmm->clear();
-        Edit_qrxmm->clear();
+        Edit_xmm->wipe();
+        Edit_qrxmm->wipe();
         Edit_xmm->setFocus();
         return;
     }
-    m_account.setPassword(Edit_xmm->text());
+    PasswordLock::change(*Form_qrn, Edit_xmm->text());
     Edit_jmm->wipe();
     Edit_xmm->wipe();
     Edit_qrxmm->wipe();

@@ -10,7 +10,8 @@ class QPushButton;
 class TableView;
 
 // Changes the account's password once the current one has been given and the new one typed twice
-// alike. Shown modally by the main window's "密码"; frees itself when it closes.
+// alike; the data file is re-keyed with it (the built-in key again for the empty password). Shown modally by
+// the main window's "密码"; frees itself when it closes.
 class TForm_xgmm : public QDialog {
     Q_OBJECT
 public:
@@ -28,6 +29,8 @@ public:
     PasswordEdit* Edit_qrxmm = nullptr;
     QPushButton* Button_dl = nullptr;
     QPushButton* Button_qx = nullptr;
+    // The warning that a forgotten password cannot be recovered.
+    QLabel* Label_jg = nullptr;
 
 private:
     void createControls();

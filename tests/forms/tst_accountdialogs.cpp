@@ -1,3 +1,4 @@
+#include "DataError.h"
 #include "PasswordEdit.h"
 #include "RecordingPresenter.h"
 #include "Startup.h"
@@ -25,7 +26,10 @@ class tst_accountdialogs : public QObject {
     TestDataFile* m_file = nullptr;
     RecordingPresenter* m_boxes = nullptr;
 
-    QList<QVariantList> account() const { return m_file->rows("SELECT \"用户\", \"密码\" FROM \"用户表\""); }
+    QList<QVariantList> account(const FileKey& key = FileKey::builtIn()) const
+    {
+        return m_file->rows("SELECT \"用户\", \"密码\" FROM \"用户表\"", key);
+    }
 
     static void freeClosedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
@@ -130,16 +134,15 @@ private slots:
             << QStringList{};
         QTest::newRow("password")
             << "password"
-            << "修改密码" << QSize(244, 114)
+            << "修改密码" << QSize(244, 134)
             << QVariantMap{{"Label3", QPoint(11, 13)},           {"Edit_jmm", QRect(80, 9, 153, 20)},
                            {"Label2", QPoint(11, 36)},           {"Edit_xmm", QRect(80, 32, 153, 20)},
                            {"Label4", QPoint(11, 58)},           {"Edit_qrxmm", QRect(80, 55, 153, 20)},
-                           {"Button_dl", QRect(80, 81, 60, 25)}, {"Button_qx", QRect(146, 81, 60, 25)}}
-            << QVariantMap{{"Label3", "旧密码:"},
-                           {"Label2", "新密码:"},
-                           {"Label4", "确认新密码:"},
-                           {"Button_dl", "确定"},
-                           {"Button_qx", "取消"}}
+                           {"Button_dl", QRect(80, 81, 60, 25)}, {"Button_qx", QRect(146, 81, 60, 25)},
+                           {"Label_jg", QPoint(11, 112)}}
+            << QVariantMap{{"Label3", "旧密码:"}, {"Label_jg", "密码加密数据文件，忘记后无法恢复！"},
+                           {"Label2", "新密码:"}, {"Label4", "确认新密码:"},
+                           {"Button_dl", "确定"}, {"Button_qx", "取消"}}
             << QStringList{"Edit_jmm", "Edit_xmm", "Edit_qrxmm", "Button_dl", "Button_qx"}
             << QStringList{"Edit_jmm", "Edit_xmm", "Edit_qrxmm"} << QStringList{"Edit_xmm", "Edit_qrxmm"};
     }
@@ -276,9 +279,14 @@ private slots:
                 button(d, "Button_dl")->click();
         }));
         QCOMPARE(m_boxes->log, QStringList{"information: 修改密码成功!"});
-        QCOMPARE(account().first().at(1).toString(), passwordDigest(password));
+        // A password locks the file with itself as the key, the digest kept in step; the empty
+        // password leaves it on the built-in key.
+        const FileKey key = FileKey::forPassword(password);
+        QCOMPARE(account(key).first(), (QVariantList{"张三", passwordDigest(password)}));
         if (password.isEmpty())
             QCOMPARE(account().first().at(1).toString(), QString("bq3oIlnkx2bgahrJ5pm8"));
+        else
+            QVERIFY_THROWS_EXCEPTION(DataError, account());
 
         // The next start asks for the new password, or for none at all.
         m_boxes->log.clear();
@@ -291,6 +299,8 @@ private slots:
             QVERIFY(!Form_dl);
         } else {
             QVERIFY(!Form_qrn->isVisible());
+            // The user name is inside the locked file.
+            QCOMPARE(Form_dl->Edit_yhm->text(), QString());
             typeText(Form_dl->Edit_mm, "abc");
             Form_dl->Button_dl->click();
             QVERIFY(!Form_qrn->isVisible());
@@ -370,8 +380,16 @@ private slots:
     void failedWriteKeepsAccount()
     {
         QFETCH(QString, kind);
-        m_file->exec(
-            "CREATE TRIGGER keep BEFORE UPDATE ON \"用户表\" BEGIN SELECT RAISE(ABORT, 'kept'); END");
+        // A new password rewrites the file under its key: the rewrite fails before the copy
+        // replaces the file.
+        if (kind == "password")
+            Form_qrn->compactionHook = [](Compactor::Step step) {
+                if (step == Compactor::Step::Rename)
+                    throw DataError("kept");
+            };
+        else
+            m_file->exec(
+                "CREATE TRIGGER keep BEFORE UPDATE ON \"用户表\" BEGIN SELECT RAISE(ABORT, 'kept'); END");
         const QList<QVariantList> before = account();
         bool open = false;
         QVERIFY(whileOpen(kind, [&](QDialog* d) {

@@ -1,4 +1,5 @@
 #include "DBGrid.h"
+#include "LockedLogin.h"
 #include "RecordingPresenter.h"
 #include "Startup.h"
 #include "TableView.h"
@@ -138,7 +139,9 @@ INSERT INTO "Quorrin" VALUES ('2024-05-01', '会议', 'x', 1, 0, 'keep'), ('2024
         const QString notData =
             "无法读取数据文件：它不是 Quorrin 的数据文件，或已损坏，或用了另一个密钥加密。"
             "请检查文件，或换用备份。\nfile is encrypted or is not a database\n%1";
-        QTest::newRow("wrong key") << "key" << notData;
+        // Empty: the file may be locked with a password, so the login asks for one.
+        QTest::newRow("wrong key") << "key"
+                                   << "";
         QTest::newRow("foreign file") << "foreign" << notData;
         QTest::newRow("missing table") << "table"
                                        << "no such table: 分组";
@@ -163,6 +166,12 @@ INSERT INTO "Quorrin" VALUES ('2024-05-01', '会议', 'x', 1, 0, 'keep'), ('2024
         }
         const QByteArray before = file.bytes();
         RecordingPresenter boxes;
+        if (message.isEmpty()) {
+            // Nothing opens it, and nothing is written.
+            guessAtLockedLogin(file.programPath(), boxes);
+            QCOMPARE(file.bytes(), before);
+            return;
+        }
         QCOMPARE(Startup::launch(file.programPath()), 1);
         const QString shown = QString(message).replace("%1", file.dataPath()) + ".";
         QCOMPARE(boxes.log, QStringList{"error: " + shown});

@@ -11,7 +11,7 @@
 // every step reported done must be in the file, and the one begun but not done either entirely
 // or not at all.
 //
-// A step without a memo (compaction) reports "-" as its title and tag.
+// A step without a memo (compaction, a change of the key) reports "-" as its title and tag.
 //
 // Memos are told apart by their titles; a memo's content is made from its tag, so a torn write
 // shows as a content that is not the one its tag gives. Every kind of step is one row of
@@ -65,7 +65,12 @@ inline const StepKind kStepKinds[] = {
     {"add", setTag},    // a new memo inserted and posted
     {"delete", remove}, // a memo deleted
     {"compact", keep},  // the data file compacted (Compactor): the memos stay as they are
+    {"rekey", keep},    // the file locked with kPassword or unlocked again (Rekey): the memos stay
 };
+
+// The password the writer locks the file with, every other rekey step; the next one goes back to
+// the built-in key.
+inline const QString kPassword = QStringLiteral("锁pw");
 
 inline const StepKind* kindNamed(const QString& name)
 {

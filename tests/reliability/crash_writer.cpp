@@ -8,9 +8,11 @@
 #include "CrashSteps.h"
 #include "DataError.h"
 #include "DataFile.h"
-#include "DataKey.h"
 #include "Field.h"
+#include "FileKey.h"
+#include "Rekey.h"
 #include "TableView.h"
+#include "Unit_dl.h"
 
 #include <QDate>
 #include <csignal>
@@ -49,12 +51,14 @@ public:
     }
 
     // Chooses the next step: keeps between 10 and 40 memos, otherwise mostly changes them, and
-    // compacts the file about once in thirty steps.
+    // compacts the file and changes its key about once in thirty steps each.
     Step plan()
     {
         const int count = m_memos.recordCount();
         if (count >= 10 && m_random() % 30 == 0)
             return {QStringLiteral("compact"), QStringLiteral("-"), QStringLiteral("-")};
+        if (count >= 10 && m_random() % 30 == 0)
+            return {QStringLiteral("rekey"), QStringLiteral("-"), QStringLiteral("-")};
         const int roll = int(m_random() % 4);
         if (count < 10 || (count < 40 && roll == 0))
             return {QStringLiteral("add"), QStringLiteral("m%1").arg(m_number), tag()};
@@ -84,15 +88,30 @@ public:
             // As the main window's "压缩" does: the connection closes, the file is rewritten and
             // moved into place, and everything reopens on the new file.
             m_connection.close();
-            Compactor(m_path, QByteArray(kDataFileKey)).run();
+            Compactor(m_path, m_key).run();
+            reopen();
+        } else if (step.kind == QLatin1String("rekey")) {
+            // As the password dialog does: the file is locked with the password, or unlocked.
+            const QString password = m_key == FileKey::builtIn() ? kPassword : QString();
+            m_connection.close();
+            Rekey(m_path, m_key, FileKey::forPassword(password), passwordDigest(password)).run();
             reopen();
         }
     }
 
 private:
+    // Opens with whichever key the file has: the built-in key first, as the program does.
     void reopen()
     {
-        m_connection.open(m_path, QByteArray(kDataFileKey));
+        m_key = FileKey::builtIn();
+        try {
+            m_connection.open(m_path, m_key);
+        } catch (const DataError& error) {
+            if (!FileKey::isWrongKey(error))
+                throw;
+            m_key = FileKey::forPassword(kPassword);
+            m_connection.open(m_path, m_key);
+        }
         m_memos.open();
     }
 
@@ -101,6 +120,7 @@ private:
     QString m_path;
     std::mt19937 m_random;
     int m_number;
+    FileKey m_key = FileKey::builtIn();
     Connection m_connection;
     TableView m_memos;
 };

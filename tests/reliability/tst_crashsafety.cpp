@@ -5,10 +5,12 @@
 #include "DataKey.h"
 #include "Database.h"
 #include "FileCheck.h"
+#include "PasswordEdit.h"
 #include "RecordingPresenter.h"
 #include "Startup.h"
 #include "TableView.h"
 #include "TestDataFile.h"
+#include "Unit_dl.h"
 #include "Unit_qrn.h"
 
 #include <QDir>
@@ -68,7 +70,7 @@ private slots:
         QCOMPARE(initial.integrity, QStringLiteral("ok"));
 
         int stepsVerified = 0, cutInFlight = 0, inFlightKept = 0, hotJournals = 0, cutCompactions = 0,
-            leftoverCopies = 0, plantedCopies = 0;
+            leftoverCopies = 0, plantedCopies = 0, cutRekeys = 0, lockedFound = 0;
         QElapsedTimer clock;
         clock.start();
         for (int kill = 0; kill < kills; ++kill) {
@@ -79,10 +81,19 @@ private slots:
             QVERIFY2(writer.waitForStarted(), qPrintable(writer.errorString()));
             // Most kills land while it writes; one in eight while it is still opening the file,
             // which may be rolling back the journal of the previous kill.
-            if (random() % 8 != 0)
+            const unsigned moment = random() % 8;
+            if (moment != 0)
                 while (!writer.canReadLine())
                     QVERIFY2(writer.waitForReadyRead(10000), "the writer did not get ready");
-            QThread::usleep(random() % 20000);
+            if (moment == 1) {
+                // A change of the key derives keys at a high cost and takes far longer than the
+                // other steps: one kill in eight waits for one to begin and lands in it or after.
+                while (!writer.peek(1 << 20).contains("begin rekey"))
+                    QVERIFY2(writer.waitForReadyRead(10000), "the writer changed no key");
+                QThread::usleep(random() % 600000);
+            } else {
+                QThread::usleep(random() % 20000);
+            }
             writer.kill();
             QVERIFY(writer.waitForFinished(10000));
 
@@ -112,15 +123,22 @@ private slots:
                 QVERIFY2(kLeftovers.contains(name), qPrintable("unexpected file " + name));
             hotJournals += int(liveJournal(path));
 
-            const FileContents contents = FileCheck(path).contents();
+            // The file opens with the built-in key or the password, and its digest is the one of
+            // the key it opened with.
+            bool locked = false;
+            const FileContents contents = FileCheck::withEither(path, kPassword, &locked).contents();
+            lockedFound += int(locked);
             QVERIFY2(contents.integrity == QStringLiteral("ok"), qPrintable(contents.integrity));
-            QCOMPARE(contents.tables[DataFile::accountTable], initial.tables[DataFile::accountTable]);
+            QCOMPARE(withoutDigest(contents), withoutDigest(initial));
+            QCOMPARE(contents.tables[DataFile::accountTable].value(0).value(2).toString(),
+                     passwordDigest(locked ? kPassword : QString()));
             QCOMPARE(contents.tables[DataFile::settingsTable], initial.tables[DataFile::settingsTable]);
             QCOMPARE(contents.tables[DataFile::groupTable], initial.tables[DataFile::groupTable]);
             const Memos found = memosIn(contents.tables.value(DataFile::memoTable));
             if (inFlight) {
                 ++cutInFlight;
                 cutCompactions += int(inFlight->kind == QLatin1String("compact"));
+                cutRekeys += int(inFlight->kind == QLatin1String("rekey"));
                 Memos after = memos;
                 kindNamed(inFlight->kind)->apply(after, *inFlight);
                 if (found == after && found != memos) {
@@ -143,19 +161,21 @@ private slots:
                 if (QTest::currentTestFailed())
                     return;
                 // The window saved its settings on the way: they are what later kills keep.
-                initial = FileCheck(path).contents();
+                initial = FileCheck::withEither(path, kPassword).contents();
             }
         }
         qInfo("QUORRIN-FIGURE: crash safety: %d kills survived, %d committed steps verified, %d kills in "
-              "the middle of a step (%d of them found committed, %d in a compaction), %d hot journals "
-              "rolled back, %d leftover compaction copies never read (%d of them holding a planted memo), "
-              "%.1f s",
-              kills, stepsVerified, cutInFlight, inFlightKept, cutCompactions, hotJournals, leftoverCopies,
-              plantedCopies, clock.elapsed() / 1000.0);
+              "the middle of a step (%d of them found committed, %d in a compaction, %d in a change of "
+              "the key), %d files found locked with the password, %d hot journals rolled back, %d leftover "
+              "compaction copies never read (%d of them holding a planted memo), %.1f s",
+              kills, stepsVerified, cutInFlight, inFlightKept, cutCompactions, cutRekeys, lockedFound,
+              hotJournals, leftoverCopies, plantedCopies, clock.elapsed() / 1000.0);
         QVERIFY(stepsVerified > kills);
         // A run of the usual length also cuts compactions short and finds copies to plant in.
         if (kills >= 100) {
             QVERIFY(cutCompactions > 0);
+            QVERIFY(cutRekeys > 0);
+            QVERIFY(lockedFound > 0);
             QVERIFY(plantedCopies > 0);
         }
     }
@@ -190,6 +210,13 @@ private:
 
         RecordingPresenter boxes;
         QCOMPARE(Startup::launch(file.programPath()), 0);
+        if (!Form_qrn->isVisible()) {
+            // The file is locked with the password: the login asks for it.
+            QVERIFY(Form_dl && Form_dl->Edit_yhm->text().isEmpty());
+            Form_dl->Edit_mm->setText(kPassword);
+            Form_dl->Button_dl->click();
+            QVERIFY(Form_qrn->isVisible());
+        }
         const auto shown = [] {
             TableView& view = *Form_qrn->ADOTable_qrn;
             QList<QVariantList> rows;
@@ -207,9 +234,20 @@ private:
         QCOMPARE(describe(afterCompaction), describe(committed));
         QVERIFY(!QFile::exists(copy));
         QVERIFY(!QFile::exists(copy + QStringLiteral("-journal")));
-        const FileContents contents = FileCheck(file.dataPath()).contents();
+        const FileContents contents = FileCheck::withEither(file.dataPath(), kPassword).contents();
         QCOMPARE(contents.integrity, QStringLiteral("ok"));
         QCOMPARE(describe(memosIn(contents.tables.value(DataFile::memoTable))), describe(committed));
+    }
+
+    // The tables that no step changes, with the account's digest (which a change of the key
+    // changes) left out.
+    static FileContents withoutDigest(FileContents contents)
+    {
+        contents.tables.remove(DataFile::memoTable);
+        for (QVariantList& row : contents.tables[DataFile::accountTable])
+            row.removeAt(2);
+        contents.integrity.clear();
+        return contents;
     }
 
     // A rollback journal beside the file whose header is not blank: the next open must roll it back.

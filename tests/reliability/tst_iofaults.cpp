@@ -7,12 +7,15 @@
 #include "Field.h"
 #include "FileCheck.h"
 #include "ProcessProtection.h"
+#include "PasswordEdit.h"
 #include "RecordingPresenter.h"
 #include "Startup.h"
 #include "TableView.h"
 #include "TestDataFile.h"
+#include "Unit_dl.h"
 #include "Unit_fz.h"
 #include "Unit_qrn.h"
+#include "Unit_xgmm.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -248,6 +251,47 @@ const QMap<QString, Operation>& operations()
               if (!settingsPending())
                   settingsSaved(contents);
           }}},
+        {QStringLiteral("password"),
+         {[](Round& round) {
+              // Locks the file with a new password, or, when it is locked, clears the password:
+              // either way the file is rewritten under its new key.
+              const FileKey& key = Form_qrn->fileKey;
+              round.title = key == FileKey::builtIn() ? QString() : QString::fromUtf8(key.passphrase());
+              round.content = round.title.isEmpty() ? QStringLiteral("锁") + round.marker : QString();
+              round.shown = memos()->recordCount();
+          },
+          // The password dialog as the main window's "密码" shows it, filled in and confirmed; after
+          // a failure it is still open with what was typed, and "确定" is pressed again.
+          [](const Round& round) {
+              if (!Form_xgmm) {
+                  (new TForm_xgmm(*Form_qrn->ADOTable_yhb, Form_qrn))->show();
+                  Form_xgmm->Edit_jmm->setText(round.title);
+                  Form_xgmm->Edit_xmm->setText(round.content);
+                  Form_xgmm->Edit_qrxmm->setText(round.content);
+              }
+              Form_xgmm->Button_dl->click();
+          },
+          [](const Round& round) {
+              return Form_xgmm && Form_xgmm->Edit_xmm->text() == round.content && noCompactionCopy() &&
+                     Form_qrn->fileKey == FileKey::forPassword(round.title) && memos()->isOpen() &&
+                     memos()->recordCount() == round.shown;
+          },
+          [](const Round& round, FileContents& contents) {
+              QVERIFY(noCompactionCopy());
+              QVERIFY(Form_qrn->fileKey == FileKey::forPassword(round.content));
+              contents.tables[DataFile::accountTable][0][2] = passwordDigest(round.content);
+              settingsSaved(contents);
+          },
+          // The box that tells of a success is the dialog's own answer, not a failure.
+          [] {
+              static_cast<RecordingPresenter&>(MessagePresenter::instance())
+                  .log.removeAll(QStringLiteral("information: 修改密码成功!"));
+              QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+          },
+          [](const Round&, FileContents& contents) {
+              if (!settingsPending())
+                  settingsSaved(contents);
+          }}},
     };
     return table;
 }
@@ -300,7 +344,7 @@ class tst_iofaults : public QObject {
     // shows what the file holds.
     void checkFile(const FileContents& expected)
     {
-        FileCheck check(file->dataPath());
+        FileCheck check(file->dataPath(), Form_qrn->fileKey);
         QCOMPARE(check.contents(), expected);
         for (TableView* view : {Form_qrn->ADOTable_yhb, Form_qrn->ADOTable_chshh, Form_qrn->ADOTable_qrn,
                                 Form_qrn->ADOTable_fz, Form_qrn->ADOTable_zhdfz}) {

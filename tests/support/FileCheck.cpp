@@ -1,7 +1,7 @@
 #include "FileCheck.h"
 
+#include "DataError.h"
 #include "DataFile.h"
-#include "DataKey.h"
 #include "Database.h"
 #include "FieldValue.h"
 #include "Statement.h"
@@ -22,9 +22,24 @@ QVariant toVariant(const FieldValue& v)
 
 } // namespace
 
-FileCheck::FileCheck(const QString& path)
+FileCheck::FileCheck(const QString& path, const FileKey& key)
 {
-    m_connection.open(path, QByteArray(kDataFileKey));
+    m_connection.open(path, key);
+}
+
+FileCheck FileCheck::withEither(const QString& path, const QString& password, bool* locked)
+{
+    if (locked)
+        *locked = false;
+    try {
+        return FileCheck(path);
+    } catch (const DataError& error) {
+        if (!FileKey::isWrongKey(error))
+            throw;
+    }
+    if (locked)
+        *locked = true;
+    return FileCheck(path, FileKey::forPassword(password));
 }
 
 FileContents FileCheck::contents() const

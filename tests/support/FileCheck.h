@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "FileContents.h"
+#include "FileKey.h"
 
 #include <QString>
 
@@ -11,7 +12,9 @@ class TableView;
 // write is rolled back first), for checking what the file holds and what views show of it.
 class FileCheck {
 public:
-    explicit FileCheck(const QString& path);
+    explicit FileCheck(const QString& path, const FileKey& key = FileKey::builtIn());
+    // The file opened with the built-in key or, when that is the wrong key, with password's.
+    static FileCheck withEither(const QString& path, const QString& password, bool* locked = nullptr);
 
     FileContents contents() const;
     // Compares what a view shows with a view opened here with the same filter and sort: the same

@@ -32,9 +32,9 @@ void TestDataFile::exec(const QString& sql) const
     db.exec(sql.toUtf8().constData());
 }
 
-QList<QVariantList> TestDataFile::rows(const QString& sql) const
+QList<QVariantList> TestDataFile::rows(const QString& sql, const FileKey& key) const
 {
-    Database db(dataPath(), QByteArray(kDataFileKey));
+    Database db(dataPath(), key);
     Statement statement(db, sql);
     QList<QVariantList> result;
     while (statement.step()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileKey.h"
+
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -18,8 +20,8 @@ public:
 
     // Runs SQL (several statements allowed) on the file with the key.
     void exec(const QString& sql) const;
-    // The rows of a query, each as a list of values (NULL as an invalid QVariant).
-    QList<QVariantList> rows(const QString& sql) const;
+    // The rows of a query, each as a list of values (NULL as an invalid QVariant), read with key.
+    QList<QVariantList> rows(const QString& sql, const FileKey& key = FileKey::builtIn()) const;
     QVariant scalar(const QString& sql) const;
     // Replaces the memos with rows (date, title, content, group), in this stored order.
     void setMemos(const QList<QVariantList>& memos) const;

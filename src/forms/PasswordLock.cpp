@@ -1,0 +1,64 @@
+#include "PasswordLock.h"
+
+#include "DataError.h"
+#include "FileKey.h"
+#include "Rekey.h"
+#include "Unit_dl.h"
+#include "Unit_qrn.h"
+
+#include <QFile>
+
+namespace {
+
+// An unencrypted SQLite file begins with the engine's own header, which an encrypted file never
+// shows: such a file is never one locked with a password.
+bool isPlainDatabase(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3", 16);
+}
+
+} // namespace
+
+bool PasswordLock::openAtStart(TForm_qrn& window)
+{
+    if (unlock(window, QString()))
+        return true;
+    // No password can open it: the engine's error is reported as it is.
+    if (isPlainDatabase(window.dataFilePath()))
+        window.FormCreate();
+    return false;
+}
+
+bool PasswordLock::unlock(TForm_qrn& window, const QString& password)
+{
+    window.fileKey = FileKey::forPassword(password);
+    try {
+        window.FormCreate();
+        return true;
+    } catch (const DataError& error) {
+        window.fileKey = FileKey::builtIn();
+        if (!FileKey::isWrongKey(error))
+            throw;
+    }
+    // The key is refused before anything is read or written: the views stay closed.
+    window.ADOConnection_qrn.close();
+    return false;
+}
+
+void PasswordLock::change(TForm_qrn& window, const QString& newPassword)
+{
+    const FileKey newKey = FileKey::forPassword(newPassword);
+    window.rewriteDataFile([&] {
+        Rekey rekey(window.dataFilePath(), window.fileKey, newKey, passwordDigest(newPassword));
+        try {
+            rekey.run(window.rewriteSteps());
+        } catch (...) {
+            // Only the folder's flush failed: the file under the name already has the new key.
+            if (rekey.replaced())
+                window.fileKey = newKey;
+            throw;
+        }
+        window.fileKey = newKey;
+    });
+}

@@ -1,0 +1,148 @@
+#include "DataKey.h"
+#include "FileKey.h"
+#include "PasswordEdit.h"
+#include "RecordingPresenter.h"
+#include "Startup.h"
+#include "TableView.h"
+#include "TestDataFile.h"
+#include "TypeText.h"
+#include "Unit_dl.h"
+#include "Unit_qrn.h"
+#include "Unit_xgmm.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QtTest>
+
+// A password locks the data file: its life through the real windows (set, restart, wrong, right,
+// compaction, clear), with the file read back by the sqlcipher command-line tool as the README
+// tells a user to open it.
+class tst_passwordlock : public QObject {
+    Q_OBJECT
+
+    static void freeClosedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    // What the sqlcipher tool prints for query on path, keyed with passphrase at kdfIter (none:
+    // SQLCipher 3's default), and whether it succeeded.
+    static QPair<bool, QString> sqlcipher(const QString& path, const QString& passphrase, int kdfIter,
+                                          const QString& query)
+    {
+        QString script = QStringLiteral("PRAGMA key = '%1';\n").arg(passphrase);
+        if (kdfIter)
+            script += QStringLiteral("PRAGMA kdf_iter = %1;\n").arg(kdfIter);
+        script += query + '\n';
+        QProcess tool;
+        tool.start(QStringLiteral("sqlcipher"), {QStringLiteral("-batch"), path});
+        if (!tool.waitForStarted())
+            return {false, QStringLiteral("sqlcipher did not start: ") + tool.errorString()};
+        tool.write(script.toUtf8());
+        tool.closeWriteChannel();
+        tool.waitForFinished(60000);
+        const QString out = QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+        const QString err = QString::fromUtf8(tool.readAllStandardError()).trimmed();
+        return {tool.exitCode() == 0 && err.isEmpty(), err.isEmpty() ? out : err};
+    }
+
+    // The titles and the account's digest as the tool reads them with the password's key.
+    static QPair<bool, QString> readWithPassword(const TestDataFile& file, const QString& password)
+    {
+        return sqlcipher(
+            file.dataPath(), password, FileKey::passwordKdfIter,
+            "SELECT group_concat(\"标题\", ',') FROM \"Quorrin\"; SELECT \"密码\" FROM \"用户表\";");
+    }
+    static QPair<bool, QString> readWithBuiltInKey(const TestDataFile& file)
+    {
+        return sqlcipher(
+            file.dataPath(), kDataFileKey, 0,
+            "SELECT group_concat(\"标题\", ',') FROM \"Quorrin\"; SELECT \"密码\" FROM \"用户表\";");
+    }
+
+    // The password dialog, as "密码" shows it, with old, new and new again typed and "确定" pressed.
+    static void changePassword(const QString& oldPassword, const QString& newPassword)
+    {
+        (new TForm_xgmm(*Form_qrn->ADOTable_yhb, Form_qrn))->show();
+        typeText(Form_xgmm->Edit_jmm, oldPassword);
+        typeText(Form_xgmm->Edit_xmm, newPassword);
+        typeText(Form_xgmm->Edit_qrxmm, newPassword);
+        Form_xgmm->Button_dl->click();
+        freeClosedWindows();
+    }
+
+    static void restart(const TestDataFile& file)
+    {
+        delete Form_qrn;
+        freeClosedWindows();
+        QCOMPARE(Startup::launch(file.programPath()), 0);
+    }
+
+private slots:
+    void lifecycle()
+    {
+        TestDataFile file;
+        file.exec("UPDATE \"用户表\" SET \"用户\" = '张三'");
+        file.setMemos({{"2024-05-01", "第一条", "机密内容一", 1}, {"2024-05-02", "second", "secret two", 1}});
+        const QString titles = "第一条,second";
+        const QString password = "开门 pw'1";
+        RecordingPresenter boxes;
+
+        // Set: the file is keyed with the password, and only with it.
+        restart(file);
+        QVERIFY(Form_qrn->isVisible());
+        changePassword("", password);
+        QCOMPARE(boxes.log, QStringList{"information: 修改密码成功!"});
+        QVERIFY(!Form_xgmm);
+        QCOMPARE(Form_qrn->ADOTable_qrn->recordCount(), 2);
+        QString quoted = password;
+        quoted.replace("'", "''");
+        QCOMPARE(readWithPassword(file, quoted), qMakePair(true, titles + "\n" + passwordDigest(password)));
+        const auto builtIn = readWithBuiltInKey(file);
+        QVERIFY2(!builtIn.first && builtIn.second.contains("file is encrypted or is not a database"),
+                 qPrintable(builtIn.second));
+        // The cost is part of the key: the password at SQLCipher 3's default cost opens nothing.
+        QVERIFY(!sqlcipher(file.dataPath(), quoted, 0, "SELECT count(*) FROM \"Quorrin\";").first);
+
+        // Restart: the login shows no user name; a wrong password is refused with the login's own
+        // box and writes nothing; the right one opens the file.
+        restart(file);
+        QVERIFY(Form_dl && Form_dl->isVisible() && !Form_qrn->isVisible());
+        QCOMPARE(Form_dl->Edit_yhm->text(), QString());
+        const QByteArray before = file.bytes();
+        boxes.log.clear();
+        for (const QString& wrong :
+             {QString("开门 pw'2"), QString(), QString("kqlmtpxcvnhfarsoue"), QString("x")}) {
+            typeText(Form_dl->Edit_mm, wrong);
+            Form_dl->Button_dl->click();
+            QVERIFY(!Form_qrn->isVisible());
+            QCOMPARE(Form_dl->Edit_mm->text(), QString());
+        }
+        const QString wrongBox = "information: 密码错误,请重新输入!";
+        QCOMPARE(boxes.log.size(), 5);
+        QCOMPARE(boxes.log.mid(0, 4), QStringList(4, wrongBox));
+        QVERIFY(boxes.log[4].startsWith("information: 如果重试仍无法进入系统"));
+        QCOMPARE(file.bytes(), before);
+        typeText(Form_dl->Edit_mm, password);
+        Form_dl->Button_dl->click();
+        QVERIFY(Form_qrn->isVisible());
+        QCOMPARE(Form_qrn->ADOTable_qrn->recordCount(), 2);
+        QCOMPARE(Form_qrn->ADOTable_yhb->fieldByName("用户").asString(), QString("张三"));
+
+        // Compaction keeps the key.
+        boxes.log.clear();
+        Form_qrn->Button_ys->click();
+        QVERIFY2(boxes.log.isEmpty(), qPrintable(boxes.log.join('\n')));
+        QCOMPARE(readWithPassword(file, quoted).first, true);
+
+        // Clear (empty, twice): back on the built-in key, and the next start lets the user in.
+        changePassword(password, "");
+        QCOMPARE(boxes.log, QStringList{"information: 修改密码成功!"});
+        QCOMPARE(readWithBuiltInKey(file), qMakePair(true, titles + "\n" + passwordDigest("")));
+        QVERIFY(!readWithPassword(file, quoted).first);
+        restart(file);
+        QVERIFY(Form_qrn->isVisible());
+        delete Form_qrn;
+    }
+};
+
+QTEST_MAIN(tst_passwordlock)
+#include "tst_passwordlock.moc"
