@@ -206,6 +206,8 @@ void BenchRun::measureSearches()
     const Search searches[] = {
         {"search 标题, one group", kTitle, MemoGenerator::titleNeedle, 1},
         {"search 标题, all memos", kTitle, MemoGenerator::titleNeedle, -1},
+        {"search 标题 by pinyin, one group", kTitle, MemoGenerator::titlePinyin, 1},
+        {"search 标题 by pinyin, all memos", kTitle, MemoGenerator::titlePinyin, -1},
         {"search 内容, one group", kContent, MemoGenerator::contentNeedle, 1},
         {"search 内容, all memos", kContent, MemoGenerator::contentNeedle, -1},
     };

@@ -24,6 +24,14 @@ const QString kGroupField = QStringLiteral("分组");
 const QString kTitleField = QStringLiteral("标题");
 const QString kContentField = QStringLiteral("内容");
 const QString kMarkField = QStringLiteral("筛选");
+const QString kDateField = QStringLiteral("日期");
+
+// The pinyin test of a title search: active when the title is searched, inactive otherwise.
+PinyinMatch titlePinyin(const Filter& filter)
+{
+    const bool title = filter.kind() == Filter::Kind::TitleOrContentContains || filter.field() == kTitleField;
+    return PinyinMatch(title ? filter.text() : QString());
+}
 
 } // namespace
 
@@ -37,6 +45,7 @@ TableView::TableView(const QString& name, Connection& connection, const QString&
 {
     for (const FieldDef& f : m_fields)
         m_fieldNames << f.name;
+    m_titleField = fieldIndex(kTitleField);
     m_connection.attach(this);
 }
 
@@ -105,6 +114,7 @@ void TableView::open()
     }
     emit aboutToReset();
     m_rows = std::move(rows);
+    m_pinyinKeys.clear();
     m_sorter.reset();
     m_state = State::Browse;
     m_modified = false;
@@ -121,6 +131,7 @@ void TableView::close()
         return;
     emit aboutToReset();
     m_rows.reset(0);
+    m_pinyinKeys.clear();
     m_visible.clear();
     m_visible.shrink_to_fit();
     m_sorter.clear();
@@ -156,13 +167,16 @@ bool TableView::matches(int row) const
         return !group.isNull() && group.toInt() == m_filter.group();
     }
     case Filter::Kind::FieldContains:
-        return TextMatch(m_filter.text()).foundIn(cell(m_filter.field()).text());
+        return TextMatch(m_filter.text()).foundIn(cell(m_filter.field()).text()) ||
+               titleSpells(titlePinyin(m_filter), row);
     case Filter::Kind::GroupAndFieldContains:
         return cell(kGroupField).toInt() == m_filter.group() &&
-               TextMatch(m_filter.text()).foundIn(cell(m_filter.field()).text());
+               (TextMatch(m_filter.text()).foundIn(cell(m_filter.field()).text()) ||
+                titleSpells(titlePinyin(m_filter), row));
     case Filter::Kind::TitleOrContentContains: {
         const TextMatch match(m_filter.text());
-        return match.foundIn(cell(kTitleField).text()) || match.foundIn(cell(kContentField).text());
+        return match.foundIn(cell(kTitleField).text()) || match.foundIn(cell(kContentField).text()) ||
+               titleSpells(titlePinyin(m_filter), row);
     }
     case Filter::Kind::Marked:
         return cell(kMarkField).toFieldValue().toBool();
@@ -170,6 +184,12 @@ bool TableView::matches(int row) const
         return cell(kGroupField).toFieldValue().toString() != m_filter.text();
     }
     return true;
+}
+
+bool TableView::titleSpells(const PinyinMatch& pinyin, int row) const
+{
+    return pinyin.isActive() && m_titleField >= 0 &&
+           pinyin.foundIn(m_pinyinKeys.key(row, m_rows.cell(row, m_titleField).text()));
 }
 
 void TableView::rebuild()
@@ -203,6 +223,7 @@ void TableView::rebuild()
     case Filter::Kind::GroupAndFieldContains:
     case Filter::Kind::TitleOrContentContains: {
         const TextMatch match(m_filter.text());
+        const PinyinMatch pinyin = titlePinyin(m_filter);
         const bool both = m_filter.kind() == Filter::Kind::TitleOrContentContains;
         const Cell* first = m_rows.column(fieldIndex(both ? kTitleField : m_filter.field()));
         const Cell* second = both ? m_rows.column(fieldIndex(kContentField)) : nullptr;
@@ -226,7 +247,8 @@ void TableView::rebuild()
                     __builtin_prefetch(next.data() + at);
             }
             const int i = rows[k];
-            if (match.foundIn(first[i].text()) || (second && match.foundIn(second[i].text())))
+            if (match.foundIn(first[i].text()) || (second && match.foundIn(second[i].text())) ||
+                titleSpells(pinyin, i))
                 m_visible.push_back(i);
         }
         break;
@@ -236,6 +258,11 @@ void TableView::rebuild()
             if (!m_rows.isDeleted(i) && matches(i))
                 m_visible.push_back(i);
         break;
+    }
+    // The date view narrows whatever the filter keeps.
+    if (!m_dates.isAll()) {
+        const Cell* dates = m_rows.column(fieldIndex(kDateField));
+        std::erase_if(m_visible, [&](int i) { return !m_dates.contains(dates[i]); });
     }
     applySort();
 }
@@ -303,6 +330,24 @@ void TableView::setFilter(const Filter& filter)
     checkBrowseMode();
     emit aboutToReset();
     m_filter = filter;
+    rebuildAtFirstRow();
+    emit resetDone();
+    emit currentChanged();
+}
+
+void TableView::setDateRange(const DateRange& range)
+{
+    if (range == m_dates)
+        return;
+    if (!range.isAll() && fieldIndex(kDateField) < 0)
+        fail(QStringLiteral("Field '%1' not found").arg(kDateField));
+    if (!isOpen()) {
+        m_dates = range;
+        return;
+    }
+    checkBrowseMode();
+    emit aboutToReset();
+    m_dates = range;
     rebuildAtFirstRow();
     emit resetDone();
     emit currentChanged();
@@ -486,6 +531,7 @@ void TableView::post()
                     m_rows.set(rowIndex, int(f), m_buffer[f]);
                     m_sorter.valueChanged(rowIndex, int(f));
                 }
+            m_pinyinKeys.forget(rowIndex);
         }
         m_buffer.clear();
         m_changed.clear();
@@ -601,6 +647,8 @@ void TableView::exchangeRows(int a, int b)
         m_sorter.valueChanged(first, f);
         m_sorter.valueChanged(second, f);
     }
+    m_pinyinKeys.forget(first);
+    m_pinyinKeys.forget(second);
     emit rowChanged(a);
     emit rowChanged(b);
     emit afterPost();
@@ -621,13 +669,14 @@ int TableView::markMatches(qint64 group, const QString& text)
     };
     std::vector<Change> changes;
     const TextMatch match(text);
+    const PinyinMatch pinyin(text);
     for (int i = 0; i < m_rows.rowCount(); ++i) {
         if (m_rows.isDeleted(i))
             continue;
         const Cell& old = marks[i];
-        const bool found =
-            SqlSemantics::equalsInteger(groups[i], group) &&
-            (SqlSemantics::contains(titles[i], match) || SqlSemantics::contains(contents[i], match));
+        const bool found = SqlSemantics::equalsInteger(groups[i], group) &&
+                           (SqlSemantics::contains(titles[i], match) ||
+                            SqlSemantics::contains(contents[i], match) || titleSpells(pinyin, i));
         if (found) {
             if (!old.isInteger() || old.integer() != 1)
                 changes.push_back({i, true});

@@ -1,6 +1,7 @@
 #include "Unit_qrn.h"
 
 #include "ClickLabel.h"
+#include "Clock.h"
 #include "ColumnSort.h"
 #include "DBComboBox.h"
 #include "DBEdit.h"
@@ -10,6 +11,7 @@
 #include "DataError.h"
 #include "DataFile.h"
 #include "DataKey.h"
+#include "DateViewMenu.h"
 #include "Field.h"
 #include "Filter.h"
 #include "FontSettings.h"
@@ -151,6 +153,7 @@ void TForm_qrn::createControls()
     DBGrid_bg->bind(ADOTable_qrn, {{QStringLiteral("日期"), QStringLiteral("日期"), 63},
                                    {QStringLiteral("标题"), QStringLiteral("标题"), 251}});
     DBGrid_bg->setDeleteCheck([] { return true; });
+    dateViews = new DateViewMenu(DBGrid_bg);
 
     Label_zd = placeControl(new QLabel(QStringLiteral("转到->"), this), "Label_zd", 362, 31, 40, 13);
     Label_zd->setFont(song13);
@@ -225,6 +228,7 @@ void TForm_qrn::connectHandlers()
     connect(Button_mm, &QPushButton::clicked, this, guard(this, &TForm_qrn::Button_mmClick));
 
     connect(DBGrid_bg, &DBGrid::titleClicked, this, guard(this, &TForm_qrn::DBGrid_bgTitleClick));
+    connect(dateViews, &DateViewMenu::chosen, this, guard(this, &TForm_qrn::DBGrid_bgDateViewClick));
     connect(DBEdit_ssnr, &DBEdit::clicked, this, guard(this, &TForm_qrn::DBEdit_ssnrClick));
     connect(DBEdit_ssnr, &DBEdit::doubleClicked, this, guard(this, &TForm_qrn::DBEdit_ssnrDblClick));
     connect(DBEdit_ssnr, &QLineEdit::returnPressed, this,
@@ -307,13 +311,13 @@ void TForm_qrn::DBLookupComboBox_fzClick()
 
 void TForm_qrn::Button_zjClick()
 {
-    MemoGroups(*this).addMemo(QDate::currentDate());
+    MemoGroups(*this).addMemo(Clock::today());
 }
 
 void TForm_qrn::Label_dayClick()
 {
     MemoGroups groups(*this);
-    groups.addMemo(QDate::currentDate().addDays(groups.dayOffset()));
+    groups.addMemo(Clock::today().addDays(groups.dayOffset()));
 }
 
 void TForm_qrn::Label_dayMouseMove()
@@ -365,8 +369,20 @@ void TForm_qrn::shuaxin()
 {
     DataGridModel* grid = DBGrid_bg->gridModel();
     const QString spec = ADOTable_qrn->sort();
-    for (int column = 0; column < grid->columnCount(); ++column)
-        grid->setColumnTitle(column, ColumnSort::title(grid->column(column).field, spec));
+    for (int column = 0; column < grid->columnCount(); ++column) {
+        const QString& field = grid->column(column).field;
+        QString title = ColumnSort::title(field, spec);
+        // A narrowing date view shows in the date column's title, after the field name.
+        if (field == QStringLiteral("日期"))
+            title.insert(field.size(), DateViewMenu::titleSuffix(dateViews->view()));
+        grid->setColumnTitle(column, title);
+    }
+}
+
+void TForm_qrn::DBGrid_bgDateViewClick()
+{
+    ADOTable_qrn->setDateRange(DateViewMenu::range(dateViews->view(), Clock::today()));
+    shuaxin();
 }
 
 void TForm_qrn::DBEdit_ssnrClick()
@@ -541,7 +557,7 @@ void TForm_qrn::FormResize()
 
 void TForm_qrn::FormPaint()
 {
-    setWindowTitle(MainLayout::caption(QDate::currentDate()));
+    setWindowTitle(MainLayout::caption(Clock::today()));
 }
 
 void TForm_qrn::resizeEvent(QResizeEvent* event)

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class ClickLabel;
+class DateViewMenu;
 class DBComboBox;
 class DBEdit;
 class DBGrid;
@@ -71,6 +72,8 @@ public:
     QLabel* Label_bh = nullptr;
     DBEdit* DBEdit_ssnr = nullptr;
     DBMemo* DBMemo_nr = nullptr;
+    // The memo grid's right-click menu of date views.
+    DateViewMenu* dateViews = nullptr;
     // The hidden menu's two commands, answering Ctrl+S and Ctrl+A anywhere in the window.
     QAction* menu_bc = nullptr;
     QAction* menu_qx = nullptr;
@@ -101,6 +104,8 @@ public:
     void DBEdit_ssnrDblClick();
     void shaixuan();
     void ADOTable_qrnAfterPost();
+    // The grid's right-click date views: the chosen one narrows the memo view from today.
+    void DBGrid_bgDateViewClick();
     // Saved view settings, layout and caption, About box, compaction.
     void restoreSettings();
     void baocun();
