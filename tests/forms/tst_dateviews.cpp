@@ -1,4 +1,5 @@
 #include "Clock.h"
+#include "DBComboBox.h"
 #include "DBEdit.h"
 #include "DBGrid.h"
 #include "DataGridModel.h"
@@ -124,7 +125,7 @@ private slots:
         QCOMPARE(dateTitle(), QString("日期 ▲"));
         chooseView(view);
         QCOMPARE(shownDates(), shown);
-        QCOMPARE(dateTitle(), title);
+        QCOMPARE(dateTitle(), title + " ▲");
         // A title click keeps the view in the title beside the sort mark.
         Form_qrn->DBGrid_bg->setSelectedColumn(0);
         Form_qrn->DBGrid_bgTitleClick();

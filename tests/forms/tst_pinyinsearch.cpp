@@ -51,7 +51,8 @@ private slots:
         };
         const QList<Case> cases{
             {"initials", "nzzj", {"年终总结"}, {"杂记"}},
-            {"initials inside", "zj", {"年终总结", "Q3总结"}, {}},
+            {"inside, whole syllable then initials", "zhongzj", {"年终总结"}, {}},
+            {"initials of two characters", "zj", {"年终总结", "Q3总结", "杂记", "年终奖"}, {}},
             {"full syllables", "nianzhong", {"年终总结", "年终奖"}, {}},
             {"last cut short", "zongj", {"年终总结", "Q3总结"}, {}},
             {"upper case", "NianZhongZ", {"年终总结"}, {}},
@@ -65,14 +66,14 @@ private slots:
             {"Chinese text literal", "年终", {"年终总结", "年终奖"}, {"杂记"}},
         };
         for (const Case& c : cases)
-            for (const QString field : {QStringLiteral("标题"), QStringLiteral("综合")})
+            for (const QString& field : {QStringLiteral("标题"), QStringLiteral("综合")})
                 for (const int group : {3, 0}) {
                     QStringList shown;
                     for (const Memo& m : memos())
                         if ((group == 0 || m.group == group) &&
                             (c.titles.contains(m.title) || (field == "综合" && c.contents.contains(m.title))))
                             shown << m.title;
-                    QTest::addRow("%s, %s, %s", c.name, qPrintable(field), group ? "one group" : "全部")
+                    QTest::addRow("%s, %s, %s", c.name, qUtf8Printable(field), group ? "one group" : "全部")
                         << field << group << c.text << shown;
                 }
     }
