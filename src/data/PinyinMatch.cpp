@@ -37,6 +37,9 @@ PinyinMatch::PinyinMatch(const QString& text)
         letters += char(u);
     }
     m_letters = letters;
+    for (int syllable = 1; syllable < PinyinTable::count(); ++syllable)
+        if (fits(PinyinTable::initial(syllable), m_letters[0]))
+            m_starts[size_t(syllable >> 6)] |= std::uint64_t(1) << (syllable & 63);
 }
 
 bool PinyinMatch::foundIn(QByteArrayView utf8) const
@@ -54,18 +57,21 @@ bool PinyinMatch::foundIn(std::span<const std::uint16_t> key) const
         return false;
     const int total = int(m_letters.size());
     const char* typed = m_letters.constData();
-    const char first = typed[0];
+    const auto startsRun = [this](std::uint16_t syllable) {
+        return (m_starts[syllable >> 6] >> (syllable & 63)) & 1;
+    };
     // Bit p set: a run of characters ending at the current one spells the first p letters. Bit 0
     // is always set, as every character may start a run.
     std::uint64_t reached = 1;
     for (const std::uint16_t syllable : key) {
-        if (syllable == 0) {
+        // Most characters only start a run, and most of those not with the first letter typed.
+        if (reached == 1) {
+            if (!startsRun(syllable))
+                continue;
+        } else if (syllable == 0) {
             reached = 1;
             continue;
         }
-        // Most characters only start a run, and most of those not with the first letter typed.
-        if (reached == 1 && !fits(PinyinTable::initial(syllable), first))
-            continue;
         const std::string_view reading = PinyinTable::text(syllable);
         // From each place reached, this character spells on: its whole syllable, its initial, or
         // the rest of the text when that is the start of its syllable.

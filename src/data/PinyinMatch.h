@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -30,4 +31,6 @@ public:
 
 private:
     QByteArray m_letters; // lower case
+    // Bit n set when syllable n may start a run: its initial fits the first letter typed.
+    std::array<std::uint64_t, 8> m_starts{};
 };

@@ -7,6 +7,7 @@ namespace PinyinData {
 extern const char32_t first;
 extern const char32_t last;
 extern const char syllables[][8];
+extern const int syllableCount;
 extern const unsigned char syllableSizes[];
 extern const unsigned short readings[];
 } // namespace PinyinData
@@ -36,6 +37,8 @@ public:
         return {PinyinData::syllables[syllable], PinyinData::syllableSizes[syllable]};
     }
     static char initial(int syllable) { return PinyinData::syllables[syllable][0]; }
+    // Syllables are numbered from 0 up to, not including, count().
+    static int count() { return PinyinData::syllableCount; }
 
     static std::string_view reading(char32_t c) { return text(syllable(c)); }
 };

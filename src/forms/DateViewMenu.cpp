@@ -3,12 +3,32 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QWidget>
+#include <iterator>
 
 namespace {
 
-constexpr DateViewMenu::View kViews[] = {DateViewMenu::View::Today, DateViewMenu::View::Next7Days,
-                                         DateViewMenu::View::Past7Days, DateViewMenu::View::ThisMonth,
-                                         DateViewMenu::View::All};
+struct ViewTexts {
+    DateViewMenu::View view;
+    const char* menu;
+    const char* title; // after the field name in the 日期 column title
+};
+
+// In menu order.
+constexpr ViewTexts kViews[] = {
+    {DateViewMenu::View::Today, "只看今天", "·今天"},
+    {DateViewMenu::View::Next7Days, "未来 7 天", "·未来7天"},
+    {DateViewMenu::View::Past7Days, "过去 7 天", "·过去7天"},
+    {DateViewMenu::View::ThisMonth, "本月", "·本月"},
+    {DateViewMenu::View::All, "全部日期", ""},
+};
+
+const ViewTexts& textsOf(DateViewMenu::View view)
+{
+    for (const ViewTexts& texts : kViews)
+        if (texts.view == view)
+            return texts;
+    return kViews[std::size(kViews) - 1];
+}
 
 } // namespace
 
@@ -17,7 +37,8 @@ DateViewMenu::DateViewMenu(QWidget* widget)
     , m_group(new QActionGroup(this))
 {
     widget->setContextMenuPolicy(Qt::ActionsContextMenu);
-    for (const View view : kViews) {
+    for (const ViewTexts& texts : kViews) {
+        const View view = texts.view;
         auto* action = new QAction(menuText(view), m_group);
         action->setCheckable(true);
         action->setChecked(view == View::All);
@@ -49,34 +70,10 @@ DateRange DateViewMenu::range(View view, QDate today)
 
 QString DateViewMenu::titleSuffix(View view)
 {
-    switch (view) {
-    case View::All:
-        return {};
-    case View::Today:
-        return QStringLiteral("·今天");
-    case View::Next7Days:
-        return QStringLiteral("·未来7天");
-    case View::Past7Days:
-        return QStringLiteral("·过去7天");
-    case View::ThisMonth:
-        return QStringLiteral("·本月");
-    }
-    return {};
+    return QString::fromUtf8(textsOf(view).title);
 }
 
 QString DateViewMenu::menuText(View view)
 {
-    switch (view) {
-    case View::All:
-        return QStringLiteral("全部日期");
-    case View::Today:
-        return QStringLiteral("只看今天");
-    case View::Next7Days:
-        return QStringLiteral("未来 7 天");
-    case View::Past7Days:
-        return QStringLiteral("过去 7 天");
-    case View::ThisMonth:
-        return QStringLiteral("本月");
-    }
-    return {};
+    return QString::fromUtf8(textsOf(view).menu);
 }
