@@ -51,6 +51,19 @@ double timed(F&& f)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// The least work, in milliseconds, a side's timed runs of one operation add up to.
+constexpr double kLeastWork = 50;
+// An operation on memory that takes a tenth of a millisecond stops there all the same.
+constexpr int kMostRounds = 1000;
+
+bool enoughWork(const std::vector<double>& times)
+{
+    double total = 0;
+    for (const double t : times)
+        total += t;
+    return times.empty() || total >= kLeastWork;
+}
+
 double median(std::vector<double> values)
 {
     if (values.empty())
@@ -100,8 +113,12 @@ Measurement& BenchRun::measure(const Operation& operation)
         }
     };
     // Which side goes first alternates, so neither always meets the disk or the caches as the
-    // other left them.
-    for (int i = 0; i < count; ++i) {
+    // other left them. An operation with as many runs as it likes goes on until the runs of each
+    // side add up to enough work that the clock's grain and the odd interruption cannot move the
+    // median.
+    const bool open = operation.repetitions == 0;
+    for (int i = 0;
+         i < count || (open && i < kMostRounds && !(enoughWork(oursTimes) && enoughWork(rawTimes))); ++i) {
         if (i % 2 == 0) {
             runOurs();
             runRaw(i);
@@ -273,7 +290,11 @@ void BenchRun::measureSorts()
     };
     std::vector<std::vector<double>> ours(std::size(sorts)), raw(std::size(sorts));
     progress(QStringLiteral("  sorts ..."));
-    for (int i = 0; i < m_repetitions; ++i) {
+    const auto enoughSorts = [&] {
+        return std::all_of(ours.begin(), ours.end(), enoughWork) &&
+               std::all_of(raw.begin(), raw.end(), enoughWork);
+    };
+    for (int i = 0; i < m_repetitions || (i < kMostRounds && !enoughSorts()); ++i) {
         for (int k = 0; k < oursPerRaw; ++k) {
             memos.close();
             memos.setSort(QStringLiteral("日期 DESC"));

@@ -2,33 +2,10 @@
 
 #include <cstdio>
 
-namespace {
-
-void say(const char* kind, const QString& text)
+bool QuietPresenter::present(const Box& box)
 {
-    std::fprintf(stderr, "%s: %s\n", kind, text.toLocal8Bit().constData());
-}
-
-} // namespace
-
-void QuietPresenter::error(const QString& text)
-{
-    say("error", text);
-}
-
-void QuietPresenter::information(const QString& text)
-{
-    say("information", text);
-}
-
-bool QuietPresenter::question(const QString& text)
-{
-    say("question (answered no)", text);
-    return false;
-}
-
-bool QuietPresenter::confirm(const QString& text)
-{
-    say("confirm (answered no)", text);
+    const bool asks = box.buttons != Box::Buttons::Ok;
+    std::fprintf(stderr, "%s%s: %s\n", box.caption.toLocal8Bit().constData(), asks ? " (answered no)" : "",
+                 box.text.toLocal8Bit().constData());
     return false;
 }

@@ -5,9 +5,6 @@
 // Answers every message box at once without showing it: the text goes to standard error and each
 // question is declined, so an unexpected box can never stop an unattended run.
 class QuietPresenter : public MessagePresenter {
-public:
-    void error(const QString& text) override;
-    void information(const QString& text) override;
-    bool question(const QString& text) override;
-    bool confirm(const QString& text) override;
+protected:
+    bool present(const Box& box) override;
 };

@@ -47,8 +47,8 @@ const int kName = 36;
 void ResultTable::printRun(const RunResult& run, int repetitions, int oursPerRaw, int writeRepetitions)
 {
     out(QString());
-    out(QStringLiteral("== %1 memos: medians of %2 runs (Quorrin's operations on memory: %3; single-row "
-                       "writes: %4), times in ms ==")
+    out(QStringLiteral("== %1 memos: medians of at least %2 runs (Quorrin's operations on memory: %3), each "
+                       "side's runs adding up to 50 ms or more; single-row writes: %4; times in ms ==")
             .arg(run.memos)
             .arg(repetitions)
             .arg(repetitions * oursPerRaw)

@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
+#include <QStyle>
+#include <algorithm>
 
 DBGrid::DBGrid(QWidget* parent)
     : QTableView(parent)
@@ -74,6 +77,22 @@ bool DBGrid::hasFocusWithin() const
     return focus && (focus == this || isAncestorOf(focus));
 }
 
+bool DBGrid::leavesGrid(const QKeyEvent* event)
+{
+    return (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+           (event->modifiers() & Qt::ControlModifier);
+}
+
+int DBGrid::columnWidthFor(const QStringList& texts) const
+{
+    int widest = 0;
+    for (const QString& text : texts)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(text));
+    // The cell's text margin on either side and the grid line.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return widest + 2 * margin + 1;
+}
+
 int DBGrid::selectedColumn() const
 {
     const int column = currentIndex().column();
@@ -86,10 +105,9 @@ void DBGrid::setSelectedColumn(int column)
         return;
     m_column = column;
     const int row = m_view->currentRow();
-    m_following = true;
+    const QScopedValueRollback following(m_following, true);
     if (row >= 0)
         setCurrentIndex(m_model->index(row, column));
-    m_following = false;
 }
 
 void DBGrid::editCurrentCell()
@@ -98,9 +116,10 @@ void DBGrid::editCurrentCell()
     if (row < 0)
         return;
     const QModelIndex index = m_model->index(row, selectedColumn());
-    m_following = true;
-    setCurrentIndex(index);
-    m_following = false;
+    {
+        const QScopedValueRollback following(m_following, true);
+        setCurrentIndex(index);
+    }
     edit(index);
 }
 
@@ -110,14 +129,13 @@ void DBGrid::followView()
         return;
     const int row = m_view->currentRow();
     const int column = selectedColumn();
-    m_following = true;
+    const QScopedValueRollback following(m_following, true);
     if (row >= 0 && row < m_model->rowCount()) {
         const QModelIndex index = m_model->index(row, column);
         if (currentIndex() != index)
             setCurrentIndex(index);
         scrollTo(index);
     }
-    m_following = false;
 }
 
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
@@ -145,6 +163,13 @@ void DBGrid::keyPressEvent(QKeyEvent* event)
         if (m_deleteCheck && !m_deleteCheck())
             return;
         runGuarded([this] { m_view->deleteRecord(); });
+        return;
+    }
+    // Tab moves between the cells; Ctrl+Tab and Ctrl+Shift+Tab leave the grid for the next or the
+    // previous control of the window.
+    if (leavesGrid(event)) {
+        event->accept();
+        QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
         return;
     }
     // The grid starts no row of its own: Insert does nothing and Down stops at the last row.

@@ -29,6 +29,10 @@ public:
     // Decides whether Ctrl+Delete may delete the current row (after the user confirmed).
     void setDeleteCheck(std::function<bool()> check) { m_deleteCheck = std::move(check); }
     bool hasFocusWithin() const;
+    // Ctrl+Tab and Ctrl+Shift+Tab: the keys that move the focus out of the grid.
+    static bool leavesGrid(const QKeyEvent* event);
+    // The width a column needs to show each of texts whole in the grid's font.
+    int columnWidthFor(const QStringList& texts) const;
 
 signals:
     void titleClicked(int column);

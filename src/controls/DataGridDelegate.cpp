@@ -1,8 +1,11 @@
 #include "DataGridDelegate.h"
 
+#include "DBGrid.h"
 #include "Guarded.h"
 #include "TableView.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 DataGridDelegate::DataGridDelegate(TableView* view, QObject* parent)
@@ -28,4 +31,18 @@ QWidget* DataGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
         });
     }
     return editor;
+}
+
+bool DataGridDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    auto* editor = qobject_cast<QWidget*>(object);
+    if (editor && event->type() == QEvent::KeyPress && DBGrid::leavesGrid(static_cast<QKeyEvent*>(event))) {
+        emit commitData(editor);
+        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+        // The grid itself moves the focus on, as for the same keys without an editor.
+        if (auto* grid = qobject_cast<QWidget*>(parent()))
+            QCoreApplication::sendEvent(grid, event);
+        return true;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }

@@ -21,6 +21,10 @@ public:
     QWidget* openEditor() const { return m_editor; }
     QModelIndex editedIndex() const { return m_index; }
 
+protected:
+    // Ctrl+Tab in an open editor writes the cell, closes the editor and leaves the grid.
+    bool eventFilter(QObject* object, QEvent* event) override;
+
 private:
     TableView* m_view;
     mutable QPointer<QWidget> m_editor;

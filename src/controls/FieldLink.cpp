@@ -3,6 +3,8 @@
 #include "Guarded.h"
 #include "TableView.h"
 
+#include <QScopedValueRollback>
+
 FieldLink::FieldLink(QObject* owner, Getter controlText, Setter setControlText)
     : QObject(owner)
     , m_get(std::move(controlText))
@@ -59,12 +61,14 @@ void FieldLink::load()
     // Text the user typed into a row still being edited is newer than the stored value.
     if (!m_view || m_flushing || (m_dirty && m_view->isEditing()))
         return;
-    m_loading = true;
-    m_dirty = false;
-    const QString text = (m_view->isOpen() && m_field >= 0) ? m_view->value(m_field).toString() : QString();
-    if (text != m_get())
-        m_set(text);
-    m_loading = false;
+    {
+        const QScopedValueRollback loading(m_loading, true);
+        m_dirty = false;
+        const QString text =
+            (m_view->isOpen() && m_field >= 0) ? m_view->value(m_field).toString() : QString();
+        if (text != m_get())
+            m_set(text);
+    }
     emit loaded();
 }
 
@@ -72,14 +76,9 @@ void FieldLink::flush()
 {
     if (!m_dirty || !m_view || !m_view->isEditing())
         return;
-    m_flushing = true;
-    m_dirty = false;
-    try {
-        m_view->setValue(m_field, FieldValue::fromString(m_get()));
-    } catch (...) {
-        m_flushing = false;
-        m_dirty = true;
-        throw;
-    }
-    m_flushing = false;
+    const QScopedValueRollback flushing(m_flushing, true);
+    // The text stays unsaved if the view refuses it.
+    QScopedValueRollback dirty(m_dirty, false);
+    m_view->setValue(m_field, FieldValue::fromString(m_get()));
+    dirty.commit();
 }

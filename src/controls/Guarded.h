@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ErrorAdvice.h"
 #include "MessagePresenter.h"
 
+#include <QTimer>
 #include <exception>
 #include <utility>
 
@@ -14,7 +16,9 @@ bool runGuarded(Handler&& handler)
         std::forward<Handler>(handler)();
         return true;
     } catch (const std::exception& e) {
-        MessagePresenter::instance().error(QString::fromUtf8(e.what()));
+        MessagePresenter::instance().error(ErrorAdvice::text(e));
+        if (ErrorAdvice::isFileReplaced(e))
+            QTimer::singleShot(0, [] { ErrorAdvice::fileReplaced(); });
     }
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
 
 namespace {
@@ -36,23 +37,56 @@ QWidget* MessagePresenter::owner()
 
 void MessagePresenter::error(const QString& text)
 {
-    QMessageBox::critical(owner(), QStringLiteral("Quorrin"), errorText(text));
+    present({QStringLiteral("Quorrin"), Box::Icon::Critical, Box::Buttons::Ok, errorText(text)});
 }
 
 void MessagePresenter::information(const QString& text)
 {
-    QMessageBox::information(owner(), QStringLiteral("信息"), text);
+    present({QStringLiteral("信息"), Box::Icon::Information, Box::Buttons::Ok, text});
 }
 
 bool MessagePresenter::question(const QString& text)
 {
-    return QMessageBox::question(owner(), QStringLiteral("Quorrin"), text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::Yes) == QMessageBox::Yes;
+    return present({QStringLiteral("Quorrin"), Box::Icon::Question, Box::Buttons::YesNo, text});
 }
 
 bool MessagePresenter::confirm(const QString& text)
 {
-    return QMessageBox::question(owner(), QStringLiteral("Confirm"), text,
-                                 QMessageBox::Ok | QMessageBox::Cancel,
-                                 QMessageBox::Cancel) == QMessageBox::Ok;
+    return present({QStringLiteral("Confirm"), Box::Icon::Question, Box::Buttons::OkCancel, text});
+}
+
+bool MessagePresenter::discard(const QString& text)
+{
+    return present({QStringLiteral("Quorrin"), Box::Icon::Warning, Box::Buttons::DiscardBack, text});
+}
+
+bool MessagePresenter::present(const Box& box)
+{
+    const QMessageBox::Icon icon = box.icon == Box::Icon::Critical      ? QMessageBox::Critical
+                                   : box.icon == Box::Icon::Information ? QMessageBox::Information
+                                   : box.icon == Box::Icon::Warning     ? QMessageBox::Warning
+                                                                        : QMessageBox::Question;
+    if (box.buttons == Box::Buttons::DiscardBack) {
+        // "返回" is the default and the escape button: no key alone throws text away.
+        QMessageBox message(icon, box.caption, box.text, QMessageBox::NoButton, owner());
+        QPushButton* discardButton = message.addButton(QStringLiteral("放弃修改"), QMessageBox::DestructiveRole);
+        QPushButton* backButton = message.addButton(QStringLiteral("返回"), QMessageBox::RejectRole);
+        message.setDefaultButton(backButton);
+        message.setEscapeButton(backButton);
+        message.exec();
+        return message.clickedButton() == discardButton;
+    }
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton preset = QMessageBox::Ok;
+    if (box.buttons == Box::Buttons::YesNo) {
+        buttons = QMessageBox::Yes | QMessageBox::No;
+        preset = QMessageBox::Yes;
+    } else if (box.buttons == Box::Buttons::OkCancel) {
+        buttons = QMessageBox::Ok | QMessageBox::Cancel;
+        preset = QMessageBox::Cancel;
+    }
+    QMessageBox message(icon, box.caption, box.text, buttons, owner());
+    message.setDefaultButton(preset);
+    const int answer = message.exec();
+    return answer == QMessageBox::Yes || answer == QMessageBox::Ok;
 }

@@ -8,16 +8,29 @@ class QWidget;
 // modal loop. The program uses the real boxes; a test installs its own presenter.
 class MessagePresenter {
 public:
+    // One box as the user sees it.
+    struct Box {
+        enum class Icon { Critical, Information, Question, Warning };
+        enum class Buttons { Ok, YesNo, OkCancel, DiscardBack };
+        QString caption;
+        Icon icon = Icon::Information;
+        Buttons buttons = Buttons::Ok;
+        QString text;
+    };
+
     virtual ~MessagePresenter() = default;
 
     // The error box: critical icon, caption "Quorrin", one OK button.
-    virtual void error(const QString& text);
+    void error(const QString& text);
     // The information box: caption "信息", information icon, one OK button.
-    virtual void information(const QString& text);
+    void information(const QString& text);
     // A yes/no question captioned "Quorrin"; true for yes.
-    virtual bool question(const QString& text);
+    bool question(const QString& text);
     // An OK/Cancel confirmation captioned "Confirm"; true for OK.
-    virtual bool confirm(const QString& text);
+    bool confirm(const QString& text);
+    // Asked when a change cannot be kept: captioned "Quorrin", warning icon, the buttons "放弃修改"
+    // and "返回" (the default, also for Esc, so no key alone throws text away); true for "放弃修改".
+    bool discard(const QString& text);
 
     static MessagePresenter& instance();
     // Installs a presenter (nullptr restores the real boxes); the caller keeps ownership.
@@ -28,5 +41,7 @@ public:
     static QString errorText(const QString& message);
 
 protected:
+    // Shows the box and waits for the user; true for Yes, OK or "放弃修改".
+    virtual bool present(const Box& box);
     static QWidget* owner();
 };

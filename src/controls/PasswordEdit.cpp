@@ -2,6 +2,8 @@
 
 #include "Gb18030LengthValidator.h"
 
+#include <algorithm>
+
 PasswordEdit::PasswordEdit(QWidget* parent)
     : QLineEdit(parent)
 {
@@ -15,4 +17,16 @@ void PasswordEdit::setMaxBytes(int maxBytes)
     m_maxBytes = maxBytes;
     delete validator();
     setValidator(maxBytes > 0 ? new Gb18030LengthValidator(maxBytes, this) : nullptr);
+}
+
+PasswordEdit::~PasswordEdit()
+{
+    wipe();
+}
+
+void PasswordEdit::wipe()
+{
+    QString held = text();
+    clear();
+    std::fill(held.begin(), held.end(), QChar());
 }

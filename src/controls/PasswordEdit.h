@@ -8,6 +8,11 @@ class PasswordEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit PasswordEdit(QWidget* parent = nullptr);
+    ~PasswordEdit() override;
+
+    // Empties the entry and overwrites the characters it held, as far as Qt lets them be reached:
+    // the entry lets go of its text first, so the copy overwritten here is the last one.
+    void wipe();
 
     // 0 (the default) takes any length.
     void setMaxBytes(int maxBytes);

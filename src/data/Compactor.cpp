@@ -9,54 +9,29 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-QByteArray native(const QString& path)
+QString fileName(const QString& path)
 {
-    return QFile::encodeName(path);
-}
-
-[[noreturn]] void fail(const QString& what, const QString& path, int error)
-{
-    throw DataError(
-        QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error))));
-}
-
-// Opens path (a file or a folder), fsyncs it and closes it again.
-void syncPath(const QString& path, int flags, const QString& what)
-{
-    const int fd = ::open(native(path).constData(), flags | O_CLOEXEC);
-    if (fd < 0)
-        fail(what, path, errno);
-    if (::fsync(fd) != 0) {
-        const int error = errno;
-        ::close(fd);
-        fail(what, path, error);
-    }
-    ::close(fd);
-}
-
-void removeIfPresent(const QString& path)
-{
-    if (::unlink(native(path).constData()) != 0 && errno != ENOENT)
-        fail(QStringLiteral("Cannot remove the leftover file"), path, errno);
+    return QFileInfo(path).fileName();
 }
 
 } // namespace
 
 Compactor::Compactor(const QString& dataPath, const QByteArray& key)
-    : m_dataPath(dataPath)
-    , m_tempPath(temporaryPathFor(dataPath))
+    : m_dataPath(FileIdentity::targetPath(dataPath))
+    , m_tempPath(temporaryPathFor(m_dataPath))
     , m_key(key)
 {
 }
 
 QString Compactor::temporaryPathFor(const QString& dataPath)
 {
+    // A symlink's target may be named otherwise: its copy then carries ".da_" after the name.
+    if (!dataPath.endsWith(QStringLiteral("dat")))
+        return dataPath + QStringLiteral(".da_");
     return dataPath.left(dataPath.size() - 3) + QStringLiteral("da_");
 }
 
@@ -66,6 +41,17 @@ void Compactor::run(const StepHook& beforeStep)
         if (beforeStep)
             beforeStep(s);
     };
+    m_folder.emplace(QFileInfo(m_dataPath).absolutePath());
+    const std::optional<FileIdentity> data = m_folder->identityOf(fileName(m_dataPath));
+    if (!data)
+        throw DataError(QStringLiteral("Cannot read %1: the file is missing").arg(m_dataPath));
+    if (data->links > 1) {
+        step(Step::RemoveLeftover);
+        removeLeftover();
+        step(Step::Export);
+        compactInPlace();
+        return;
+    }
     try {
         step(Step::RemoveLeftover);
         removeLeftover();
@@ -81,23 +67,36 @@ void Compactor::run(const StepHook& beforeStep)
     }
     // The compacted file is in place and complete; only the durability of its name is left.
     step(Step::SyncFolder);
-    syncFolder();
+    m_folder->sync();
+}
+
+void Compactor::compactInPlace() const
+{
+    // The engine rewrites the file within itself under its rollback journal: a failure or a kill
+    // leaves the file as it was, and every name of the file sees the result. Its working copy
+    // stays in memory (temp_store), so no plaintext reaches the disk.
+    Database db(m_dataPath, m_key);
+    db.exec("VACUUM");
 }
 
 void Compactor::removeLeftover() const
 {
-    removeIfPresent(m_tempPath + QStringLiteral("-journal"));
-    removeIfPresent(m_tempPath);
+    m_folder->removeIfPresent(fileName(m_tempPath) + QStringLiteral("-journal"));
+    m_folder->removeIfPresent(fileName(m_tempPath));
 }
 
-void Compactor::exportCopy() const
+void Compactor::exportCopy()
 {
     // The copy is made by us, empty and with the data file's permissions, so the engine never
     // creates it with looser ones and never finds anything of someone else's under its name.
     struct stat source {};
-    if (::stat(native(m_dataPath).constData(), &source) != 0)
-        fail(QStringLiteral("Cannot read"), m_dataPath, errno);
+    if (::stat(QFile::encodeName(m_dataPath).constData(), &source) != 0)
+        throw DataError(QStringLiteral("Cannot read %1: %2")
+                            .arg(m_dataPath, QString::fromLocal8Bit(std::strerror(errno))));
     createNewFile(m_tempPath, source.st_mode);
+    m_copy = m_folder->identityOf(fileName(m_tempPath));
+    if (!m_copy)
+        throw DataError(QStringLiteral("Cannot create %1").arg(m_tempPath));
 
     Database db(m_dataPath, m_key);
     Statement attach(db, QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"));
@@ -124,24 +123,27 @@ void Compactor::exportCopy() const
 
 void Compactor::flushCopy() const
 {
-    syncPath(m_tempPath, O_RDONLY, QStringLiteral("Cannot write to disk"));
+    m_folder->syncFile(fileName(m_tempPath), *m_copy);
 }
 
 void Compactor::replaceDataFile() const
 {
-    // rename() replaces the target in one step: the name always holds the old or the new file.
-    if (::rename(native(m_tempPath).constData(), native(m_dataPath).constData()) != 0)
-        fail(QStringLiteral("Cannot replace"), m_dataPath, errno);
-}
-
-void Compactor::syncFolder() const
-{
-    syncPath(QFileInfo(m_dataPath).absolutePath(), O_RDONLY | O_DIRECTORY,
-             QStringLiteral("Cannot write to disk"));
+    // Only the copy made here may replace the data file.
+    if (m_folder->identityOf(fileName(m_tempPath)) != m_copy)
+        throw DataError(QStringLiteral("%1 was replaced by another file while in use").arg(m_tempPath));
+    m_folder->rename(fileName(m_tempPath), fileName(m_dataPath));
 }
 
 void Compactor::discardCopy() const noexcept
 {
-    ::unlink(native(m_tempPath + QStringLiteral("-journal")).constData());
-    ::unlink(native(m_tempPath).constData());
+    // The copy's name may by now hold someone else's file only if the lock was not held; the
+    // copy is removed only while it is the one made here.
+    if (!m_folder || !m_copy || m_folder->identityOf(fileName(m_tempPath)) != m_copy)
+        return;
+    try {
+        m_folder->removeIfPresent(fileName(m_tempPath) + QStringLiteral("-journal"));
+        m_folder->removeIfPresent(fileName(m_tempPath));
+    } catch (const DataError&) {
+        // A copy left behind is removed by the next compaction; the first error is the one reported.
+    }
 }

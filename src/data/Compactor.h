@@ -1,15 +1,24 @@
 #pragma once
 
+#include "FolderHandle.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 
 // Rewrites the data file compactly in place. SQLCipher exports every table into a fresh file
 // beside it (the data file's name with "da_" in place of "dat") under the same key; the copy is
 // checked, flushed to disk and moved over the data file with one atomic rename. Until that rename
 // the data file is untouched, and at every moment a complete data file stands under its name.
 //
-// The data file must not be open elsewhere in this process while run() works.
+// A symlinked data file is compacted beside its target, which the copy replaces, so the link
+// stays a link to it. A file with more than one hard link is compacted within itself by the
+// engine's VACUUM under its rollback journal, so every name sees the result. The folder is opened
+// once; the copy is flushed and renamed through it, and checked to be the file made for it.
+//
+// The data file must not be open elsewhere in this process while run() works, nor by another
+// program (the caller holds its lock).
 class Compactor {
 public:
     // The steps in the order run() takes them.
@@ -25,7 +34,8 @@ public:
 
     Compactor(const QString& dataPath, const QByteArray& key);
 
-    // The temporary file that belongs to a data file: "dat" at the end becomes "da_".
+    // The temporary file that belongs to a data file: "dat" at the end becomes "da_" (a name
+    // ending otherwise gets ".da_"). The compaction uses the one beside the file's target.
     static QString temporaryPathFor(const QString& dataPath);
 
     // Throws DataError on failure. A failure before the rename leaves the data file as it was and
@@ -35,14 +45,16 @@ public:
     const QString& temporaryPath() const { return m_tempPath; }
 
 private:
+    void compactInPlace() const;
     void removeLeftover() const;
-    void exportCopy() const;
+    void exportCopy();
     void flushCopy() const;
     void replaceDataFile() const;
-    void syncFolder() const;
     void discardCopy() const noexcept;
 
-    QString m_dataPath;
+    QString m_dataPath; // the target, symlinks resolved
     QString m_tempPath;
     QByteArray m_key;
+    std::optional<FolderHandle> m_folder;
+    std::optional<FileIdentity> m_copy; // the copy made by exportCopy()
 };

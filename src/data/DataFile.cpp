@@ -3,6 +3,7 @@
 #include "DataError.h"
 #include "Database.h"
 #include "NewFile.h"
+#include "Schema.h"
 #include "Statement.h"
 #include "Transaction.h"
 
@@ -12,10 +13,10 @@
 #include <cstring>
 #include <unistd.h>
 
-const QString DataFile::accountTable = QStringLiteral("用户表");
-const QString DataFile::settingsTable = QStringLiteral("初始化");
-const QString DataFile::memoTable = QStringLiteral("Quorrin");
-const QString DataFile::groupTable = QStringLiteral("分组");
+const QString DataFile::accountTable = Schema::accountTable;
+const QString DataFile::settingsTable = Schema::settingsTable;
+const QString DataFile::memoTable = Schema::memoTable;
+const QString DataFile::groupTable = Schema::groupTable;
 
 QString DataFile::pathFor(const QString& programPath, const QString& ending)
 {
@@ -45,22 +46,22 @@ std::vector<FieldDef> DataFile::settingsFields()
             {QStringLiteral("Pitch"), t},       {QStringLiteral("fsBold"), t},
             {QStringLiteral("fsItalic"), t},    {QStringLiteral("fsUnderline"), t},
             {QStringLiteral("fsStrikeout"), t}, {QStringLiteral("索引"), t},
-            {QStringLiteral("指针"), i},        {QStringLiteral("分组"), i},
-            {QStringLiteral("搜索字段"), t},    {QStringLiteral("搜索内容"), t}};
+            {QStringLiteral("指针"), i},        {Schema::settingsGroup, i},
+            {Schema::settingsSearchField, t},   {Schema::settingsSearchText, t}};
 }
 
 std::vector<FieldDef> DataFile::memoFields()
 {
-    return {{QStringLiteral("日期"), FieldType::Date},
-            {QStringLiteral("标题"), FieldType::Text, true},
-            {QStringLiteral("内容"), FieldType::Text},
-            {QStringLiteral("分组"), FieldType::Integer},
-            {QStringLiteral("筛选"), FieldType::Boolean}};
+    return {{Schema::memoDate, FieldType::Date},
+            {Schema::memoTitle, FieldType::Text, true},
+            {Schema::memoContent, FieldType::Text},
+            {Schema::memoGroup, FieldType::Integer},
+            {Schema::memoMark, FieldType::Boolean}};
 }
 
 std::vector<FieldDef> DataFile::groupFields()
 {
-    return {{QStringLiteral("fz"), FieldType::Integer}, {QStringLiteral("分组"), FieldType::Text}};
+    return {{Schema::groupNumber, FieldType::Integer}, {Schema::groupName, FieldType::Text}};
 }
 
 namespace {
@@ -73,7 +74,9 @@ CREATE TABLE "初始化" ("Left" INTEGER, "Top" INTEGER, "W" INTEGER, "H" INTEGE
   "fsStrikeout" TEXT, "索引" TEXT, "指针" INTEGER, "分组" INTEGER, "搜索字段" TEXT, "搜索内容" TEXT);
 CREATE TABLE "Quorrin" ("日期" TEXT, "标题" TEXT, "内容" TEXT, "分组" INTEGER, "筛选" INTEGER DEFAULT 0);
 CREATE TABLE "分组" ("fz" INTEGER, "分组" TEXT);
-INSERT INTO "初始化" VALUES (259, 134, 878, 612, 31, 1, 0, 134, 0, -14, '宋体', 11, 'fpDefault',
+-- The editor font is 宋体 at 14 pixels: 10.5 points has no whole size, so Size stays 0 and the
+-- height decides.
+INSERT INTO "初始化" VALUES (259, 134, 878, 612, 31, 1, 0, 134, 0, -14, '宋体', 0, 'fpDefault',
   '', '', '', '', '', 0, 1, '标题', '');
 INSERT INTO "分组" VALUES (0, '全部'), (1, '工作'), (2, '生活');
 )sql";

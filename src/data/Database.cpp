@@ -21,7 +21,7 @@ Database::Database(const QString& path, const QByteArray& key, Mode mode)
     m_db.reset(raw);
     if (rc != SQLITE_OK) {
         const QString text = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QStringLiteral("out of memory");
-        throw DataError(text + QStringLiteral(": ") + path, rc);
+        throw DataError(text + QStringLiteral(": ") + path, rc, path);
     }
     sqlite3_extended_result_codes(raw, 1);
     if (sqlite3_key(raw, key.constData(), int(key.size())) != SQLITE_OK)
@@ -29,6 +29,7 @@ Database::Database(const QString& path, const QByteArray& key, Mode mode)
     // Reading the schema is the first read of the file: a wrong key or a foreign file fails here,
     // before anything could be written.
     exec("SELECT count(*) FROM sqlite_master");
+    m_identity = FileIdentity::of(path);
     // Temporary tables and indexes stay in memory so no plaintext reaches the disk; the journal
     // stays a rollback journal so the data is one file at rest.
     exec("PRAGMA temp_store = MEMORY");
@@ -49,7 +50,7 @@ DataError engineError(QString text, int code, const QString& path)
         text = QStringLiteral("the data file was moved or deleted while in use: ") + path;
     else if ((code & 0xff) == SQLITE_READONLY)
         text += QStringLiteral(": ") + path;
-    return DataError(text, code);
+    return DataError(text, code, path);
 }
 
 } // namespace
@@ -78,7 +79,20 @@ int Database::changes() const
 void Database::raise(int rc) const
 {
     if (!m_db)
-        throw DataError(QString::fromUtf8(sqlite3_errstr(rc)), rc);
+        throw DataError(QString::fromUtf8(sqlite3_errstr(rc)), rc, m_path);
     throw engineError(QString::fromUtf8(sqlite3_errmsg(m_db.get())), sqlite3_extended_errcode(m_db.get()),
                       m_path);
+}
+
+void Database::checkSameFile() const
+{
+    if (!m_identity)
+        return;
+    const std::optional<FileIdentity> now = FileIdentity::of(m_path);
+    if (!now)
+        throw DataError(QStringLiteral("the data file was moved or deleted while in use: ") + m_path,
+                        DataError::fileReplaced, m_path);
+    if (now != m_identity)
+        throw DataError(QStringLiteral("the data file was replaced by another file while in use: ") + m_path,
+                        DataError::fileReplaced, m_path);
 }

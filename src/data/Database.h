@@ -1,7 +1,10 @@
 #pragma once
 
+#include "FileIdentity.h"
+
 #include <QString>
 #include <memory>
+#include <optional>
 
 struct sqlite3;
 
@@ -24,10 +27,15 @@ public:
     // Throws the engine's current error message for a failed call that returned rc.
     [[noreturn]] void raise(int rc) const;
 
+    // Throws DataError::fileReplaced when the path no longer names the file that was opened
+    // (replaced by another file, or removed), so nothing is written into a file no name reaches.
+    void checkSameFile() const;
+
 private:
     struct Closer {
         void operator()(sqlite3* db) const;
     };
     std::unique_ptr<sqlite3, Closer> m_db;
     QString m_path;
+    std::optional<FileIdentity> m_identity;
 };

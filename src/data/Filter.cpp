@@ -1,75 +1,108 @@
 #include "Filter.h"
 
+#include "Schema.h"
+
+Filter::Filter(Kind kind, qint64 group, const QString& field, const QString& text)
+    : m_kind(kind)
+    , m_group(group)
+    , m_field(field)
+    , m_text(text)
+{
+}
+
 Filter Filter::group(qint64 number)
 {
-    Filter f;
-    f.m_kind = Kind::Group;
-    f.m_group = number;
-    return f;
+    return {Kind::Group, number, {}, {}};
 }
 
 Filter Filter::fieldContains(const QString& field, const QString& text)
 {
-    Filter f;
-    f.m_kind = Kind::FieldContains;
-    f.m_field = field;
-    f.m_text = text;
-    return f;
+    return {Kind::FieldContains, 0, field, text};
 }
 
 Filter Filter::groupAndFieldContains(qint64 number, const QString& field, const QString& text)
 {
-    Filter f;
-    f.m_kind = Kind::GroupAndFieldContains;
-    f.m_group = number;
-    f.m_field = field;
-    f.m_text = text;
-    return f;
+    return {Kind::GroupAndFieldContains, number, field, text};
 }
 
 Filter Filter::titleOrContentContains(const QString& text)
 {
-    Filter f;
-    f.m_kind = Kind::TitleOrContentContains;
-    f.m_text = text;
-    return f;
+    return {Kind::TitleOrContentContains, 0, {}, text};
+}
+
+Filter Filter::groupAndTitleOrContentContains(qint64 number, const QString& text)
+{
+    return {Kind::GroupAndTitleOrContentContains, number, {}, text};
 }
 
 Filter Filter::marked()
 {
-    Filter f;
-    f.m_kind = Kind::Marked;
-    return f;
+    return {Kind::Marked, 0, {}, {}};
 }
 
 Filter Filter::nameIsNot(const QString& name)
 {
-    Filter f;
-    f.m_kind = Kind::NameIsNot;
-    f.m_text = name;
-    return f;
+    return {Kind::NameIsNot, 0, {}, name};
+}
+
+bool Filter::byGroup() const
+{
+    return m_kind == Kind::Group || m_kind == Kind::GroupAndFieldContains ||
+           m_kind == Kind::GroupAndTitleOrContentContains;
+}
+
+QStringList Filter::searchedFields() const
+{
+    switch (m_kind) {
+    case Kind::FieldContains:
+    case Kind::GroupAndFieldContains:
+        return {m_field};
+    case Kind::TitleOrContentContains:
+    case Kind::GroupAndTitleOrContentContains:
+        return {Schema::memoTitle, Schema::memoContent};
+    default:
+        return {};
+    }
+}
+
+QStringList Filter::fieldsRead() const
+{
+    QStringList fields = searchedFields();
+    if (byGroup())
+        fields << Schema::memoGroup;
+    if (byMark())
+        fields << Schema::memoMark;
+    if (byNameNot())
+        fields << Schema::groupName;
+    return fields;
 }
 
 QString Filter::rendered() const
 {
-    const QString n = QString::number(m_group);
+    const QString group =
+        Schema::memoGroup + QStringLiteral("='") + QString::number(m_group) + QLatin1Char('\'');
+    const auto like = [&](const QString& field) {
+        return field + QStringLiteral(" like %") + m_text + QLatin1Char('%');
+    };
+    const QString titleOrContent =
+        like(Schema::memoTitle) + QStringLiteral(" or ") + like(Schema::memoContent);
     switch (m_kind) {
     case Kind::All:
         return {};
     case Kind::Group:
-        return QStringLiteral("分组='%1'").arg(n);
+        return group;
     case Kind::FieldContains:
-        return m_field + QStringLiteral(" like %") + m_text + QStringLiteral("%");
+        return like(m_field);
     case Kind::GroupAndFieldContains:
-        return QStringLiteral("分组='") + n + QStringLiteral("' and ") + m_field + QStringLiteral(" like %") +
-               m_text + QStringLiteral("%");
+        return group + QStringLiteral(" and ") + like(m_field);
     case Kind::TitleOrContentContains:
-        return QStringLiteral("标题 like %") + m_text + QStringLiteral("% or 内容 like %") + m_text +
-               QStringLiteral("%");
+        return titleOrContent;
+    case Kind::GroupAndTitleOrContentContains:
+        return group + QStringLiteral(" and (") + titleOrContent + QLatin1Char(')');
     case Kind::Marked:
-        return QStringLiteral("筛选=true");
+        return Schema::memoMark + QStringLiteral("=true");
     case Kind::NameIsNot:
-        return QStringLiteral("分组<>'") + m_text + QStringLiteral("'");
+        return Schema::groupName + QStringLiteral("<>'") + m_text + QLatin1Char('\'');
     }
     return {};
 }

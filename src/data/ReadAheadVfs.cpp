@@ -35,7 +35,7 @@ void drop(File* f)
     f->lastEnd = -1;
 }
 
-int close(sqlite3_file* file)
+int closeFile(sqlite3_file* file)
 {
     File* f = of(file);
     const int rc = f->real->pMethods ? f->real->pMethods->xClose(f->real) : SQLITE_OK;
@@ -44,7 +44,7 @@ int close(sqlite3_file* file)
     return rc;
 }
 
-int read(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset)
+int readFile(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset)
 {
     File* f = of(file);
     sqlite3_file* real = f->real;
@@ -78,21 +78,21 @@ int read(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset)
     return real->pMethods->xRead(real, out, amount, offset);
 }
 
-int write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset)
+int writeFile(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset)
 {
     File* f = of(file);
     drop(f);
     return f->real->pMethods->xWrite(f->real, data, amount, offset);
 }
 
-int truncate(sqlite3_file* file, sqlite3_int64 size)
+int truncateFile(sqlite3_file* file, sqlite3_int64 size)
 {
     File* f = of(file);
     drop(f);
     return f->real->pMethods->xTruncate(f->real, size);
 }
 
-int sync(sqlite3_file* file, int flags)
+int syncFile(sqlite3_file* file, int flags)
 {
     return of(file)->real->pMethods->xSync(of(file)->real, flags);
 }
@@ -102,14 +102,14 @@ int fileSize(sqlite3_file* file, sqlite3_int64* size)
     return of(file)->real->pMethods->xFileSize(of(file)->real, size);
 }
 
-int lock(sqlite3_file* file, int level)
+int lockFile(sqlite3_file* file, int level)
 {
     File* f = of(file);
     drop(f);
     return f->real->pMethods->xLock(f->real, level);
 }
 
-int unlock(sqlite3_file* file, int level)
+int unlockFile(sqlite3_file* file, int level)
 {
     File* f = of(file);
     drop(f);
@@ -161,7 +161,7 @@ int shmUnmap(sqlite3_file* file, int deleteFlag)
     return of(file)->real->pMethods->xShmUnmap(of(file)->real, deleteFlag);
 }
 
-int open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags)
+int openFile(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags)
 {
     File* f = of(file);
     std::memset(f, 0, sizeof(File));
@@ -187,14 +187,14 @@ bool install()
         return false;
     g_methods = sqlite3_io_methods{};
     g_methods.iVersion = 2;
-    g_methods.xClose = close;
-    g_methods.xRead = read;
-    g_methods.xWrite = write;
-    g_methods.xTruncate = truncate;
-    g_methods.xSync = sync;
+    g_methods.xClose = closeFile;
+    g_methods.xRead = readFile;
+    g_methods.xWrite = writeFile;
+    g_methods.xTruncate = truncateFile;
+    g_methods.xSync = syncFile;
     g_methods.xFileSize = fileSize;
-    g_methods.xLock = lock;
-    g_methods.xUnlock = unlock;
+    g_methods.xLock = lockFile;
+    g_methods.xUnlock = unlockFile;
     g_methods.xCheckReservedLock = checkReservedLock;
     g_methods.xFileControl = fileControl;
     g_methods.xSectorSize = sectorSize;
@@ -208,7 +208,7 @@ bool install()
     g_vfs.pNext = nullptr;
     g_vfs.zName = "quorrin-readahead";
     g_vfs.szOsFile = int(sizeof(File)) + g_real->szOsFile;
-    g_vfs.xOpen = open;
+    g_vfs.xOpen = openFile;
     return sqlite3_vfs_register(&g_vfs, 0) == SQLITE_OK;
 }
 

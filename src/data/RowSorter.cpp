@@ -36,11 +36,7 @@ RowSorter::RowSorter(const RowStore& rows, const std::vector<FieldDef>& fields)
 
 void RowSorter::clear()
 {
-    m_textKeys.assign(m_fields.size(), {});
-    m_numberKeys.assign(m_fields.size(), {});
-    m_order.assign(m_fields.size(), {});
-    m_ranks.assign(m_fields.size(), {});
-    m_ranked.assign(m_fields.size(), false);
+    m_keys.assign(m_fields.size(), {});
     m_entries = {};
     m_radix = RadixSort();
 }
@@ -65,7 +61,7 @@ qint64 RowSorter::numberKey(int row, int field) const
 
 const QCollatorSortKey& RowSorter::textKey(int row, int field)
 {
-    auto& keys = m_textKeys[size_t(field)];
+    auto& keys = m_keys[size_t(field)].text;
     if (keys.size() < size_t(m_rows.rowCount()))
         keys.resize(size_t(m_rows.rowCount()));
     auto& key = keys[size_t(row)];
@@ -89,7 +85,7 @@ void RowSorter::prepareKeys(const std::vector<int>& rows, const SortOrder& spec)
                 textKey(row, key.field);
         } else {
             // Numbers are cheap to make: every row at once, so later sorts find them all.
-            auto& keys = m_numberKeys[size_t(key.field)];
+            auto& keys = m_keys[size_t(key.field)].numbers;
             const int from = int(keys.size());
             keys.resize(size_t(n));
             for (int row = from; row < n; ++row)
@@ -103,10 +99,10 @@ bool RowSorter::lessThan(int a, int b, const SortOrder& spec) const
     for (const SortOrder::Key& key : spec.keys()) {
         int c;
         if (isText(key.field)) {
-            const auto& keys = m_textKeys[size_t(key.field)];
+            const auto& keys = m_keys[size_t(key.field)].text;
             c = keys[size_t(a)]->compare(*keys[size_t(b)]);
         } else {
-            const auto& keys = m_numberKeys[size_t(key.field)];
+            const auto& keys = m_keys[size_t(key.field)].numbers;
             const qint64 i = keys[size_t(a)], j = keys[size_t(b)];
             c = i < j ? -1 : (i > j ? 1 : 0);
         }
@@ -124,12 +120,12 @@ void RowSorter::sort(std::vector<int>& rows, const SortOrder& spec)
     if (spec.keys().size() == 1 && (!isText(first.field) || m_fields[size_t(first.field)].ordered)) {
         // One number, or one ordered text by its ranks: a linear sort of numbers.
         const bool text = isText(first.field);
-        if (text && !m_ranked[size_t(first.field)])
+        if (text && !m_keys[size_t(first.field)].ranked)
             rankAll(first.field);
         if (!text)
             prepareKeys(rows, spec);
-        const std::vector<quint32>& ranks = m_ranks[size_t(first.field)];
-        const std::vector<qint64>& numbers = m_numberKeys[size_t(first.field)];
+        const std::vector<quint32>& ranks = m_keys[size_t(first.field)].ranks;
+        const std::vector<qint64>& numbers = m_keys[size_t(first.field)].numbers;
         m_entries.clear();
         for (int row : rows) {
             // Signed numbers flipped into unsigned order; descending by the complement, so equal
@@ -182,7 +178,7 @@ void RowSorter::rankAll(int field)
     std::iota(order.begin(), order.end(), 0);
     for (int row : order)
         textKey(row, field);
-    const auto& keys = m_textKeys[size_t(field)];
+    const auto& keys = m_keys[size_t(field)].text;
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return keys[size_t(a)]->compare(*keys[size_t(b)]) < 0; });
     std::vector<quint32> ranks(size_t(n), 0);
@@ -192,15 +188,15 @@ void RowSorter::rankAll(int field)
             ++rank;
         ranks[size_t(order[i])] = rank;
     }
-    m_order[size_t(field)] = std::move(order);
-    m_ranks[size_t(field)] = std::move(ranks);
-    m_ranked[size_t(field)] = true;
+    m_keys[size_t(field)].order = std::move(order);
+    m_keys[size_t(field)].ranks = std::move(ranks);
+    m_keys[size_t(field)].ranked = true;
 }
 
 void RowSorter::rerank(int row, int field, bool isNew)
 {
-    std::vector<int>& order = m_order[size_t(field)];
-    std::vector<quint32>& ranks = m_ranks[size_t(field)];
+    std::vector<int>& order = m_keys[size_t(field)].order;
+    std::vector<quint32>& ranks = m_keys[size_t(field)].ranks;
     if (ranks.size() < size_t(m_rows.rowCount()))
         ranks.resize(size_t(m_rows.rowCount()), 0);
     if (!isNew) {
@@ -218,7 +214,7 @@ void RowSorter::rerank(int row, int field, bool isNew)
         }
     }
     const QCollatorSortKey& key = textKey(row, field);
-    const auto& keys = m_textKeys[size_t(field)];
+    const auto& keys = m_keys[size_t(field)].text;
     const auto at = std::upper_bound(order.begin(), order.end(), row,
                                      [&](int, int b) { return key.compare(*keys[size_t(b)]) < 0; });
     quint32 rank = 0;
@@ -237,19 +233,19 @@ void RowSorter::rerank(int row, int field, bool isNew)
 void RowSorter::valueChanged(int row, int field)
 {
     if (isText(field)) {
-        auto& keys = m_textKeys[size_t(field)];
+        auto& keys = m_keys[size_t(field)].text;
         if (size_t(row) < keys.size())
             keys[size_t(row)].reset();
-        if (m_ranked[size_t(field)])
+        if (m_keys[size_t(field)].ranked)
             rerank(row, field, false);
-    } else if (size_t(row) < m_numberKeys[size_t(field)].size()) {
-        m_numberKeys[size_t(field)][size_t(row)] = numberKey(row, field);
+    } else if (size_t(row) < m_keys[size_t(field)].numbers.size()) {
+        m_keys[size_t(field)].numbers[size_t(row)] = numberKey(row, field);
     }
 }
 
 void RowSorter::rowAdded(int row)
 {
     for (int field = 0; field < int(m_fields.size()); ++field)
-        if (m_ranked[size_t(field)])
+        if (m_keys[size_t(field)].ranked)
             rerank(row, field, true);
 }

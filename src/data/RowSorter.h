@@ -50,11 +50,17 @@ private:
     const std::vector<FieldDef>& m_fields;
     QCollator m_collator;
     QString m_text; // conversion buffer for collation keys
-    std::vector<std::vector<std::optional<QCollatorSortKey>>> m_textKeys; // per field, per row
-    std::vector<std::vector<qint64>> m_numberKeys;                        // per field, per row
-    std::vector<std::vector<int>> m_order;                                // per ordered field: rows by key
-    std::vector<std::vector<quint32>> m_ranks;                            // per ordered field, per row
-    std::vector<bool> m_ranked;                                           // per field: ranks made
+    // What one field keeps between sorts; the per-row vectors are indexed by row.
+    struct FieldKeys {
+        std::vector<std::optional<QCollatorSortKey>> text; // a text field's collation keys
+        std::vector<qint64> numbers;                       // another field's numbers
+        // An ordered text field: its rows in key order, and each row's rank, the number of distinct
+        // keys that sort before the row's own (rows with equal keys share a rank).
+        std::vector<int> order;
+        std::vector<quint32> ranks;
+        bool ranked = false;
+    };
+    std::vector<FieldKeys> m_keys; // per field
     RadixSort m_radix;
     std::vector<RadixSort::Entry> m_entries;
 };

@@ -1,16 +1,13 @@
 #include "SqlSemantics.h"
 
-#include "Cell.h"
 #include "TextMatch.h"
 
 #include <sqlcipher/sqlite3.h>
 
-bool SqlSemantics::isTrue(const Cell& value)
+bool SqlSemantics::isTrueOther(const Cell& value)
 {
     if (value.isNull())
         return false;
-    if (value.isInteger())
-        return value.integer() != 0;
     if (value.isReal())
         return value.real() != 0.0;
     // The longest leading part that reads as a number: blanks, a sign, digits, a fraction and an
@@ -49,15 +46,6 @@ bool SqlSemantics::isTrue(const Cell& value)
     }
     // An overflow reads as infinity (true), an underflow as 0 (false), as in SQLite.
     return number.toDouble() != 0.0;
-}
-
-bool SqlSemantics::equalsInteger(const Cell& value, qint64 n)
-{
-    if (value.isInteger())
-        return value.integer() == n;
-    if (value.isReal())
-        return value.real() == double(n);
-    return false;
 }
 
 bool SqlSemantics::contains(const Cell& value, const TextMatch& match)

@@ -63,6 +63,8 @@ void Statement::bindValue(int index, const FieldValue& value)
 
 bool Statement::step()
 {
+    if (!sqlite3_stmt_readonly(m_stmt.get()))
+        m_db.checkSameFile();
     const int rc = sqlite3_step(m_stmt.get());
     if (rc == SQLITE_ROW)
         return true;
@@ -109,16 +111,8 @@ QByteArray Statement::columnBytes(int column) const
 
 FieldValue Statement::columnValue(int column) const
 {
-    switch (sqlite3_column_type(m_stmt.get(), column)) {
-    case SQLITE_INTEGER:
-        return FieldValue::fromInt(sqlite3_column_int64(m_stmt.get(), column));
-    case SQLITE_FLOAT:
-        return FieldValue::fromDouble(sqlite3_column_double(m_stmt.get(), column));
-    case SQLITE_NULL:
-        return {};
-    default:
-        return FieldValue::fromUtf8(columnBytes(column));
-    }
+    // The cell's text points into the statement's row; the value takes a copy of it.
+    return columnCell(column).toFieldValue();
 }
 
 Cell Statement::columnCell(int column) const

@@ -4,12 +4,14 @@
 #include "DataError.h"
 #include "Database.h"
 #include "Field.h"
+#include "RowFilter.h"
+#include "Schema.h"
 #include "SqlSemantics.h"
 #include "Statement.h"
-#include "TextMatch.h"
 #include "Transaction.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -20,18 +22,38 @@ QString quoted(const QString& identifier)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-const QString kGroupField = QStringLiteral("分组");
-const QString kTitleField = QStringLiteral("标题");
-const QString kContentField = QStringLiteral("内容");
-const QString kMarkField = QStringLiteral("筛选");
-const QString kDateField = QStringLiteral("日期");
+const QString& kDateField = Schema::memoDate;
 
 // The pinyin test of a title search: active when the title is searched, inactive otherwise.
 PinyinMatch titlePinyin(const Filter& filter)
 {
-    const bool title = filter.kind() == Filter::Kind::TitleOrContentContains || filter.field() == kTitleField;
-    return PinyinMatch(title ? filter.text() : QString());
+    return PinyinMatch(filter.searchedFields().contains(Schema::memoTitle) ? filter.text() : QString());
 }
+
+// Brackets a change of the whole row set, as the bound grids and editors expect it: aboutToReset
+// on entry; on exit resetDone, stateChanged when the state changed, and currentChanged.
+class ResetScope {
+public:
+    explicit ResetScope(TableView& view)
+        : m_view(view)
+        , m_state(view.state())
+    {
+        emit m_view.aboutToReset();
+    }
+    ~ResetScope()
+    {
+        emit m_view.resetDone();
+        if (m_view.state() != m_state)
+            emit m_view.stateChanged();
+        emit m_view.currentChanged();
+    }
+    ResetScope(const ResetScope&) = delete;
+    ResetScope& operator=(const ResetScope&) = delete;
+
+private:
+    TableView& m_view;
+    TableView::State m_state;
+};
 
 } // namespace
 
@@ -45,7 +67,7 @@ TableView::TableView(const QString& name, Connection& connection, const QString&
 {
     for (const FieldDef& f : m_fields)
         m_fieldNames << f.name;
-    m_titleField = fieldIndex(kTitleField);
+    m_titleField = fieldIndex(Schema::memoTitle);
     m_connection.attach(this);
 }
 
@@ -112,16 +134,15 @@ void TableView::open()
                 rows.set(row, i, select.columnCell(i + 1));
         }
     }
-    emit aboutToReset();
-    m_rows = std::move(rows);
-    m_pinyinKeys.clear();
-    m_sorter.reset();
-    m_state = State::Browse;
-    m_modified = false;
-    rebuildAtFirstRow();
-    emit resetDone();
-    emit stateChanged();
-    emit currentChanged();
+    {
+        const ResetScope reset(*this);
+        m_rows = std::move(rows);
+        m_pinyinKeys.clear();
+        m_sorter.reset();
+        m_state = State::Browse;
+        m_modified = false;
+        rebuildAtFirstRow();
+    }
     emit opened();
 }
 
@@ -129,21 +150,16 @@ void TableView::close()
 {
     if (!isOpen())
         return;
-    emit aboutToReset();
+    const ResetScope reset(*this);
     m_rows.reset(0);
     m_pinyinKeys.clear();
     m_visible.clear();
     m_visible.shrink_to_fit();
     m_sorter.clear();
-    m_buffer.clear();
-    m_changed.clear();
-    m_modified = false;
+    dropPending();
     m_current = -1;
     m_bof = m_eof = true;
     m_state = State::Inactive;
-    emit resetDone();
-    emit stateChanged();
-    emit currentChanged();
 }
 
 int TableView::recNo() const
@@ -153,117 +169,31 @@ int TableView::recNo() const
     return m_current + 1;
 }
 
-bool TableView::matches(int row) const
-{
-    const auto cell = [&](const QString& field) -> const Cell& {
-        return m_rows.cell(row, fieldIndex(field));
-    };
-    switch (m_filter.kind()) {
-    case Filter::Kind::All:
-        return true;
-    case Filter::Kind::Group: {
-        // A memo without a group number belongs to no group.
-        const Cell& group = cell(kGroupField);
-        return !group.isNull() && group.toInt() == m_filter.group();
-    }
-    case Filter::Kind::FieldContains:
-        return TextMatch(m_filter.text()).foundIn(cell(m_filter.field()).text()) ||
-               titleSpells(titlePinyin(m_filter), row);
-    case Filter::Kind::GroupAndFieldContains:
-        return cell(kGroupField).toInt() == m_filter.group() &&
-               (TextMatch(m_filter.text()).foundIn(cell(m_filter.field()).text()) ||
-                titleSpells(titlePinyin(m_filter), row));
-    case Filter::Kind::TitleOrContentContains: {
-        const TextMatch match(m_filter.text());
-        return match.foundIn(cell(kTitleField).text()) || match.foundIn(cell(kContentField).text()) ||
-               titleSpells(titlePinyin(m_filter), row);
-    }
-    case Filter::Kind::Marked:
-        return cell(kMarkField).toFieldValue().toBool();
-    case Filter::Kind::NameIsNot:
-        return cell(kGroupField).toFieldValue().toString() != m_filter.text();
-    }
-    return true;
-}
-
 bool TableView::titleSpells(const PinyinMatch& pinyin, int row) const
 {
     return pinyin.isActive() && m_titleField >= 0 &&
            pinyin.foundIn(m_pinyinKeys.key(row, m_rows.cell(row, m_titleField).text()));
 }
 
+RowFilter TableView::rowFilter(const Filter& filter, const PinyinMatch& pinyin, const DateRange& dates) const
+{
+    RowFilter::TitleTest spells;
+    if (pinyin.isActive())
+        spells = [this, &pinyin](int row) {
+            return titleSpells(pinyin, row);
+        };
+    return RowFilter(filter, m_rows, m_fieldNames, dates, std::move(spells));
+}
+
 void TableView::rebuild()
 {
     m_visible.clear();
-    const int n = m_rows.rowCount();
-    const int groupField = fieldIndex(kGroupField);
-    const bool byGroup =
-        m_filter.kind() == Filter::Kind::Group || m_filter.kind() == Filter::Kind::GroupAndFieldContains;
-    m_visible.reserve(size_t(n));
-    // The filters a window applies to many rows read the cells straight, with the field looked up
-    // and the matcher built once; the others take the general path.
-    switch (m_filter.kind()) {
-    case Filter::Kind::All:
-        for (int i = 0; i < n; ++i)
-            if (!m_rows.isDeleted(i))
-                m_visible.push_back(i);
-        break;
-    case Filter::Kind::Group: {
-        // A deleted row's cells are empty, and a memo without a group number is in no group.
-        const Cell* groups = m_rows.column(groupField);
-        const qint64 wanted = m_filter.group();
-        for (int i = 0; i < n; ++i) {
-            const Cell& group = groups[i];
-            if (group.isInteger() ? group.integer() == wanted : !group.isNull() && group.toInt() == wanted)
-                m_visible.push_back(i);
-        }
-        break;
-    }
-    case Filter::Kind::FieldContains:
-    case Filter::Kind::GroupAndFieldContains:
-    case Filter::Kind::TitleOrContentContains: {
-        const TextMatch match(m_filter.text());
-        const PinyinMatch pinyin = titlePinyin(m_filter);
-        const bool both = m_filter.kind() == Filter::Kind::TitleOrContentContains;
-        const Cell* first = m_rows.column(fieldIndex(both ? kTitleField : m_filter.field()));
-        const Cell* second = both ? m_rows.column(fieldIndex(kContentField)) : nullptr;
-        const Cell* groups = byGroup ? m_rows.column(groupField) : nullptr;
-        const qint64 wanted = m_filter.group();
-        // The rows to search first, then their texts: the texts of one group lie scattered through
-        // memory, so the start of the text a few rows ahead is fetched while this one is read.
-        std::vector<int> rows;
-        rows.reserve(size_t(n));
-        for (int i = 0; i < n; ++i) {
-            if (groups && (groups[i].isInteger() ? groups[i].integer() : groups[i].toInt()) != wanted)
-                continue;
-            if (!m_rows.isDeleted(i))
-                rows.push_back(i);
-        }
-        constexpr size_t kAhead = 4;
-        for (size_t k = 0; k < rows.size(); ++k) {
-            if (k + kAhead < rows.size()) {
-                const QByteArrayView next = first[rows[k + kAhead]].text();
-                for (qsizetype at = 0; at < std::min<qsizetype>(next.size(), 256); at += 64)
-                    __builtin_prefetch(next.data() + at);
-            }
-            const int i = rows[k];
-            if (match.foundIn(first[i].text()) || (second && match.foundIn(second[i].text())) ||
-                titleSpells(pinyin, i))
-                m_visible.push_back(i);
-        }
-        break;
-    }
-    default:
-        for (int i = 0; i < n; ++i)
-            if (!m_rows.isDeleted(i) && matches(i))
-                m_visible.push_back(i);
-        break;
-    }
-    // The date view narrows whatever the filter keeps.
-    if (!m_dates.isAll()) {
-        const Cell* dates = m_rows.column(fieldIndex(kDateField));
-        std::erase_if(m_visible, [&](int i) { return !m_dates.contains(dates[i]); });
-    }
+    m_visible.reserve(size_t(m_rows.rowCount()));
+    const PinyinMatch pinyin = titlePinyin(m_filter);
+    const RowFilter filter = rowFilter(m_filter, pinyin, m_dates);
+    for (int i = 0; i < m_rows.rowCount(); ++i)
+        if (filter.accepts(i))
+            m_visible.push_back(i);
     applySort();
 }
 
@@ -293,46 +223,19 @@ void TableView::rebuildAtFirstRow()
     m_eof = m_visible.empty();
 }
 
+void TableView::checkFields(const Filter& filter) const
+{
+    for (const QString& field : filter.fieldsRead())
+        if (fieldIndex(field) < 0)
+            fail(QStringLiteral("Field '%1' not found").arg(field));
+}
+
 void TableView::setFilter(const Filter& filter)
 {
     if (filter == m_filter)
         return;
-    const auto needs = [&](const QString& field) {
-        if (fieldIndex(field) < 0)
-            fail(QStringLiteral("Field '%1' not found").arg(field));
-    };
-    switch (filter.kind()) {
-    case Filter::Kind::Group:
-    case Filter::Kind::NameIsNot:
-        needs(kGroupField);
-        break;
-    case Filter::Kind::FieldContains:
-        needs(filter.field());
-        break;
-    case Filter::Kind::GroupAndFieldContains:
-        needs(kGroupField);
-        needs(filter.field());
-        break;
-    case Filter::Kind::TitleOrContentContains:
-        needs(kTitleField);
-        needs(kContentField);
-        break;
-    case Filter::Kind::Marked:
-        needs(kMarkField);
-        break;
-    case Filter::Kind::All:
-        break;
-    }
-    if (!isOpen()) {
-        m_filter = filter;
-        return;
-    }
-    checkBrowseMode();
-    emit aboutToReset();
-    m_filter = filter;
-    rebuildAtFirstRow();
-    emit resetDone();
-    emit currentChanged();
+    checkFields(filter);
+    select(filter, m_dates);
 }
 
 void TableView::setDateRange(const DateRange& range)
@@ -341,16 +244,21 @@ void TableView::setDateRange(const DateRange& range)
         return;
     if (!range.isAll() && fieldIndex(kDateField) < 0)
         fail(QStringLiteral("Field '%1' not found").arg(kDateField));
-    if (!isOpen()) {
-        m_dates = range;
-        return;
+    select(m_filter, range);
+}
+
+void TableView::select(const Filter& filter, const DateRange& dates)
+{
+    if (isOpen()) {
+        checkBrowseMode();
+        const ResetScope reset(*this);
+        m_filter = filter;
+        m_dates = dates;
+        rebuildAtFirstRow();
+    } else {
+        m_filter = filter;
+        m_dates = dates;
     }
-    checkBrowseMode();
-    emit aboutToReset();
-    m_dates = range;
-    rebuildAtFirstRow();
-    emit resetDone();
-    emit currentChanged();
 }
 
 void TableView::setSort(const QString& spec)
@@ -360,13 +268,11 @@ void TableView::setSort(const QString& spec)
     if (!isOpen())
         return;
     const int currentIndex = m_current >= 0 ? m_visible[size_t(m_current)] : -1;
-    emit aboutToReset();
+    const ResetScope reset(*this);
     m_sorter.restoreStoredOrder(m_visible);
     applySort();
     if (currentIndex >= 0)
         setCurrent(int(std::find(m_visible.begin(), m_visible.end(), currentIndex) - m_visible.begin()));
-    emit resetDone();
-    emit currentChanged();
 }
 
 void TableView::checkBrowseMode()
@@ -476,9 +382,7 @@ void TableView::cancel()
     if (!isEditing())
         return;
     const bool wasInsert = m_state == State::Insert;
-    m_buffer.clear();
-    m_changed.clear();
-    m_modified = false;
+    dropPending();
     setState(State::Browse);
     if (m_current >= 0)
         emit rowChanged(m_current);
@@ -503,79 +407,97 @@ void TableView::post()
     if (!isEditing())
         fail(QStringLiteral("Dataset not in edit or insert mode"));
     emit updateRecord();
-    Database& db = m_connection.database();
-    QStringList names;
-    std::vector<const FieldValue*> values;
-    for (size_t i = 0; i < m_fields.size(); ++i)
-        if (m_changed[i]) {
-            names << quoted(m_fields[i].name);
-            values.push_back(&m_buffer[i]);
-        }
-
-    if (m_state == State::Edit) {
-        const int rowIndex = storeIndex(m_current);
-        if (!names.isEmpty()) {
-            Statement update(db, QStringLiteral("UPDATE ") + quoted(m_table) + QStringLiteral(" SET ") +
-                                     names.join(QStringLiteral(" = ?, ")) +
-                                     QStringLiteral(" = ? WHERE rowid = ?"));
-            int i = 1;
-            for (const FieldValue* v : values)
-                update.bindValue(i++, *v);
-            update.bindInt(i, m_rows.rowid(rowIndex));
-            update.run();
-            if (db.changes() == 0)
-                fail(QStringLiteral("Row cannot be located for updating. Some values may have been changed "
-                                    "since it was last read"));
-            for (size_t f = 0; f < m_fields.size(); ++f)
-                if (m_changed[f]) {
-                    m_rows.set(rowIndex, int(f), m_buffer[f]);
-                    m_sorter.valueChanged(rowIndex, int(f));
-                }
-            m_pinyinKeys.forget(rowIndex);
-        }
-        m_buffer.clear();
-        m_changed.clear();
-        m_modified = false;
-        setState(State::Browse);
-        emit rowChanged(m_current);
-    } else {
-        QString sql = QStringLiteral("INSERT INTO ") + quoted(m_table);
-        if (names.isEmpty()) {
-            sql += QStringLiteral(" DEFAULT VALUES");
-        } else {
-            QStringList marks;
-            for (int i = 1; i <= int(values.size()); ++i)
-                marks << QStringLiteral("?");
-            sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                   marks.join(QStringLiteral(", ")) + QStringLiteral(")");
-        }
-        Statement insertRow(db, sql);
-        int i = 1;
-        for (const FieldValue* v : values)
-            insertRow.bindValue(i++, *v);
-        insertRow.run();
-        const qint64 rowid = db.lastInsertRowId();
-        // Read the row back so defaults the file supplies show as stored.
-        std::vector<FieldValue> stored = readRow(rowid);
-        if (stored.size() != m_fields.size())
-            stored = m_buffer;
-        const int rowIndex = m_rows.append(rowid);
-        for (size_t f = 0; f < m_fields.size(); ++f)
-            m_rows.set(rowIndex, int(f), stored[f]);
-        m_sorter.rowAdded(rowIndex);
-        const int position = m_sorter.position(m_visible, m_sort, rowIndex);
-        m_buffer.clear();
-        m_changed.clear();
-        m_modified = false;
-        emit rowAboutToBeInserted(position);
-        m_visible.insert(m_visible.begin() + position, rowIndex);
-        setCurrent(position);
-        m_state = State::Browse;
-        emit rowInserted(position);
-        emit stateChanged();
-        emit currentChanged();
-    }
+    std::vector<int> changed;
+    for (int f = 0; f < int(m_fields.size()); ++f)
+        if (m_changed[size_t(f)])
+            changed.push_back(f);
+    if (m_state == State::Edit)
+        postEdit(changed);
+    else
+        postInsert(changed);
     emit afterPost();
+}
+
+void TableView::postEdit(const std::vector<int>& changed)
+{
+    const int rowIndex = storeIndex(m_current);
+    if (!changed.empty()) {
+        updateRow(m_rows.rowid(rowIndex), changed, m_buffer);
+        for (const int f : changed) {
+            m_rows.set(rowIndex, f, m_buffer[size_t(f)]);
+            m_sorter.valueChanged(rowIndex, f);
+        }
+        m_pinyinKeys.forget(rowIndex);
+    }
+    dropPending();
+    setState(State::Browse);
+    emit rowChanged(m_current);
+}
+
+void TableView::postInsert(const std::vector<int>& changed)
+{
+    Database& db = m_connection.database();
+    QString sql = QStringLiteral("INSERT INTO ") + quoted(m_table);
+    if (changed.empty()) {
+        sql += QStringLiteral(" DEFAULT VALUES");
+    } else {
+        QStringList names;
+        QStringList marks;
+        for (const int f : changed) {
+            names << quoted(m_fields[size_t(f)].name);
+            marks << QStringLiteral("?");
+        }
+        sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+               marks.join(QStringLiteral(", ")) + QStringLiteral(")");
+    }
+    Statement insertRow(db, sql);
+    int i = 1;
+    for (const int f : changed)
+        insertRow.bindValue(i++, m_buffer[size_t(f)]);
+    insertRow.run();
+    const qint64 rowid = db.lastInsertRowId();
+    // Read the row back so defaults the file supplies show as stored.
+    std::vector<FieldValue> stored = readRow(rowid);
+    if (stored.size() != m_fields.size())
+        stored = m_buffer;
+    const int rowIndex = m_rows.append(rowid);
+    for (size_t f = 0; f < m_fields.size(); ++f)
+        m_rows.set(rowIndex, int(f), stored[f]);
+    m_sorter.rowAdded(rowIndex);
+    const int position = m_sorter.position(m_visible, m_sort, rowIndex);
+    dropPending();
+    emit rowAboutToBeInserted(position);
+    m_visible.insert(m_visible.begin() + position, rowIndex);
+    setCurrent(position);
+    m_state = State::Browse;
+    emit rowInserted(position);
+    emit stateChanged();
+    emit currentChanged();
+}
+
+void TableView::dropPending()
+{
+    m_buffer.clear();
+    m_changed.clear();
+    m_modified = false;
+}
+
+void TableView::updateRow(qint64 rowid, const std::vector<int>& fields, const std::vector<FieldValue>& values)
+{
+    Database& db = m_connection.database();
+    QStringList assignments;
+    for (const int f : fields)
+        assignments << quoted(m_fields[size_t(f)].name) + QStringLiteral(" = ?");
+    Statement update(db, QStringLiteral("UPDATE ") + quoted(m_table) + QStringLiteral(" SET ") +
+                             assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?"));
+    int i = 1;
+    for (const int f : fields)
+        update.bindValue(i++, values[size_t(f)]);
+    update.bindInt(i, rowid);
+    update.run();
+    if (db.changes() == 0)
+        fail(QStringLiteral("Row cannot be located for updating. Some values may have been changed "
+                            "since it was last read"));
 }
 
 void TableView::deleteRecord()
@@ -603,23 +525,6 @@ void TableView::deleteRecord()
     emit currentChanged();
 }
 
-void TableView::writeRow(Database& db, qint64 rowid, const std::vector<FieldValue>& values)
-{
-    QStringList names;
-    for (const FieldDef& f : m_fields)
-        names << quoted(f.name);
-    Statement update(db, QStringLiteral("UPDATE ") + quoted(m_table) + QStringLiteral(" SET ") +
-                             names.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ? WHERE rowid = ?"));
-    int i = 1;
-    for (const FieldValue& v : values)
-        update.bindValue(i++, v);
-    update.bindInt(i, rowid);
-    update.run();
-    if (db.changes() == 0)
-        fail(QStringLiteral("Row cannot be located for updating. Some values may have been changed "
-                            "since it was last read"));
-}
-
 void TableView::exchangeRows(int a, int b)
 {
     checkBrowseMode();
@@ -637,8 +542,10 @@ void TableView::exchangeRows(int a, int b)
         // Between the two writes both rows hold the same contents; only the commit makes the
         // exchange visible, and any failure before it rolls both writes back.
         Transaction transaction(db);
-        writeRow(db, m_rows.rowid(second), x);
-        writeRow(db, m_rows.rowid(first), y);
+        std::vector<int> every(m_fields.size());
+        std::iota(every.begin(), every.end(), 0);
+        updateRow(m_rows.rowid(second), every, x);
+        updateRow(m_rows.rowid(first), every, y);
         transaction.commit();
     }
     for (int f = 0; f < int(m_fields.size()); ++f) {
@@ -657,10 +564,12 @@ void TableView::exchangeRows(int a, int b)
 int TableView::markMatches(qint64 group, const QString& text)
 {
     checkBrowseMode();
-    const Cell* groups = m_rows.column(fieldByName(kGroupField).index());
-    const Cell* titles = m_rows.column(fieldByName(kTitleField).index());
-    const Cell* contents = m_rows.column(fieldByName(kContentField).index());
-    const int markField = fieldByName(kMarkField).index();
+    const Filter found = Filter::groupAndTitleOrContentContains(group, text);
+    checkFields(found);
+    // The marks follow the search alone; a date view only narrows what the grid lists.
+    const PinyinMatch pinyin = titlePinyin(found);
+    const RowFilter matches = rowFilter(found, pinyin, DateRange());
+    const int markField = fieldByName(Schema::memoMark).index();
     const Cell* marks = m_rows.column(markField);
 
     struct Change {
@@ -668,16 +577,11 @@ int TableView::markMatches(qint64 group, const QString& text)
         bool mark;
     };
     std::vector<Change> changes;
-    const TextMatch match(text);
-    const PinyinMatch pinyin(text);
     for (int i = 0; i < m_rows.rowCount(); ++i) {
         if (m_rows.isDeleted(i))
             continue;
         const Cell& old = marks[i];
-        const bool found = SqlSemantics::equalsInteger(groups[i], group) &&
-                           (SqlSemantics::contains(titles[i], match) ||
-                            SqlSemantics::contains(contents[i], match) || titleSpells(pinyin, i));
-        if (found) {
+        if (matches.accepts(i)) {
             if (!old.isInteger() || old.integer() != 1)
                 changes.push_back({i, true});
         } else if (SqlSemantics::isTrue(old)) {
@@ -689,7 +593,7 @@ int TableView::markMatches(qint64 group, const QString& text)
         Database& db = m_connection.database();
         Transaction transaction(db);
         Statement update(db, QStringLiteral("UPDATE ") + quoted(m_table) + QStringLiteral(" SET ") +
-                                 quoted(kMarkField) + QStringLiteral(" = ?1 WHERE rowid = ?2"));
+                                 quoted(Schema::memoMark) + QStringLiteral(" = ?1 WHERE rowid = ?2"));
         for (const Change& change : changes) {
             update.reset();
             update.bindInt(1, change.mark ? 1 : 0);
@@ -703,10 +607,8 @@ int TableView::markMatches(qint64 group, const QString& text)
         }
     }
 
-    emit aboutToReset();
+    const ResetScope reset(*this);
     rebuildAtFirstRow();
-    emit resetDone();
-    emit currentChanged();
     return int(changes.size());
 }
 

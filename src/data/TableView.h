@@ -17,6 +17,7 @@
 
 class Connection;
 class Database;
+class RowFilter;
 
 // An open cursor over one table of the data file. All rows are read into memory when the view
 // opens (a static cursor: changes made elsewhere show after the next open), text kept as the
@@ -98,10 +99,12 @@ public:
     // The combined search's marks: sets "筛选" exactly as the two statements
     //   UPDATE <table> SET 筛选=0 WHERE 筛选
     //   UPDATE <table> SET 筛选=1 WHERE 分组=group AND (标题 LIKE %text% OR 内容 LIKE %text%)
-    // (text matched literally, and the title also by its pinyin, PinyinMatch) would leave it, for the rows
-    // this view read. The marks are worked out in memory; only those that change are written, by rowid, in
-    // one transaction, and memory follows once that has committed. A changed pending row is posted first. The
-    // view is then rebuilt under its filter and sort with the first row current, as after reopening. Returns
+    // (text matched literally, and the title also by its pinyin, PinyinMatch) would leave it, for the
+    // rows this view read: set exactly on the rows Filter::groupAndTitleOrContentContains(group, text)
+    // keeps, whatever the date view. The marks are worked out in memory; only those that change are
+    // written, by rowid, in one transaction, and memory follows once that has committed. A changed
+    // pending row is posted first. The view is then rebuilt under its filter and sort with the first
+    // row current, as after reopening. Returns
     // the number of marks written.
     int markMatches(qint64 group, const QString& text);
 
@@ -117,9 +120,17 @@ public:
     FieldValue valueAt(int row, int field) const;
     // 0-based index of the current row among the shown rows, -1 when there is none.
     int currentRow() const { return m_current; }
+    // A shown row's rowid, and a field's value as the file holds it (a pending change left out).
+    qint64 rowIdAt(int row) const { return m_rows.rowid(storeIndex(row)); }
+    FieldValue storedValueAt(int row, int field) const { return m_rows.value(storeIndex(row), field); }
 
     // Errors of the view itself read "<view name>: <message>".
     [[noreturn]] void fail(const QString& message) const;
+    // The error of an operation on a closed view, unless the view is open.
+    void checkOpen() const;
+    // Ends a pending row before an operation that needs browse state: the bound controls hand
+    // over their text, then a changed row is posted and an untouched one dropped.
+    void checkBrowseMode();
 
 signals:
     // Raised last when open() has read the rows and made the first row current.
@@ -139,21 +150,28 @@ signals:
     void fieldChanged(int field);
 
 private:
-    void checkOpen() const;
     void checkColumns(Database& db) const;
-    void checkBrowseMode();
+    void checkFields(const Filter& filter) const;
     void setCurrent(int row);
     void setState(State state);
     void rebuild();
     // Applies filter and sort again and makes the first row current.
     void rebuildAtFirstRow();
     void applySort();
-    bool matches(int row) const;
     // Whether the row's title spells the search text in pinyin (false when pinyin is inactive).
     bool titleSpells(const PinyinMatch& pinyin, int row) const;
+    // The test of whether a row is shown under filter and dates, the title also by pinyin when
+    // pinyin is active; pinyin must outlive it.
+    RowFilter rowFilter(const Filter& filter, const PinyinMatch& pinyin, const DateRange& dates) const;
+    // Keeps the rows that pass filter and dates, as setFilter() describes.
+    void select(const Filter& filter, const DateRange& dates);
     QString selectSql() const;
     std::vector<FieldValue> readRow(qint64 rowid);
-    void writeRow(Database& db, qint64 rowid, const std::vector<FieldValue>& values);
+    void postEdit(const std::vector<int>& changed);
+    void postInsert(const std::vector<int>& changed);
+    void dropPending();
+    // Writes values[f] into each of fields of the row with rowid; fails when the row is gone.
+    void updateRow(qint64 rowid, const std::vector<int>& fields, const std::vector<FieldValue>& values);
 
     int storeIndex(int shownRow) const { return m_visible[size_t(shownRow)]; }
 

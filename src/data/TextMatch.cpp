@@ -39,6 +39,7 @@ bool TextMatch::foundIn(QByteArrayView utf8) const
         return true;
     if (size < n)
         return false;
+#ifdef __SSE2__
     const auto* hay = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* pat = reinterpret_cast<const unsigned char*>(m_needle.constData());
     // Whether the needle's bytes between its first and last match at pos.
@@ -49,7 +50,6 @@ bool TextMatch::foundIn(QByteArrayView utf8) const
         return true;
     };
     qsizetype pos = 0;
-#ifdef __SSE2__
     // Sixteen places at a time: where both the first and the last byte of the needle fit, the
     // rest is compared. A Latin letter is compared with bit 0x20 set, which turns exactly its
     // upper-case form into its lower-case one and touches no other byte that could equal it.
@@ -88,15 +88,31 @@ bool TextMatch::foundIn(QByteArrayView utf8) const
             return true;
     return false;
 #else
+    return foundBytewise(utf8);
+#endif
+}
+
+bool TextMatch::foundBytewise(QByteArrayView utf8) const
+{
+    const qsizetype n = m_needle.size();
+    const qsizetype size = utf8.size();
+    if (n == 0)
+        return true;
+    const auto* hay = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* pat = reinterpret_cast<const unsigned char*>(m_needle.constData());
     const unsigned char last = pat[n - 1];
-    while (pos + n <= size) {
+    for (qsizetype pos = 0; pos + n <= size;) {
         const unsigned char c = fold(hay[pos + n - 1]);
-        if (c == last && fold(hay[pos]) == pat[0] && middleAt(pos))
-            return true;
+        if (c == last && fold(hay[pos]) == pat[0]) {
+            qsizetype i = 1;
+            while (i + 1 < n && fold(hay[pos + i]) == pat[i])
+                ++i;
+            if (i + 1 >= n)
+                return true;
+        }
         pos += m_skip[c];
     }
     return false;
-#endif
 }
 
 QString TextMatch::likePattern(const QString& needle)

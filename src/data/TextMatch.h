@@ -13,6 +13,9 @@ public:
     explicit TextMatch(const QString& needle);
 
     bool foundIn(QByteArrayView utf8) const;
+    // The same answer found one byte at a time (Horspool's search): what foundIn() does where
+    // SSE2 is missing, and the reference its sixteen-at-a-time search is tested against.
+    bool foundBytewise(QByteArrayView utf8) const;
     bool isEmpty() const { return m_needle.isEmpty(); }
 
     // A LIKE pattern "%needle%" for "... LIKE ? ESCAPE '\'" in which %, _ and \ stand for themselves.

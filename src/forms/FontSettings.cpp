@@ -147,6 +147,11 @@ QColor FontSettings::textColor(const QPalette& palette) const
     return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
 }
 
+qint64 FontSettings::colorValue(const QColor& color)
+{
+    return qint64(color.red()) | (qint64(color.green()) << 8) | (qint64(color.blue()) << 16);
+}
+
 void FontSettings::applyTo(QWidget* editor) const
 {
     editor->setFont(font());

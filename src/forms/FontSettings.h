@@ -41,12 +41,14 @@ public:
     QFont font() const;
     // The text colour; system colours are taken from the palette.
     QColor textColor(const QPalette& palette) const;
+    // The stored value (0x00BBGGRR) of a colour the user picked.
+    static qint64 colorValue(const QColor& color);
     // Gives editor the font and the text colour.
     void applyTo(QWidget* editor) const;
 
     // The fields after the font dialog returned picked, these being the fields before: face,
     // height (and so size) and styles from picked; the character set follows the face only when
-    // the face changed; colour and pitch are kept, as the dialog offers neither.
+    // the face changed; colour and pitch are kept (the colour is chosen apart from the font).
     FontSettings chosen(const QFont& picked) const;
 
     // Windows' MulDiv: number × numerator ÷ denominator, rounded half away from zero.

@@ -42,7 +42,8 @@ MainLayout MainLayout::compute(int cw, int ch, const Widths& w)
     l.spinner = {l.labelDay.right() + 1, spinnerWidth};
 
     l.gridWidth = l.spinner.right() - 1;
-    l.titleColumnWidth = l.gridWidth - 96;
+    // The indicator column, the lines and the scroll bar's room (33) beside the date column.
+    l.titleColumnWidth = l.gridWidth - 33 - w.dateColumn;
 
     l.checkWrap = {l.spinner.right() + 3, w.checkWrap};
     l.checkOnTop = {l.checkWrap.right(), w.checkOnTop};

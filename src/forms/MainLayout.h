@@ -18,6 +18,7 @@ public:
         int labelSearch = 24;   // "搜索"
         int searchField = 49;   // the search field's drop-down list
         int labelContains = 24; // "包含"
+        int dateColumn = 63;    // the grid's "日期" column
     };
     // A control's horizontal place.
     struct Span {

@@ -3,14 +3,20 @@
 #include <QDate>
 #include <QString>
 
-class TForm_qrn;
+class DBGrid;
+class DBLookupComboBox;
+class QSpinBox;
+class TableView;
 
 // The group side of the main window's memo workspace, used by its handlers: keeps the group
 // selector on a group that exists, adds memos into the shown group, and reads the day offset.
 class MemoGroups {
 public:
-    explicit MemoGroups(TForm_qrn& form)
-        : m_form(form)
+    // selector picks the shown group, memos is the memo view that grid shows.
+    MemoGroups(DBLookupComboBox* selector, TableView* memos, DBGrid* grid)
+        : m_selector(selector)
+        , m_memos(memos)
+        , m_grid(grid)
     {
     }
 
@@ -19,16 +25,17 @@ public:
     // already showed a group or there is no group at all.
     bool fallBack();
 
-    // Adds a memo dated date into the shown group with the title "标题", then leaves the grid on
-    // the new memo's title cell with the memo view in edit. Does nothing while "全部" (or no group)
-    // is shown or canAdd is false.
-    void addMemo(const QDate& date);
+    // Adds a memo dated date into group with the title "标题", then leaves the grid on the new
+    // memo's title cell with the memo view in edit. Does nothing while the selector shows no group.
+    void addMemo(const QDate& date, qint64 group);
 
     // The day spinner's value; text that is not a number counts as 0.
-    int dayOffset() const;
+    static int dayOffset(const QSpinBox* days);
     // The hint of the label "天数" for an offset of days.
     static QString dayHint(int days);
 
 private:
-    TForm_qrn& m_form;
+    DBLookupComboBox* m_selector;
+    TableView* m_memos;
+    DBGrid* m_grid;
 };

@@ -13,8 +13,6 @@
 // characters to find like any other, Latin letters without regard to case, everything else exactly.
 class MemoSearch {
 public:
-    static const QString combined; // 综合
-
     // The filter a search gives. The combined search within one group is the filter on the
     // "筛选" mark (Filter::marked()), which TableView::markMatches() sets first.
     static Filter filterFor(const QString& field, const QString& text, bool allGroups, qint64 group);

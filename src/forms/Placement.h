@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QString>
 #include <QWidget>
@@ -26,4 +27,14 @@ inline void fixDialogGeometry(QWidget* dialog, int width, int height)
     dialog->setFixedSize(width, height);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         dialog->move(screen->availableGeometry().center() - dialog->rect().center());
+}
+
+// Centres a label's text vertically on the control beside it: the label takes that control's top
+// and height, and keeps its left and width.
+inline void centreLabelOn(QLabel* label, const QWidget* beside)
+{
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setMinimumHeight(0);
+    label->setMaximumHeight(QWIDGETSIZE_MAX);
+    label->setGeometry(label->x(), beside->y(), label->width(), beside->height());
 }

@@ -1,12 +1,22 @@
 #include "Startup.h"
 
+#include "DataLocation.h"
 #include "Guarded.h"
+#include "SingleInstance.h"
 #include "Unit_dl.h"
 #include "Unit_qrn.h"
 
-int Startup::launch(const QString& programPath)
+int Startup::launch(const QString& programPath, const QString& dataOption)
 {
-    Form_qrn = new TForm_qrn(programPath);
+    Form_qrn = new TForm_qrn(DataLocation::resolve(programPath, dataOption));
+    // One program per data file, for the whole run: a later start writes nothing and ends.
+    auto* instance = new SingleInstance(Form_qrn->dataFilePath(), Form_qrn);
+    if (!instance->claim()) {
+        instance->handOver();
+        delete Form_qrn;
+        return handedOver;
+    }
+    Form_qrn->singleInstance = instance;
     bool declined = false;
     const bool opened = runGuarded([&] {
         if (!Form_qrn->ensureDataFile()) {

@@ -1,5 +1,6 @@
 #include "Unit_dl.h"
 
+#include "Accessible.h"
 #include "ContactInfo.h"
 #include "Fonts.h"
 #include "Guarded.h"
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringEncoder>
+#include <algorithm>
 
 TForm_dl* Form_dl = nullptr;
 
@@ -29,6 +31,8 @@ QString passwordDigest(const QString& password)
     digest.reserve(20);
     for (int i = 1; i <= 20; ++i)
         digest += QLatin1Char(alphabet[(byte(i) + byte(i + 1) + byte(21 - i)) % 62]);
+    // The password's bytes do not stay behind in freed memory.
+    std::fill(d.begin(), d.end(), '\0');
     return digest;
 }
 
@@ -80,6 +84,14 @@ void TForm_dl::createControls()
     Button_dl = placeControl(new QPushButton(QStringLiteral("登录"), this), "Button_dl", 63, 58, 60, 25);
     Button_dl->setDefault(true);
     Button_qx = placeControl(new QPushButton(QStringLiteral("取消"), this), "Button_qx", 128, 58, 60, 25);
+    centreLabelOn(Label1, Edit_yhm);
+    centreLabelOn(Label3, Edit_mm);
+    Label1->setBuddy(Edit_yhm);
+    Label3->setBuddy(Edit_mm);
+    describe(Edit_yhm, QStringLiteral("用户名"), QStringLiteral("本程序账户的用户名"));
+    describe(Edit_mm, QStringLiteral("密码"), QStringLiteral("输入密码后按回车或点击“登录”"));
+    describe(Button_dl, QStringLiteral("登录"), QStringLiteral("用输入的密码登录"));
+    describe(Button_qx, QStringLiteral("取消"), QStringLiteral("不登录，退出程序"));
     setTabOrder(Edit_mm, Button_dl);
     setTabOrder(Button_dl, Button_qx);
     setTabOrder(Button_qx, Edit_yhm);
@@ -103,7 +115,7 @@ void TForm_dl::Button_dlClick()
     }
     MessagePresenter& boxes = MessagePresenter::instance();
     boxes.information(wrongPassword);
-    Edit_mm->clear();
+    Edit_mm->wipe();
     Edit_mm->setFocus();
     if (++failCount > 3) {
         boxes.information(helpText());
@@ -118,7 +130,7 @@ void TForm_dl::Button_qxClick()
 
 void TForm_dl::letIn()
 {
-    Edit_mm->clear();
+    Edit_mm->wipe();
     m_mainWindow->show();
     accept();
 }

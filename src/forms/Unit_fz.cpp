@@ -1,11 +1,13 @@
 #include "Unit_fz.h"
 
+#include "Accessible.h"
 #include "DBGrid.h"
 #include "DataSetPost.h"
 #include "Field.h"
 #include "Fonts.h"
 #include "Guarded.h"
 #include "MessagePresenter.h"
+#include "Schema.h"
 #include "TableView.h"
 
 #include <QHeaderView>
@@ -16,9 +18,6 @@ TForm_fz* Form_fz = nullptr;
 
 namespace {
 
-const QString kNumberField = QStringLiteral("fz");
-const QString kNameField = QStringLiteral("分组");
-const QString kAll = QStringLiteral("全部");
 constexpr int kNumbers = 256;
 
 } // namespace
@@ -54,7 +53,7 @@ void TForm_fz::createControls()
     DBGrid_fz->setGeometry(1, 1, 113, 321);
     DBGrid_fz->setFont(song12);
     DBGrid_fz->horizontalHeader()->setFont(Fonts::sans(11));
-    DBGrid_fz->bind(m_groups, {{kNameField, kNameField, 78}});
+    DBGrid_fz->bind(m_groups, {{Schema::groupName, Schema::groupName, 78}});
     // Ctrl+Delete asks first and, like "删除", leaves the row "全部" in place.
     DBGrid_fz->setDeleteCheck([this] { return !currentIsAll(); });
 
@@ -76,6 +75,14 @@ void TForm_fz::createControls()
     DataSetPost_bc = new DataSetPost(QStringLiteral("保存"), this);
     DataSetPost_bc->attach(Button_bc);
 
+    describe(DBGrid_fz, QStringLiteral("分组列表"), QStringLiteral("分组名称，可以直接修改"));
+    describe(Button_zj, QStringLiteral("增加"), QStringLiteral("增加一个分组"));
+    describe(Button_shch, QStringLiteral("删除"), QStringLiteral("删除当前分组"));
+    describe(Button_sy, QStringLiteral("上移"), QStringLiteral("把当前分组向上移动"));
+    describe(Button_xy, QStringLiteral("下移"), QStringLiteral("把当前分组向下移动"));
+    describe(Button_bc, QStringLiteral("保存"), QStringLiteral("保存分组名称的修改"));
+    describe(Button_fh, QStringLiteral("返回"), QStringLiteral("关闭分组窗口"));
+
     const QList<QWidget*> tabOrder = {DBGrid_fz, Button_zj, Button_shch, Button_sy,
                                       Button_xy, Button_bc, Button_fh};
     for (int i = 0; i + 1 < tabOrder.size(); ++i)
@@ -90,14 +97,14 @@ void TForm_fz::createControls()
 
 bool TForm_fz::currentIsAll() const
 {
-    return m_groups->fieldByName(kNameField).asString() == kAll;
+    return m_groups->fieldByName(Schema::groupName).asString() == Schema::allGroups;
 }
 
 bool TForm_fz::num()
 {
     std::bitset<kNumbers> held;
     for (m_groups->first(); !m_groups->eof(); m_groups->next()) {
-        const qint64 number = m_groups->fieldByName(kNumberField).asInteger();
+        const qint64 number = m_groups->fieldByName(Schema::groupNumber).asInteger();
         if (number >= 0 && number < kNumbers)
             held.set(size_t(number));
     }
@@ -117,8 +124,8 @@ void TForm_fz::Button_zjClick()
         return;
     }
     m_groups->insert();
-    m_groups->fieldByName(kNameField).setAsString(QStringLiteral("分组"));
-    m_groups->fieldByName(kNumberField).setAsInteger(newNumber);
+    m_groups->fieldByName(Schema::groupName).setAsString(QStringLiteral("分组"));
+    m_groups->fieldByName(Schema::groupNumber).setAsInteger(newNumber);
     m_groups->post();
 }
 
@@ -155,13 +162,8 @@ void TForm_fz::Button_fhClick()
 
 void TForm_fz::postPendingName()
 {
-    if (!m_groups->isOpen() || !m_groups->isEditing())
-        return;
-    emit m_groups->updateRecord();
-    if (m_groups->isModified())
-        m_groups->post();
-    else
-        m_groups->cancel();
+    if (m_groups->isOpen())
+        m_groups->checkBrowseMode();
 }
 
 void TForm_fz::FormClose()

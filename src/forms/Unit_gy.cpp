@@ -1,5 +1,6 @@
 #include "Unit_gy.h"
 
+#include "Accessible.h"
 #include "ContactInfo.h"
 #include "Fonts.h"
 
@@ -38,6 +39,9 @@ TForm_gy::TForm_gy(QWidget* parent)
         icon = style()->standardIcon(QStyle::SP_FileDialogContentsView);
     Image->setPixmap(icon.pixmap(32, 32));
     Image->installEventFilter(this);
+    describe(Label_zhy, Label_zhy->text(), QStringLiteral("点击访问主页"));
+    describe(Label_email, Label_email->text(), QStringLiteral("点击给作者发邮件"));
+    describe(Image, QStringLiteral("Quorrin 图标"), QStringLiteral("程序图标"));
 }
 
 TForm_gy::~TForm_gy()

@@ -1,7 +1,7 @@
 #include "Unit_qrn.h"
 
+#include "Accessible.h"
 #include "ClickLabel.h"
-#include "Clock.h"
 #include "ColumnSort.h"
 #include "DBComboBox.h"
 #include "DBEdit.h"
@@ -11,9 +11,12 @@
 #include "DataError.h"
 #include "DataFile.h"
 #include "DataKey.h"
+#include "Database.h"
 #include "DateViewMenu.h"
+#include "ErrorAdvice.h"
 #include "Field.h"
 #include "Filter.h"
+#include "FontColorDialog.h"
 #include "FontSettings.h"
 #include "Fonts.h"
 #include "Guarded.h"
@@ -21,7 +24,10 @@
 #include "MemoGroups.h"
 #include "MemoSearch.h"
 #include "MessagePresenter.h"
+#include "PendingRow.h"
 #include "Placement.h"
+#include "Schema.h"
+#include "SingleInstance.h"
 #include "TableView.h"
 #include "Unit_dl.h"
 #include "Unit_fz.h"
@@ -34,34 +40,39 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
-#include <QFontDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QSpinBox>
+#include <QStyle>
+#include <QTimer>
 #include <algorithm>
 #include <climits>
+#include <functional>
 
 TForm_qrn* Form_qrn = nullptr;
 
-TForm_qrn::TForm_qrn(const QString& programPath)
-    : m_dataFilePath(DataFile::pathFor(programPath))
+TForm_qrn::TForm_qrn(const QString& dataFilePath)
+    : m_dataFilePath(dataFilePath)
 {
     setObjectName(QStringLiteral("Form_qrn"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Quorrin"));
     setFont(Fonts::sans(11));
-    setMinimumSize(500, 231);
     // The design place and outer size; the settings row brings back the user's own.
     move(259, 134);
     resize(866, 580);
     m_placement = new WindowPlacement(this);
+    m_placement->setSmallestFrame({500, 231});
     createDataObjects();
     createControls();
     connectHandlers();
+    ErrorAdvice::setFileReplacedHandler([this] { reopenReplacedFile(); });
 }
 
 TForm_qrn::~TForm_qrn()
@@ -78,6 +89,7 @@ TForm_qrn::~TForm_qrn()
         delete view;
     if (Form_qrn == this)
         Form_qrn = nullptr;
+    ErrorAdvice::setFileReplacedHandler({});
 }
 
 void TForm_qrn::createDataObjects()
@@ -92,7 +104,7 @@ void TForm_qrn::createDataObjects()
                                 DataFile::groupFields(), this);
     ADOTable_zhdfz = new TableView(QStringLiteral("ADOTable_zhdfz"), ADOConnection_qrn, DataFile::groupTable,
                                    DataFile::groupFields(), this);
-    ADOTable_zhdfz->setFilter(Filter::nameIsNot(QStringLiteral("全部")));
+    ADOTable_zhdfz->setFilter(Filter::nameIsNot(Schema::allGroups));
 }
 
 void TForm_qrn::createControls()
@@ -116,9 +128,15 @@ void TForm_qrn::createControls()
         auto* c = new QCheckBox(text, this);
         c->setFont(song12);
         c->setToolTip(hint);
-        // Tall enough for the box and the text in this font.
-        return placeControl(c, name, left, 7, std::max(width, c->sizeHint().width()),
-                            std::max(13, c->sizeHint().height()));
+        // The design size, which the layout's arithmetic counts on. Where the style wants more
+        // room for box and text, the gap between them gives way.
+        const int excess = c->sizeHint().width() - width;
+        if (excess > 0) {
+            const int spacing = c->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, c);
+            c->setStyleSheet(
+                QStringLiteral("QCheckBox { spacing: %1px; }").arg(std::max(0, spacing - excess)));
+        }
+        return placeControl(c, name, left, 7, width, 13);
     };
 
     Label_fz = label("Label_fz", QStringLiteral("分组"), 7, 8, song13);
@@ -150,8 +168,13 @@ void TForm_qrn::createControls()
     DBGrid_bg = placeControl(new DBGrid(this), "DBGrid_bg", 1, 29, 350, 550);
     DBGrid_bg->setFont(song12);
     DBGrid_bg->horizontalHeader()->setFont(Fonts::sans(11));
-    DBGrid_bg->bind(ADOTable_qrn, {{QStringLiteral("日期"), QStringLiteral("日期"), 63},
-                                   {QStringLiteral("标题"), QStringLiteral("标题"), 251}});
+    // The date column is as wide as a full date needs in the grid's font.
+    QStringList dates;
+    const QString dateSample = DataGridModel::dateText(QDate(2000, 12, 28));
+    for (QChar digit = u'0'; digit <= u'9'; digit = QChar(digit.unicode() + 1))
+        dates << QString(dateSample).replace(QRegularExpression(QStringLiteral("\\d")), digit);
+    DBGrid_bg->bind(ADOTable_qrn, {{Schema::memoDate, Schema::memoDate, DBGrid_bg->columnWidthFor(dates)},
+                                   {Schema::memoTitle, Schema::memoTitle, 251}});
     DBGrid_bg->setDeleteCheck([] { return true; });
     dateViews = new DateViewMenu(DBGrid_bg);
 
@@ -165,7 +188,7 @@ void TForm_qrn::createControls()
     Label_ss = label("Label_ss", QStringLiteral("搜索"), 627, 32, song13);
     DBComboBox_sszd = placeControl(new DBComboBox(this), "DBComboBox_sszd", 657, 27, 49, 20);
     DBComboBox_sszd->setFont(song12);
-    DBComboBox_sszd->addItems({QStringLiteral("标题"), QStringLiteral("内容"), QStringLiteral("综合")});
+    DBComboBox_sszd->addItems({Schema::memoTitle, Schema::memoContent, Schema::searchBoth});
     DBComboBox_sszd->setFallbackIndex(0);
     Label_bh = label("Label_bh", QStringLiteral("包含"), 737, 32, song13);
     DBEdit_ssnr = placeControl(new DBEdit(this), "DBEdit_ssnr", 766, 28, 96, 21);
@@ -174,14 +197,27 @@ void TForm_qrn::createControls()
     DBMemo_nr->setFont(Fonts::song(14));
     DBMemo_nr->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     DBMemo_nr->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    DBMemo_nr->bind(ADOTable_qrn, QStringLiteral("内容"));
+    DBMemo_nr->bind(ADOTable_qrn, Schema::memoContent);
 
-    DBLookupComboBox_fz->bind(ADOTable_chshh, QStringLiteral("分组"), ADOTable_fz, QStringLiteral("fz"),
-                              QStringLiteral("分组"));
-    DBLookupComboBox_zhdfz->bind(ADOTable_qrn, QStringLiteral("分组"), ADOTable_zhdfz, QStringLiteral("fz"),
-                                 QStringLiteral("分组"));
-    DBComboBox_sszd->bind(ADOTable_chshh, QStringLiteral("搜索字段"));
-    DBEdit_ssnr->bind(ADOTable_chshh, QStringLiteral("搜索内容"));
+    DBLookupComboBox_fz->bind(ADOTable_chshh, Schema::settingsGroup, ADOTable_fz, Schema::groupNumber,
+                              Schema::groupName);
+    DBLookupComboBox_zhdfz->bind(ADOTable_qrn, Schema::memoGroup, ADOTable_zhdfz, Schema::groupNumber,
+                                 Schema::groupName);
+    DBComboBox_sszd->bind(ADOTable_chshh, Schema::settingsSearchField);
+    DBEdit_ssnr->bind(ADOTable_chshh, Schema::settingsSearchText);
+
+    // The labels' text centred on the controls beside them.
+    centreLabelOn(Label_fz, DBLookupComboBox_fz);
+    centreLabelOn(Label_day, SpinEdit_day);
+    centreLabelOn(Label_zd, DBLookupComboBox_zhdfz);
+    centreLabelOn(Label_ss, DBComboBox_sszd);
+    centreLabelOn(Label_bh, DBEdit_ssnr);
+    // The narrow selectors keep room for a two-character group name: the style's text padding
+    // gives way first.
+    for (QComboBox* selector :
+         {static_cast<QComboBox*>(DBLookupComboBox_fz), static_cast<QComboBox*>(DBLookupComboBox_zhdfz)})
+        selector->setStyleSheet(QStringLiteral("QComboBox { padding-left: 2px; padding-right: 0px; }"));
+    describeControls();
 
     const QList<QWidget*> tabOrder = {DBLookupComboBox_fz, Button_zj,   Button_shch, Button_bc,
                                       SpinEdit_day,        CheckBox_hh, CheckBox_qm, Button_fz,
@@ -204,6 +240,39 @@ void TForm_qrn::createControls()
     // The window's own shortcuts come before a control's use of the same keys (a line edit's
     // select-all, say), wherever the focus is.
     qApp->installEventFilter(this);
+}
+
+void TForm_qrn::describeControls()
+{
+    // What a screen reader says for each control: its name, then what it does.
+    const std::pair<QWidget*, std::pair<const char*, const char*>> texts[] = {
+        {DBLookupComboBox_fz, {"分组", "选择要显示的分组，“全部”显示所有备忘录"}},
+        {Button_zj, {"增加", "在当前分组中增加一条今天的备忘录"}},
+        {Button_shch, {"删除", "删除当前备忘录"}},
+        {Button_bc, {"保存", "保存当前备忘录的修改"}},
+        {Label_day, {"天数", "点击增加一条若干天以后的备忘录"}},
+        {SpinEdit_day, {"天数", "增加备忘录时向后推的天数"}},
+        {CheckBox_hh, {"自动换行", "内容按编辑框的宽度自动换行"}},
+        {CheckBox_qm, {"最前面", "窗口保持最前面"}},
+        {Button_fz, {"分组", "设置分组"}},
+        {Button_zt, {"字体", "设置字体"}},
+        {Button_ys, {"压缩", "压缩数据文件"}},
+        {Button_yh, {"用户", "修改用户名"}},
+        {Button_mm, {"密码", "修改密码"}},
+        {Button_gy, {"关于", "关于Quorrin"}},
+        {Button_tch, {"退出", "退出系统"}},
+        {DBGrid_bg, {"备忘录列表", "备忘录的日期和标题；Tab 在单元格之间移动，Ctrl+Tab 离开列表"}},
+        {Label_zd, {"转到", "移动当前记录到"}},
+        {DBLookupComboBox_zhdfz, {"转到分组", "把当前备忘录移动到所选分组"}},
+        {DBComboBox_sszd, {"搜索字段", "在标题、内容或两者中搜索"}},
+        {DBEdit_ssnr, {"搜索内容", "要搜索的文字，按回车开始搜索"}},
+        {DBMemo_nr, {"内容", "当前备忘录的内容"}},
+    };
+    for (const auto& [control, text] : texts)
+        describe(control, QString::fromUtf8(text.first), QString::fromUtf8(text.second));
+    Label_fz->setAccessibleDescription(QStringLiteral("分组选择框的标签"));
+    Label_ss->setAccessibleDescription(QStringLiteral("搜索字段的标签"));
+    Label_bh->setAccessibleDescription(QStringLiteral("搜索内容的标签"));
 }
 
 void TForm_qrn::connectHandlers()
@@ -260,10 +329,13 @@ bool TForm_qrn::ensureDataFile()
 {
     if (QFileInfo::exists(m_dataFilePath))
         return true;
-    MessagePresenter& boxes = MessagePresenter::instance();
-    boxes.error(QStringLiteral("找不到数据文件：%1").arg(m_dataFilePath));
-    if (!boxes.question(QStringLiteral("是否在以下位置创建新的数据文件？\n%1").arg(m_dataFilePath)))
+    // A first start, not an error: one question that says where the file will be made.
+    if (!MessagePresenter::instance().question(
+            QStringLiteral("还没有数据文件。是否在以下位置创建新的数据文件？\n%1").arg(m_dataFilePath)))
         return false;
+    // The user's data folder may not exist yet on a first start.
+    if (!QDir().mkpath(QFileInfo(m_dataFilePath).absolutePath()))
+        throw DataError(QStringLiteral("无法创建文件夹：%1").arg(QFileInfo(m_dataFilePath).absolutePath()));
     DataFile::createFresh(m_dataFilePath, QByteArray(kDataFileKey), QStringLiteral("Quorrin"),
                           passwordDigest({}));
     return true;
@@ -272,6 +344,12 @@ bool TForm_qrn::ensureDataFile()
 void TForm_qrn::FormCreate()
 {
     ADOConnection_qrn.open(m_dataFilePath, QByteArray(kDataFileKey));
+    // The file just opened may be another than the one locked at start (made fresh, compacted,
+    // put in its place): the lock goes with it.
+    if (singleInstance && !singleInstance->follow(m_dataFilePath)) {
+        ADOConnection_qrn.close();
+        throw DataError(QStringLiteral("另一个正在运行的 Quorrin 正在使用数据文件 %1").arg(m_dataFilePath));
+    }
     ADOTable_yhb->open();
     ADOTable_chshh->open();
     ADOTable_qrn->open();
@@ -287,19 +365,24 @@ void TForm_qrn::FormCreate()
 
 qint64 TForm_qrn::selectedGroup() const
 {
-    return ADOTable_chshh->fieldByName(QStringLiteral("分组")).asInteger();
+    return ADOTable_chshh->fieldByName(Schema::settingsGroup).asInteger();
 }
 
 bool TForm_qrn::showsAll() const
 {
-    return DBLookupComboBox_fz->currentText() == QStringLiteral("全部");
+    return DBLookupComboBox_fz->currentText() == Schema::allGroups;
+}
+
+MemoGroups TForm_qrn::memoGroups() const
+{
+    return MemoGroups(DBLookupComboBox_fz, ADOTable_qrn, DBGrid_bg);
 }
 
 void TForm_qrn::DBLookupComboBox_fzClick()
 {
     // A selector whose group was deleted first falls back to "全部" (or the first group), so the
     // filter, canAdd and new memos follow the name it shows.
-    if (MemoGroups(*this).fallBack())
+    if (memoGroups().fallBack())
         canAdd = false;
     if (!showsAll()) {
         canAdd = true;
@@ -311,18 +394,19 @@ void TForm_qrn::DBLookupComboBox_fzClick()
 
 void TForm_qrn::Button_zjClick()
 {
-    MemoGroups(*this).addMemo(Clock::today());
+    if (canAdd && !showsAll())
+        memoGroups().addMemo(today(), selectedGroup());
 }
 
 void TForm_qrn::Label_dayClick()
 {
-    MemoGroups groups(*this);
-    groups.addMemo(Clock::today().addDays(groups.dayOffset()));
+    if (canAdd && !showsAll())
+        memoGroups().addMemo(today().addDays(MemoGroups::dayOffset(SpinEdit_day)), selectedGroup());
 }
 
 void TForm_qrn::Label_dayMouseMove()
 {
-    Label_day->setToolTip(MemoGroups::dayHint(MemoGroups(*this).dayOffset()));
+    Label_day->setToolTip(MemoGroups::dayHint(MemoGroups::dayOffset(SpinEdit_day)));
 }
 
 void TForm_qrn::DBLookupComboBox_zhdfzClick()
@@ -373,7 +457,7 @@ void TForm_qrn::shuaxin()
         const QString& field = grid->column(column).field;
         QString title = ColumnSort::title(field, spec);
         // A narrowing date view shows in the date column's title, after the field name.
-        if (field == QStringLiteral("日期"))
+        if (field == Schema::memoDate)
             title.insert(field.size(), DateViewMenu::titleSuffix(dateViews->view()));
         grid->setColumnTitle(column, title);
     }
@@ -381,7 +465,7 @@ void TForm_qrn::shuaxin()
 
 void TForm_qrn::DBGrid_bgDateViewClick()
 {
-    ADOTable_qrn->setDateRange(DateViewMenu::range(dateViews->view(), Clock::today()));
+    ADOTable_qrn->setDateRange(DateViewMenu::range(dateViews->view(), today()));
     shuaxin();
 }
 
@@ -423,7 +507,7 @@ void TForm_qrn::shaixuan()
 
 void TForm_qrn::ADOTable_qrnAfterPost()
 {
-    if (m_marking || ADOTable_qrn->filterText() != QStringLiteral("筛选=true"))
+    if (m_marking || ADOTable_qrn->filter() != Filter::marked())
         return;
     // An edit may have made the memo match or no longer match: mark again, then come back to the
     // same position in the same order.
@@ -463,8 +547,7 @@ void TForm_qrn::restoreSettings()
 
 void TForm_qrn::baocun()
 {
-    if (!ADOTable_qrn->isOpen())
-        ADOTable_qrn->fail(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    ADOTable_qrn->checkOpen();
     TableView& s = *ADOTable_chshh;
     s.edit();
     s.fieldByName(QStringLiteral("索引")).setAsString(ADOTable_qrn->sort());
@@ -475,22 +558,30 @@ void TForm_qrn::baocun()
     s.fieldByName(QStringLiteral("Top")).setAsInteger(frame.top());
     s.fieldByName(QStringLiteral("W")).setAsInteger(frame.width());
     s.fieldByName(QStringLiteral("H")).setAsInteger(frame.height());
-    s.fieldByName(QStringLiteral("day")).setAsInteger(SpinEdit_day->value());
+    // An emptied spinner counts as 0 here as it does when adding a memo.
+    s.fieldByName(QStringLiteral("day")).setAsInteger(MemoGroups::dayOffset(SpinEdit_day));
     s.post();
 }
 
 void TForm_qrn::Button_ztClick()
 {
     const FontSettings current = FontSettings::read(*ADOTable_chshh);
-    bool ok = false;
-    // Qt's own dialog: it offers underline and strike-out, which platform dialogs may not.
-    const QFont picked = QFontDialog::getFont(&ok, DBMemo_nr->font(), this, QStringLiteral("字体"),
-                                              QFontDialog::DontUseNativeDialog);
-    if (!ok)
+    FontColorDialog dialog(DBMemo_nr->font(), DBMemo_nr->palette().color(QPalette::Text), this);
+    if (dialog.exec() != QDialog::Accepted || (!dialog.fontChanged() && !dialog.colorChanged()))
         return;
-    DBMemo_nr->setFont(picked);
+    // Only what the user changed is taken: the stored face, size and styles stay as they are
+    // when only the colour changed, and the stored colour when only the font changed.
+    FontSettings next = dialog.fontChanged() ? current.chosen(dialog.selectedFont()) : current;
+    if (dialog.fontChanged())
+        DBMemo_nr->setFont(dialog.selectedFont());
+    if (dialog.colorChanged()) {
+        next.color = FontSettings::colorValue(dialog.selectedColor());
+        QPalette palette = DBMemo_nr->palette();
+        palette.setColor(QPalette::Text, dialog.selectedColor());
+        DBMemo_nr->setPalette(palette);
+    }
     ADOTable_chshh->edit();
-    current.chosen(picked).write(*ADOTable_chshh);
+    next.write(*ADOTable_chshh);
     ADOTable_chshh->post();
 }
 
@@ -524,6 +615,7 @@ void TForm_qrn::FormResize()
     w.labelSearch = Label_ss->width();
     w.searchField = DBComboBox_sszd->width();
     w.labelContains = Label_bh->width();
+    w.dateColumn = DBGrid_bg->columnWidth(0);
     const MainLayout l = MainLayout::compute(width(), height(), w);
     // Tops and heights stay as designed, apart from the grid's and the editor's heights.
     const auto put = [](QWidget* widget, const MainLayout::Span& span, int height = -1) {
@@ -557,7 +649,7 @@ void TForm_qrn::FormResize()
 
 void TForm_qrn::FormPaint()
 {
-    setWindowTitle(MainLayout::caption(Clock::today()));
+    setWindowTitle(MainLayout::caption(today()));
 }
 
 void TForm_qrn::resizeEvent(QResizeEvent* event)
@@ -580,7 +672,14 @@ void TForm_qrn::Button_ysClick()
     ADOConnection_qrn.close();
     std::exception_ptr failure;
     try {
-        Compactor(m_dataFilePath, QByteArray(kDataFileKey)).run(compactionHook);
+        Compactor compactor(m_dataFilePath, QByteArray(kDataFileKey));
+        compactor.run([&](Compactor::Step step) {
+            if (compactionHook)
+                compactionHook(step);
+            // The copy is locked before it takes the data file's place, so no start slips in.
+            if (step == Compactor::Step::Rename && singleInstance)
+                singleInstance->follow(compactor.temporaryPath());
+        });
     } catch (...) {
         failure = std::current_exception();
     }
@@ -639,29 +738,71 @@ void TForm_qrn::Button_tchClick()
 
 void TForm_qrn::postPendingMemo()
 {
-    if (ADOTable_qrn->isOpen() && ADOTable_qrn->isEditing()) {
-        emit ADOTable_qrn->updateRecord();
-        if (ADOTable_qrn->isModified())
-            ADOTable_qrn->post();
-        else
-            ADOTable_qrn->cancel();
-    }
+    if (ADOTable_qrn->isOpen())
+        ADOTable_qrn->checkBrowseMode();
 }
 
-void TForm_qrn::FormClose()
+bool TForm_qrn::FormClose()
 {
-    postPendingMemo();
+    try {
+        postPendingMemo();
+    } catch (const std::exception& e) {
+        // The change cannot be written: the user may throw it away and close, or go back to the
+        // window (the default) and keep it, to copy the text or try again.
+        if (!MessagePresenter::instance().discard(
+                QStringLiteral("无法保存对当前备忘的修改：\n%1\n\n放弃这些修改并关闭窗口，还是返回窗口？")
+                    .arg(ErrorAdvice::text(e)))) {
+            // Back in the window, a file put in the data file's place is opened with the change.
+            if (ErrorAdvice::isFileReplaced(e))
+                QTimer::singleShot(0, this, [this] { reopenReplacedFile(); });
+            return false;
+        }
+        ADOTable_qrn->cancel();
+    }
     // Settings that cannot be saved are reported and the window closes all the same: the memo data
     // is written by now, and a window that cannot be closed would trap the user.
     runGuarded([this] { baocun(); });
+    return true;
 }
 
 void TForm_qrn::closeEvent(QCloseEvent* event)
 {
-    // A memo change that cannot be written keeps the window open, so the typed text is not lost.
-    if (!runGuarded([this] { FormClose(); })) {
+    if (!FormClose()) {
         event->ignore();
         return;
     }
+    m_closed = true;
     event->accept();
+}
+
+void TForm_qrn::reopenReplacedFile()
+{
+    // A removed file is waited for: the change stays pending until a file is back under the name.
+    if (!ADOConnection_qrn.isOpen() || !QFileInfo::exists(m_dataFilePath))
+        return;
+    try {
+        ADOConnection_qrn.database().checkSameFile();
+        return;
+    } catch (const DataError&) {
+    }
+    const std::optional<PendingRow> pending = PendingRow::take(*ADOTable_qrn);
+    runGuarded([&] {
+        FormCreate();
+        if (pending)
+            pending->restore(*ADOTable_qrn);
+    });
+}
+
+void TForm_qrn::saveQuietly()
+{
+    if (m_closed || !isVisible())
+        return;
+    for (const auto& step : {std::function<void()>([this] { postPendingMemo(); }),
+                             std::function<void()>([this] { baocun(); })}) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            qWarning("Quorrin: %s", e.what());
+        }
+    }
 }

@@ -1,18 +1,23 @@
 #pragma once
 
+#include "Clock.h"
 #include "Compactor.h"
 #include "Connection.h"
 #include "SqlCommand.h"
 
+#include <QDate>
 #include <QWidget>
+#include <functional>
 
 class ClickLabel;
 class DateViewMenu;
+class SingleInstance;
 class DBComboBox;
 class DBEdit;
 class DBGrid;
 class DBLookupComboBox;
 class DBMemo;
+class MemoGroups;
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -26,8 +31,8 @@ class WindowPlacement;
 class TForm_qrn : public QWidget {
     Q_OBJECT
 public:
-    // programPath decides where the data file is (beside the program, ending "dat").
-    explicit TForm_qrn(const QString& programPath);
+    // The window works on the data file at dataFilePath.
+    explicit TForm_qrn(const QString& dataFilePath);
     ~TForm_qrn() override;
 
     // Connects to the data file and opens the views, then brings back the stored view. Runs at
@@ -128,6 +133,20 @@ public:
 
     // Called before each step of a compaction ("压缩"); a test throws from it to fail that step.
     Compactor::StepHook compactionHook;
+    // The window's clock: today's date for the caption, new memos and the date views; a test sets
+    // its own.
+    std::function<QDate()> today = &Clock::today;
+
+    // Keeps other programs off the data file; the start-up sets it, and it follows the file when
+    // the file under the path becomes another one.
+    SingleInstance* singleInstance = nullptr;
+    // For an end no one can answer a box at (the session ends, a termination signal): posts the
+    // pending memo change and saves the settings, as closing would; a failure goes to standard
+    // error. Does nothing before the user is in or once the window has closed.
+    void saveQuietly();
+    // After a write found another file (or none) under the data file's name: a file that is there
+    // is opened in place of the old one, and a pending memo change is pending again on it.
+    void reopenReplacedFile();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -138,13 +157,17 @@ protected:
 private:
     void createDataObjects();
     void createControls();
+    void describeControls();
     void connectHandlers();
-    void FormClose();
+    // False when the user chose to go back to the window.
+    bool FormClose();
+    MemoGroups memoGroups() const;
 
     QString m_dataFilePath;
     WindowPlacement* m_placement = nullptr;
     // True while shaixuan marks and reopens the memo view.
     bool m_marking = false;
+    bool m_closed = false;
 };
 
 // The one main window, alive for the whole run.

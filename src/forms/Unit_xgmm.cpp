@@ -1,5 +1,6 @@
 #include "Unit_xgmm.h"
 
+#include "Accessible.h"
 #include "Fonts.h"
 #include "Guarded.h"
 #include "MessagePresenter.h"
@@ -57,6 +58,11 @@ void TForm_xgmm::createControls()
     Button_dl = placeControl(new QPushButton(QStringLiteral("确定"), this), "Button_dl", 80, 81, 60, 25);
     Button_dl->setDefault(true);
     Button_qx = placeControl(new QPushButton(QStringLiteral("取消"), this), "Button_qx", 146, 81, 60, 25);
+    describe(Edit_jmm, QStringLiteral("旧密码"), QStringLiteral("现在的密码"));
+    describe(Edit_xmm, QStringLiteral("新密码"), QStringLiteral("要改成的密码"));
+    describe(Edit_qrxmm, QStringLiteral("确认新密码"), QStringLiteral("再输入一次新密码"));
+    describe(Button_dl, QStringLiteral("确定"), QStringLiteral("修改密码"));
+    describe(Button_qx, QStringLiteral("取消"), QStringLiteral("不修改，关闭窗口"));
     setTabOrder(Edit_jmm, Edit_xmm);
     setTabOrder(Edit_xmm, Edit_qrxmm);
     setTabOrder(Edit_qrxmm, Button_dl);
@@ -81,9 +87,9 @@ void TForm_xgmm::Button_dlClick()
         return;
     }
     m_account.setPassword(Edit_xmm->text());
-    Edit_jmm->clear();
-    Edit_xmm->clear();
-    Edit_qrxmm->clear();
+    Edit_jmm->wipe();
+    Edit_xmm->wipe();
+    Edit_qrxmm->wipe();
     boxes.information(QStringLiteral("修改密码成功!"));
     accept();
 }

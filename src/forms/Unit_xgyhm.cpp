@@ -1,5 +1,6 @@
 #include "Unit_xgyhm.h"
 
+#include "Accessible.h"
 #include "Fonts.h"
 #include "Guarded.h"
 #include "MessagePresenter.h"
@@ -57,6 +58,11 @@ void TForm_xgyhm::createControls()
     Button_dl = placeControl(new QPushButton(QStringLiteral("确定"), this), "Button_dl", 68, 81, 60, 25);
     Button_dl->setDefault(true);
     Button_qx = placeControl(new QPushButton(QStringLiteral("取消"), this), "Button_qx", 134, 81, 60, 25);
+    describe(Edit_jyhm, QStringLiteral("旧用户名"), QStringLiteral("现在的用户名"));
+    describe(Edit_xyhm, QStringLiteral("新用户名"), QStringLiteral("要改成的用户名"));
+    describe(Edit_jmm, QStringLiteral("您的密码"), QStringLiteral("输入现在的密码以确认修改"));
+    describe(Button_dl, QStringLiteral("确定"), QStringLiteral("修改用户名"));
+    describe(Button_qx, QStringLiteral("取消"), QStringLiteral("不修改，关闭窗口"));
     setTabOrder(Edit_xyhm, Edit_jmm);
     setTabOrder(Edit_jmm, Button_dl);
     setTabOrder(Button_dl, Button_qx);

@@ -56,7 +56,7 @@ void WindowPlacement::restore(const QRect& stored)
     QRect frame = stored;
     if (!extent.isEmpty())
         frame.setSize(stored.size().boundedTo(2 * extent.size()));
-    frame.setSize(frame.size().expandedTo(m_window->minimumSize()));
+    frame.setSize(frame.size().expandedTo(m_smallestFrame));
     frame = ontoScreens(frame, screens);
     // A maximised window (compaction restores while it is open) already covers what it stored.
     if (m_window->isMaximized() || m_window->isFullScreen())
@@ -74,6 +74,19 @@ void WindowPlacement::applyOuterSize()
     // Once the frame is known the outer size is exact and nothing is left to do.
     if (frameExtra != QSize(0, 0))
         m_pendingOuterSize = QSize();
+}
+
+void WindowPlacement::setSmallestFrame(const QSize& size)
+{
+    m_smallestFrame = size;
+    applySmallestFrame();
+}
+
+void WindowPlacement::applySmallestFrame()
+{
+    const QSize smallest = m_smallestFrame - (m_window->frameGeometry().size() - m_window->size());
+    if (m_window->minimumSize() != smallest)
+        m_window->setMinimumSize(smallest);
 }
 
 QRect WindowPlacement::frame() const
@@ -98,6 +111,11 @@ void WindowPlacement::setStaysOnTop(bool onTop)
 
 bool WindowPlacement::eventFilter(QObject* watched, QEvent* event)
 {
+    // The frame is known from the first show on, or a little later, when the window system has
+    // framed the window and moved it into place.
+    if (watched == m_window && m_smallestFrame.isValid() &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        applySmallestFrame();
     if (watched == m_window && m_pendingOuterSize.isValid() && m_window->isVisible()) {
         const QEvent::Type type = event->type();
         if ((type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) &&

@@ -17,6 +17,9 @@ class WindowPlacement : public QObject {
 public:
     explicit WindowPlacement(QWidget* window);
 
+    // The smallest outer size the user can give the window; the client area's smallest size
+    // follows from it once the frame is known.
+    void setSmallestFrame(const QSize& size);
     // Places the window so its frame covers frame (moved onto a screen when it meets none).
     void restore(const QRect& frame);
     // The frame rectangle to store; a maximised window gives its maximised rectangle.
@@ -32,7 +35,9 @@ protected:
 
 private:
     void applyOuterSize();
+    void applySmallestFrame();
 
     QWidget* m_window;
     QSize m_pendingOuterSize;
+    QSize m_smallestFrame;
 };

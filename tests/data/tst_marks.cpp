@@ -1,5 +1,6 @@
-// The combined search's marks, worked out in memory by the memo view, against the two UPDATE
-// statements that define them, run on a copy of the same file.
+// Which memos the memo view shows, worked out in memory, against the SQL statements that define
+// them, run on a copy of the same file: a group's list, the searches inside a group and among all
+// memos, and the combined search's marks.
 
 #include "DataFixture.h"
 #include "TextMatch.h"
@@ -14,8 +15,8 @@ namespace {
 const QString kMark = QStringLiteral("筛选");
 
 // Memos with awkward values: search characters in the texts, Latin case, texts without a value,
-// groups held as text or a fraction, and marks the file holds in every form SQLite reads as true or
-// false (numbers, number-like and other texts, nothing).
+// groups held as text, a fraction, zero or nothing, and marks the file holds in every form SQLite reads as
+// true or false (numbers, number-like and other texts, nothing).
 const char* const kMemosSql = R"sql(
 INSERT INTO "Quorrin" ("日期", "标题", "内容", "分组", "筛选") VALUES
  ('2024-01-01', '周一会议', 'Quarterly PLAN review', 1, 0),
@@ -33,7 +34,12 @@ INSERT INTO "Quorrin" ("日期", "标题", "内容", "分组", "筛选") VALUES
  ('2024-01-13', 'no group', '会议 plan', NULL, '1e5'),
  ('2024-01-14', 'axb', 'a%b', 1, ''),
  ('2024-01-15', '  ', 'two  spaces', 1, '-0'),
- ('2024-01-16', 'Mixed Plan', 'x', 1, 2.5);
+ ('2024-01-16', 'Mixed Plan', 'x', 1, 2.5),
+ ('2024-01-17', 'group zero 会议', 'plan', 0, 0),
+ ('2024-01-18', 'group abc 会议', 'plan', 'abc', 0),
+ ('2024-01-19', 'group 3.5 会议', 'plan', 3.5, 0),
+ ('2024-01-20', 'group 4 会议', 'plan', 4, 0),
+ ('2024-01-21', 'group 12', 12, 3, 0);
 )sql";
 
 // Every row's mark as the file holds it: the value and its storage class.
@@ -56,6 +62,33 @@ void markWithSql(const QString& path, qint64 group, const QString& text)
     command.exec(QStringLiteral("UPDATE \"Quorrin\" SET \"筛选\" = 1 WHERE \"分组\" = ?1 AND "
                                 "(\"标题\" LIKE ?2 ESCAPE '\\' OR \"内容\" LIKE ?2 ESCAPE '\\')"),
                  {FieldValue::fromInt(group), FieldValue::fromString(TextMatch::likePattern(text))});
+}
+
+// The dates (one per memo) of the rows a statement selects, in stored order; ?1 is the group
+// number and ?2 the LIKE pattern of the text.
+QStringList datesWithSql(const QString& path, const QString& where, qint64 group, const QString& text)
+{
+    Connection connection;
+    connection.open(path, key());
+    Statement select(connection.database(), QStringLiteral("SELECT \"日期\" FROM \"Quorrin\" WHERE ") +
+                                                where + QStringLiteral(" ORDER BY rowid"));
+    if (where.contains(QStringLiteral("?1")))
+        select.bindInt(1, group);
+    if (where.contains(QStringLiteral("?2")))
+        select.bindText(2, TextMatch::likePattern(text));
+    QStringList dates;
+    while (select.step())
+        dates << select.columnText(0);
+    return dates;
+}
+
+QStringList shownDates(const TableView& view)
+{
+    const int date = view.fieldIndex(QStringLiteral("日期"));
+    QStringList dates;
+    for (int row = 0; row < view.recordCount(); ++row)
+        dates << view.valueAt(row, date).toString();
+    return dates;
 }
 
 // A file holding the awkward memos, and an identical copy of it.
@@ -83,6 +116,9 @@ class MarksTest : public QObject {
 private slots:
     void sameMarksAsSql_data();
     void sameMarksAsSql();
+    // The same searches.
+    void sameRowsAsSql_data();
+    void sameRowsAsSql();
     void viewShowsNewMarksInItsOrder();
     void pendingChangeIsPostedFirst();
     void lockedFileKeepsMarks();
@@ -96,6 +132,9 @@ void MarksTest::sameMarksAsSql_data()
     QTest::newRow("Latin, other case") << qint64(1) << "PLAN";
     QTest::newRow("Latin, lower case") << qint64(1) << "plan";
     QTest::newRow("other group") << qint64(2) << "会议";
+    QTest::newRow("group 0: zero, not text or nothing") << qint64(0) << "会议";
+    QTest::newRow("group 3: a number in a text field") << qint64(3) << "12";
+    QTest::newRow("group 4: not the fraction 3.5") << qint64(4) << "会议";
     QTest::newRow("group without memos") << qint64(7) << "plan";
     QTest::newRow("percent") << qint64(1) << "%";
     QTest::newRow("percent after digits") << qint64(1) << "0%";
@@ -149,6 +188,45 @@ void MarksTest::sameMarksAsSql()
     QCOMPARE(marksInFile(files.ours), after);
 }
 
+void MarksTest::sameRowsAsSql_data()
+{
+    sameMarksAsSql_data();
+}
+
+// A group's list, each search and the combined search's result: the view shows the rows the
+// statement selects, whatever the group, title and content cells hold.
+void MarksTest::sameRowsAsSql()
+{
+    QFETCH(qint64, group);
+    QFETCH(QString, text);
+    TwoFiles files;
+    Connection connection;
+    connection.open(files.ours, key());
+    auto view = memoView(connection);
+    view->open();
+    const QString title = QStringLiteral("\"标题\" LIKE ?2 ESCAPE '\\'");
+    const QString content = QStringLiteral("\"内容\" LIKE ?2 ESCAPE '\\'");
+    const QString inGroup = QStringLiteral("\"分组\" = ?1");
+    const QString either = QLatin1Char('(') + title + QStringLiteral(" OR ") + content + QLatin1Char(')');
+    const auto expect = [&](const Filter& filter, const QString& where) {
+        view->setFilter(filter);
+        QVERIFY2(shownDates(*view) == datesWithSql(files.theirs, where, group, text),
+                 qPrintable(filter.rendered()));
+    };
+    expect(Filter::group(group), inGroup);
+    expect(Filter::groupAndFieldContains(group, QStringLiteral("标题"), text),
+           inGroup + QStringLiteral(" AND ") + title);
+    expect(Filter::groupAndFieldContains(group, QStringLiteral("内容"), text),
+           inGroup + QStringLiteral(" AND ") + content);
+    expect(Filter::fieldContains(QStringLiteral("标题"), text), title);
+    expect(Filter::fieldContains(QStringLiteral("内容"), text), content);
+    expect(Filter::titleOrContentContains(text), either);
+    expect(Filter::groupAndTitleOrContentContains(group, text), inGroup + QStringLiteral(" AND ") + either);
+    // The combined search inside the group: marks, then the marked rows.
+    view->markMatches(group, text);
+    expect(Filter::marked(), inGroup + QStringLiteral(" AND ") + either);
+}
+
 void MarksTest::viewShowsNewMarksInItsOrder()
 {
     TwoFiles files;
@@ -162,10 +240,9 @@ void MarksTest::viewShowsNewMarksInItsOrder()
     QSignalSpy reset(view.get(), &TableView::resetDone);
     view->markMatches(1, QStringLiteral("plan"));
     QCOMPARE(reset.count(), 1);
-    // The filter reads the text "true" as a mark too, though SQL does not.
-    QCOMPARE(shownTitles(*view),
-             QStringList({QStringLiteral("Mixed Plan"), QStringLiteral("Title only"), QString(),
-                          QStringLiteral("会议纪要"), QStringLiteral("周一会议")}));
+    // The text "true" is no mark, as SQL reads it: only the memos found are shown.
+    QCOMPARE(shownTitles(*view), QStringList({QStringLiteral("Mixed Plan"), QString(),
+                                              QStringLiteral("会议纪要"), QStringLiteral("周一会议")}));
     QCOMPARE(view->recNo(), 1);
     QCOMPARE(view->sort(), QStringLiteral("日期 DESC"));
 }

@@ -97,7 +97,10 @@ void SearchTest::contains()
     QFETCH(QString, text);
     QFETCH(QString, needle);
     QFETCH(bool, found);
-    QCOMPARE(TextMatch(needle).foundIn(text.toUtf8()), found);
+    const TextMatch match(needle);
+    QCOMPARE(match.foundIn(text.toUtf8()), found);
+    // The byte-at-a-time search, which builds without SSE2, finds the same.
+    QCOMPARE(match.foundBytewise(text.toUtf8()), found);
 
     // The SQL form of the same test agrees.
     Statement like(*m_db, QStringLiteral("SELECT ?1 LIKE ?2 ESCAPE '\\'"));
@@ -152,6 +155,9 @@ void SearchTest::rendered_data()
                                      << "分组='3' and 标题 like %会议%";
     QTest::newRow("title or content")
         << Filter::titleOrContentContains(QStringLiteral("ab")) << "标题 like %ab% or 内容 like %ab%";
+    QTest::newRow("group and title or content")
+        << Filter::groupAndTitleOrContentContains(3, QStringLiteral("ab"))
+        << "分组='3' and (标题 like %ab% or 内容 like %ab%)";
     QTest::newRow("marked") << Filter::marked() << "筛选=true";
     QTest::newRow("name is not") << Filter::nameIsNot(QStringLiteral("全部")) << "分组<>'全部'";
 }

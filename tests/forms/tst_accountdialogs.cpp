@@ -251,6 +251,8 @@ private slots:
         QCOMPARE(shown, after);
         QCOMPARE(focused, focus);
         QCOMPARE(m_boxes->log, QStringList{box});
+        // The information box: caption "信息", its icon and one OK button.
+        QCOMPARE(m_boxes->boxes, QStringList{"信息 | information | OK | " + box.section(": ", 1)});
         QCOMPARE(account(), before);
     }
 

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QPushButton>
 #include <QtTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // "压缩": the data file is rewritten compactly under the same key and everything reopens on the
 // same memo; a compaction that fails at any step leaves the data file as it was.
@@ -30,7 +32,12 @@ class tst_compaction : public QObject {
         all += file.rows("SELECT * FROM \"分组\" ORDER BY rowid");
         return all;
     }
-    static QString tempPath(const TestDataFile& file) { return Compactor::temporaryPathFor(file.dataPath()); }
+    // The compaction's copy beside the data file, spelled out: the program "quorrin" keeps its data
+    // in "quorrin.dat" and compacts through "quorrin.da_".
+    static QString tempPath(const TestDataFile& file)
+    {
+        return QFileInfo(file.dataPath()).absoluteDir().filePath("quorrin.da_");
+    }
     static void fillWithMemos(const TestDataFile& file, int count)
     {
         QList<QVariantList> memos;
@@ -104,6 +111,62 @@ private slots:
         QCOMPARE(file.scalar("SELECT \"指针\" FROM \"初始化\"").toInt(), position - 1);
     }
 
+    // A data file reached through a symlink is compacted beside its target, and the link stays a
+    // link to it; one with another hard link is compacted within itself, so both names see the
+    // result. Either way every row is kept and the window goes on with the file.
+    void keepsLinks_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("symlinked data file") << "symlink";
+        QTest::newRow("hard-linked data file") << "hard link";
+    }
+    void keepsLinks()
+    {
+        QFETCH(QString, link);
+        TestDataFile file;
+        fillWithMemos(file, 12);
+        file.exec("DELETE FROM \"Quorrin\" WHERE rowid % 3 = 0");
+        const QList<QVariantList> before = rowsOf(file);
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath("memos.dat");
+        if (link == "symlink") {
+            QVERIFY(QFile::rename(file.dataPath(), target));
+            QVERIFY(QFile::link(target, file.dataPath()));
+        } else {
+            QVERIFY(::link(QFile::encodeName(file.dataPath()).constData(),
+                           QFile::encodeName(target).constData()) == 0);
+        }
+        const qint64 sizeBefore = QFileInfo(target).size();
+        const QStringList entriesBefore = QDir(file.dir()).entryList(QDir::Files | QDir::System);
+        RecordingPresenter boxes;
+        QCOMPARE(Startup::launch(file.programPath()), 0);
+
+        QTest::mouseClick(Form_qrn->Button_ys, Qt::LeftButton);
+
+        QVERIFY2(boxes.log.isEmpty(), qPrintable(boxes.log.join('\n')));
+        QCOMPARE(rowsOf(file), before);
+        QVERIFY(QFileInfo(target).size() < sizeBefore);
+        QCOMPARE(file.scalar("PRAGMA freelist_count").toInt(), 0);
+        if (link == "symlink") {
+            QCOMPARE(QFileInfo(file.dataPath()).symLinkTarget(), target);
+        } else {
+            QCOMPARE(QFileInfo(file.dataPath()).size(), QFileInfo(target).size());
+            struct stat a {
+            }, b{};
+            QVERIFY(::stat(QFile::encodeName(file.dataPath()).constData(), &a) == 0);
+            QVERIFY(::stat(QFile::encodeName(target).constData(), &b) == 0);
+            QCOMPARE(a.st_ino, b.st_ino);
+        }
+        // No copy or journal is left beside either name.
+        QCOMPARE(QDir(file.dir()).entryList(QDir::Files | QDir::System), entriesBefore);
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{"memos.dat"});
+        // Later saves reach the one file both names show.
+        Form_qrn->DBMemo_nr->setPlainText("after compaction");
+        QVERIFY(closeMain());
+        QCOMPARE(file.scalar("SELECT count(*) FROM \"Quorrin\" WHERE \"内容\" = 'after compaction'").toInt(),
+                 1);
+    }
+
     // The copy's key goes to the engine as a bound value, so any key works, quotes and all.
     void keepsAnyKey()
     {
@@ -117,7 +180,7 @@ private slots:
         QVERIFY(user.step());
         QCOMPARE(user.columnText(0), QString("Quorrin"));
         QVERIFY_THROWS_EXCEPTION(DataError, Database(path, QByteArray(kDataFileKey)));
-        QVERIFY(!QFile::exists(Compactor::temporaryPathFor(path)));
+        QVERIFY(!QFile::exists(dir.filePath("quorrin.da_")));
     }
 
     void keepsRowsAndOrder()

@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(s.italic, QString());
         QCOMPARE(s.underline, underline);
         QCOMPARE(s.strikeOut, QString());
-        // The dialog offers neither colour nor pitch: both stay.
+        // The font alone changes here: colour and pitch stay.
         QCOMPARE(s.color, qint64(0x0000FF));
         QCOMPARE(s.pitch, QString("fpFixed"));
     }

@@ -1,4 +1,5 @@
 #include "ClickLabel.h"
+#include "DBEdit.h"
 #include "DBGrid.h"
 #include "DBLookupComboBox.h"
 #include "Field.h"
@@ -78,6 +79,12 @@ private slots:
         QCOMPARE(Startup::launch(file.programPath()), 0);
         QCOMPARE(Form_qrn->ADOTable_qrn->filterText(), QString("分组='1'"));
         QCOMPARE(currentGroupName(), QString("工作"));
+        // A search narrows the list first, so that every pick, that of the shown group too, must
+        // set the filter anew.
+        Form_qrn->DBEdit_ssnr->setFocus(Qt::TabFocusReason);
+        UserInput::replaceText(Form_qrn->DBEdit_ssnr, "a");
+        QTest::keyClick(Form_qrn->DBEdit_ssnr, Qt::Key_Return);
+        QCOMPARE(Form_qrn->ADOTable_qrn->filterText(), QString("分组='1' and 标题 like %a%"));
 
         QVERIFY(UserInput::pickItem(Form_qrn->DBLookupComboBox_fz, name));
         QCOMPARE(Form_qrn->DBLookupComboBox_fz->currentText(), name);

@@ -93,8 +93,10 @@ private slots:
         QVERIFY(Form_dl->Edit_yhm->isReadOnly());
         QCOMPARE(Form_dl->Label1->text(), QString("用户名:"));
         QCOMPARE(Form_dl->Label3->text(), QString("密码:"));
-        QCOMPARE(Form_dl->Label1->pos(), QPoint(19, 11));
-        QCOMPARE(Form_dl->Label3->pos(), QPoint(19, 34));
+        // The labels keep their left and are centred on the edits beside them.
+        QCOMPARE(Form_dl->Label1->geometry(), QRect(19, 9, Form_dl->Label1->width(), 20));
+        QCOMPARE(Form_dl->Label3->geometry(), QRect(19, 32, Form_dl->Label3->width(), 20));
+        QVERIFY(Form_dl->Label1->alignment() & Qt::AlignVCenter);
         QCOMPARE(Form_dl->Edit_yhm->geometry(), QRect(63, 9, 146, 20));
         QCOMPARE(Form_dl->Edit_mm->geometry(), QRect(63, 32, 146, 20));
         QCOMPARE(Form_dl->Button_dl->geometry(), QRect(63, 58, 60, 25));

@@ -98,6 +98,7 @@ private slots:
         Form_qrn->DBGrid_bg->setFocus();
         QTest::keyClick(Form_qrn->DBGrid_bg, Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(boxes->log, QStringList{"confirm: Delete record?"});
+        QCOMPARE(boxes->boxes, QStringList{"Confirm | question | OK Cancel | Delete record?"});
         QCOMPARE(titles().size(), ok ? 2 : 3);
     }
 

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // Start-up: where the data file is looked for, and what happens when it cannot be opened.
@@ -81,9 +82,9 @@ INSERT INTO "Quorrin" VALUES ('2024-05-01', '会议', 'x', 1, 0, 'keep'), ('2024
         RecordingPresenter boxes;
         boxes.answers = {accept};
         const int status = Startup::launch(file.programPath());
-        QCOMPARE(boxes.log.size(), 2);
-        QVERIFY(boxes.log[0].startsWith("error: ") && boxes.log[0].contains(file.dataPath()));
-        QVERIFY(boxes.log[1].startsWith("question: "));
+        // A first start is no error: one question, which names the file it would make.
+        QCOMPARE(boxes.log.size(), 1);
+        QVERIFY(boxes.log[0].startsWith("question: ") && boxes.log[0].contains(file.dataPath()));
         QCOMPARE(status, accept ? 0 : 1);
         QCOMPARE(QFile::exists(file.dataPath()), accept);
         if (accept) {
@@ -94,14 +95,51 @@ INSERT INTO "Quorrin" VALUES ('2024-05-01', '会议', 'x', 1, 0, 'keep'), ('2024
         }
     }
 
+    // Installed where it cannot write, the program makes its file in the user's data folder,
+    // creating the folder.
+    void missingFileMadeInUserDataFolder()
+    {
+        QTemporaryDir userData;
+        const QByteArray before = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(userData.path()));
+        RecordingPresenter boxes;
+        boxes.answers = {true};
+        const int status = Startup::launch("/nonexistent-quorrin/bin/quorrin");
+        qputenv("XDG_DATA_HOME", before);
+        const QString expected = userData.path() + "/" + QCoreApplication::applicationName() + "/quorrin.dat";
+        QCOMPARE(boxes.log,
+                 QStringList{"question: 还没有数据文件。是否在以下位置创建新的数据文件？\n" + expected});
+        QCOMPARE(status, 0);
+        QVERIFY(QFile::exists(expected));
+        QCOMPARE(Form_qrn->dataFilePath(), expected);
+    }
+
+    // --data names another file; the one beside the program is left alone.
+    void dataOptionOpensThatFile()
+    {
+        TestDataFile beside;
+        TestDataFile other;
+        other.setMemos({{"2024-05-01", "other", "x", 1}});
+        const QByteArray untouched = beside.bytes();
+        RecordingPresenter boxes;
+        QCOMPARE(Startup::launch(beside.programPath(), other.dataPath()), 0);
+        QCOMPARE(Form_qrn->dataFilePath(), other.dataPath());
+        QCOMPARE(Form_qrn->ADOTable_qrn->fieldByName("标题").asString(), QString("other"));
+        QVERIFY(boxes.log.isEmpty());
+        delete Form_qrn;
+        QCOMPARE(beside.bytes(), untouched);
+    }
+
     void unopenableFileEndsProgramUnchanged_data()
     {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("message");
-        QTest::newRow("wrong key") << "key"
-                                   << "file is encrypted or is not a database";
-        QTest::newRow("foreign file") << "foreign"
-                                      << "file is encrypted or is not a database";
+        // What the user can do comes first, then the engine's text and the file ("%1").
+        const QString notData =
+            "无法读取数据文件：它不是 Quorrin 的数据文件，或已损坏，或用了另一个密钥加密。"
+            "请检查文件，或换用备份。\nfile is encrypted or is not a database\n%1";
+        QTest::newRow("wrong key") << "key" << notData;
+        QTest::newRow("foreign file") << "foreign" << notData;
         QTest::newRow("missing table") << "table"
                                        << "no such table: 分组";
         QTest::newRow("missing field") << "field"
@@ -126,7 +164,10 @@ INSERT INTO "Quorrin" VALUES ('2024-05-01', '会议', 'x', 1, 0, 'keep'), ('2024
         const QByteArray before = file.bytes();
         RecordingPresenter boxes;
         QCOMPARE(Startup::launch(file.programPath()), 1);
-        QCOMPARE(boxes.log, QStringList{"error: " + message + "."});
+        const QString shown = QString(message).replace("%1", file.dataPath()) + ".";
+        QCOMPARE(boxes.log, QStringList{"error: " + shown});
+        // The error box: caption "Quorrin", its icon and one OK button.
+        QCOMPARE(boxes.boxes, QStringList{"Quorrin | critical | OK | " + shown});
         QVERIFY(!Form_qrn);
         QCOMPARE(file.bytes(), before);
     }

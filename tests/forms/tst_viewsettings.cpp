@@ -1,6 +1,7 @@
 #include "DBGrid.h"
 #include "DBLookupComboBox.h"
 #include "DBMemo.h"
+#include "FontColorDialog.h"
 #include "FontSettings.h"
 #include "Fonts.h"
 #include "ModalAnswerer.h"
@@ -14,6 +15,7 @@
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -133,6 +135,43 @@ private slots:
         QVERIFY(boxes.log.isEmpty());
     }
 
+    // A fresh data file shows the editor in the design's font, 宋体 at 14 pixels.
+    void freshFileFont()
+    {
+        TestDataFile file;
+        RecordingPresenter boxes;
+        start(file);
+        QCOMPARE(Form_qrn->DBMemo_nr->font().family(), QString("宋体"));
+        QCOMPARE(Form_qrn->DBMemo_nr->font().pixelSize(), 14);
+        QVERIFY(boxes.log.isEmpty());
+    }
+
+    // The day offset is saved on close as a click on "天数" reads it: text that is not a number is 0.
+    void dayOffsetSaved_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("a number") << "12" << 12;
+        QTest::newRow("negative") << "-3" << -3;
+        QTest::newRow("emptied") << "" << 0;
+    }
+    void dayOffsetSaved()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, stored);
+        TestDataFile file;
+        RecordingPresenter boxes;
+        start(file);
+        auto* spinText = Form_qrn->SpinEdit_day->findChild<QLineEdit*>();
+        spinText->setFocus();
+        spinText->selectAll();
+        QTest::keyClick(spinText, Qt::Key_Backspace);
+        QTest::keyClicks(spinText, text);
+        QVERIFY(closeMain());
+        QCOMPARE(setting(file, "day").toInt(), stored);
+        QVERIFY(boxes.log.isEmpty());
+    }
+
     // The font button: the dialog's choice goes to the editor and into the settings row.
     void fontButton_data()
     {
@@ -159,8 +198,10 @@ private slots:
         if (!latin.isEmpty())
             QTest::newRow("another face takes its character set")
                 << latin << 9 << false << true << latin << 0 << -12 << 9 << 12;
-        // The first settings: -14 and 11 points, shown at 15 pixels.
-        QTest::newRow("cancelled") << "editor" << 20 << true << false << "宋体" << 134 << -14 << 11 << 15;
+        // The first settings: 14 pixels, which no whole size gives, so the size is left at 0.
+        QTest::newRow("cancelled") << "editor" << 20 << true << false << "宋体" << 134 << -14 << 0 << 14;
+        // The dialog opens on the face and size the editor draws: OK alone changes nothing.
+        QTest::newRow("OK without a change") << "" << 0 << false << true << "宋体" << 134 << -14 << 0 << 14;
     }
     void fontButton()
     {
@@ -180,9 +221,11 @@ private slots:
         picked.setPointSize(points);
         picked.setBold(boldUnderlined);
         picked.setUnderline(boldUnderlined);
-        ModalAnswerer answer("QFontDialog", [&](QWidget* window) {
-            auto* dialog = static_cast<QFontDialog*>(window);
-            dialog->setCurrentFont(picked);
+        const QByteArray before = file.bytes();
+        ModalAnswerer answer("FontColorDialog", [&](QWidget* window) {
+            auto* dialog = static_cast<FontColorDialog*>(window);
+            if (!face.isEmpty())
+                dialog->fontDialog()->setCurrentFont(picked);
             if (accept)
                 dialog->accept();
             else
@@ -195,10 +238,38 @@ private slots:
                  (QVariantList{name, charset, height, size, on.isEmpty() ? "" : "fsBold", "",
                                on.isEmpty() ? "" : "fsUnderline", "", "fpDefault", 0}));
         QCOMPARE(QFontInfo(Form_qrn->DBMemo_nr->font()).pixelSize(), editorPixels);
+        if (face.isEmpty() || !accept)
+            QCOMPARE(file.bytes(), before);
         QVERIFY(closeMain());
         start(file);
-        QCOMPARE(Form_qrn->DBMemo_nr->font().pixelSize(), FontSettings::heightForSize(size) * -1);
+        // The size wins over the height where it is given.
+        QCOMPARE(Form_qrn->DBMemo_nr->font().pixelSize(),
+                 -(size != 0 ? FontSettings::heightForSize(size) : height));
         QCOMPARE(Form_qrn->DBMemo_nr->font().bold(), accept && boldUnderlined);
+        QVERIFY(boxes.log.isEmpty());
+    }
+
+    // A colour picked in the font dialog reaches the editor and the file; the font stays.
+    void fontColor()
+    {
+        TestDataFile file;
+        RecordingPresenter boxes;
+        start(file);
+        const QFont font = Form_qrn->DBMemo_nr->font();
+        ModalAnswerer answer("FontColorDialog", [&](QWidget* window) {
+            auto* dialog = static_cast<FontColorDialog*>(window);
+            QCOMPARE(dialog->selectedColor(), Form_qrn->DBMemo_nr->palette().color(QPalette::Text));
+            dialog->setSelectedColor(QColor(0x12, 0x34, 0x56));
+            dialog->accept();
+        });
+        QTest::mouseClick(Form_qrn->Button_zt, Qt::LeftButton);
+        QCOMPARE(settings(file, {"Color", "Name", "Height", "Size", "fsBold"}),
+                 (QVariantList{0x563412, "宋体", -14, 0, ""}));
+        QCOMPARE(Form_qrn->DBMemo_nr->palette().color(QPalette::Text), QColor(0x12, 0x34, 0x56));
+        QCOMPARE(Form_qrn->DBMemo_nr->font(), font);
+        QVERIFY(closeMain());
+        start(file);
+        QCOMPARE(Form_qrn->DBMemo_nr->palette().color(QPalette::Text), QColor(0x12, 0x34, 0x56));
         QVERIFY(boxes.log.isEmpty());
     }
 
@@ -304,7 +375,7 @@ private slots:
         start(file);
         if (atStart.isNull()) {
             QCOMPARE(Form_qrn->frameGeometry().topLeft(), stored.topLeft());
-            QCOMPARE(Form_qrn->size(), Form_qrn->minimumSize());
+            QCOMPARE(Form_qrn->frameGeometry().size(), QSize(500, 231));
         } else {
             QCOMPARE(Form_qrn->frameGeometry(), atStart);
         }

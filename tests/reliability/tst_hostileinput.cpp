@@ -426,14 +426,15 @@ private slots:
     {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("message");
-        QTest::newRow("random bytes") << "random"
-                                      << "file is encrypted or is not a database";
-        QTest::newRow("wrong key") << "key"
-                                   << "file is encrypted or is not a database";
+        // What the user can do comes first, then the engine's text and the file ("%1").
+        const QString notData =
+            "无法读取数据文件：它不是 Quorrin 的数据文件，或已损坏，或用了另一个密钥加密。"
+            "请检查文件，或换用备份。\nfile is encrypted or is not a database\n%1";
+        QTest::newRow("random bytes") << "random" << notData;
+        QTest::newRow("wrong key") << "key" << notData;
         QTest::newRow("truncated to nothing") << "empty"
                                               << "no such table: 用户表";
-        QTest::newRow("truncated inside the first page") << "first page"
-                                                         << "file is encrypted or is not a database";
+        QTest::newRow("truncated inside the first page") << "first page" << notData;
         QTest::newRow("truncated to half") << "half"
                                            << "database disk image is malformed";
         QTest::newRow("last page cut short") << "short page"
@@ -478,7 +479,7 @@ private slots:
         const QByteArray before = file.bytes();
         RecordingPresenter boxes;
         QCOMPARE(Startup::launch(file.programPath()), 1);
-        QCOMPARE(boxes.log, QStringList{"error: " + message + "."});
+        QCOMPARE(boxes.log, QStringList{"error: " + QString(message).replace("%1", file.dataPath()) + "."});
         QVERIFY(!Form_qrn);
         QCOMPARE(file.bytes(), before);
         QCOMPARE(QDir(file.dir()).entryList(QDir::Files), QStringList{QFileInfo(file.dataPath()).fileName()});

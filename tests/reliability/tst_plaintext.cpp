@@ -131,8 +131,8 @@ private slots:
         RecordingPresenter boxes;
         boxes.answers = {true}; // create the missing data file
         QCOMPARE(Startup::launch(file.programPath()), 0);
-        QCOMPARE(boxes.log.size(), 2);
-        QVERIFY(boxes.log[1].startsWith("question: "));
+        QCOMPARE(boxes.log.size(), 1);
+        QVERIFY(boxes.log[0].startsWith("question: "));
         boxes.log.clear();
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(file.dataPath()).constData(), &st), 0);

@@ -10,35 +10,33 @@ RecordingPresenter::~RecordingPresenter()
     MessagePresenter::install(nullptr);
 }
 
-void RecordingPresenter::record(const QString& entry)
+QString RecordingPresenter::describe(const Box& box)
 {
+    const QString icon = box.icon == Box::Icon::Critical      ? QStringLiteral("critical")
+                         : box.icon == Box::Icon::Information ? QStringLiteral("information")
+                         : box.icon == Box::Icon::Warning     ? QStringLiteral("warning")
+                                                              : QStringLiteral("question");
+    const QString buttons = box.buttons == Box::Buttons::Ok         ? QStringLiteral("OK")
+                            : box.buttons == Box::Buttons::YesNo    ? QStringLiteral("Yes No")
+                            : box.buttons == Box::Buttons::OkCancel ? QStringLiteral("OK Cancel")
+                                                                    : QStringLiteral("放弃修改 返回");
+    return QStringList{box.caption, icon, buttons, box.text}.join(QStringLiteral(" | "));
+}
+
+bool RecordingPresenter::present(const Box& box)
+{
+    // The kind a test names a box by, from what the box offers.
+    const QString kind = box.icon == Box::Icon::Critical         ? QStringLiteral("error")
+                         : box.icon == Box::Icon::Information    ? QStringLiteral("information")
+                         : box.buttons == Box::Buttons::OkCancel ? QStringLiteral("confirm")
+                         : box.buttons == Box::Buttons::DiscardBack ? QStringLiteral("discard")
+                                                                 : QStringLiteral("question");
+    const QString entry = kind + QStringLiteral(": ") + box.text;
     log << entry;
+    boxes << describe(box);
     if (onBox)
         onBox(entry);
-}
-
-bool RecordingPresenter::answer(const QString& entry)
-{
-    record(entry);
+    if (box.buttons == Box::Buttons::Ok)
+        return true;
     return answers.isEmpty() ? defaultAnswer : answers.takeFirst();
-}
-
-void RecordingPresenter::error(const QString& text)
-{
-    record(QStringLiteral("error: ") + errorText(text));
-}
-
-void RecordingPresenter::information(const QString& text)
-{
-    record(QStringLiteral("information: ") + text);
-}
-
-bool RecordingPresenter::question(const QString& text)
-{
-    return answer(QStringLiteral("question: ") + text);
-}
-
-bool RecordingPresenter::confirm(const QString& text)
-{
-    return answer(QStringLiteral("confirm: ") + text);
 }

@@ -4,27 +4,27 @@
 
 #include <QList>
 #include <QStringList>
+#include <functional>
 
 // Answers message boxes without showing them and records each one as "kind: text", kind being
-// error, information, question or confirm. Installed for its lifetime.
+// error, information, question, confirm or discard, and in full (caption, icon, buttons, text) in boxes.
+// Installed for its lifetime.
 class RecordingPresenter : public MessagePresenter {
 public:
     RecordingPresenter();
     ~RecordingPresenter() override;
 
-    void error(const QString& text) override;
-    void information(const QString& text) override;
-    bool question(const QString& text) override;
-    bool confirm(const QString& text) override;
+    // A box in full: "caption | icon | buttons | text", e.g. "信息 | information | OK | 密码错误".
+    static QString describe(const Box& box);
 
-    // Answers for the next questions and confirmations, in order; once used up, defaultAnswer.
+    // Answers for the next questions, confirmations and discard boxes, in order; once used up, defaultAnswer.
     QList<bool> answers;
     bool defaultAnswer = false;
     QStringList log;
+    QStringList boxes;
     // Runs on every box after it is recorded (a test may act while the "box" is up).
     std::function<void(const QString& entry)> onBox;
 
-private:
-    bool answer(const QString& entry);
-    void record(const QString& entry);
+protected:
+    bool present(const Box& box) override;
 };

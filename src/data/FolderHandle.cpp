@@ -1,0 +1,87 @@
+#include "FolderHandle.h"
+
+#include "DataError.h"
+
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray native(const QString& name)
+{
+    return QFile::encodeName(name);
+}
+
+} // namespace
+
+FolderHandle::FolderHandle(const QString& path)
+    : m_path(path)
+{
+    m_fd = ::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0)
+        fail(QStringLiteral("Cannot open the folder"), {}, errno);
+}
+
+FolderHandle::~FolderHandle()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void FolderHandle::fail(const QString& what, const QString& name, int error) const
+{
+    const QString path = name.isEmpty() ? m_path : QDir(m_path).filePath(name);
+    throw DataError(
+        QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error))));
+}
+
+std::optional<FileIdentity> FolderHandle::identityOf(const QString& name) const
+{
+    struct stat st {};
+    if (::fstatat(m_fd, native(name).constData(), &st, 0) != 0)
+        return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino, st.st_nlink};
+}
+
+void FolderHandle::removeIfPresent(const QString& name) const
+{
+    if (::unlinkat(m_fd, native(name).constData(), 0) != 0 && errno != ENOENT)
+        fail(QStringLiteral("Cannot remove the leftover file"), name, errno);
+}
+
+void FolderHandle::syncFile(const QString& name, const FileIdentity& expected) const
+{
+    const int fd = ::openat(m_fd, native(name).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        fail(QStringLiteral("Cannot write to disk"), name, errno);
+    struct stat st {};
+    const bool same = ::fstat(fd, &st) == 0 && FileIdentity{st.st_dev, st.st_ino, st.st_nlink} == expected;
+    if (!same) {
+        ::close(fd);
+        throw DataError(
+            QStringLiteral("%1 was replaced by another file while in use").arg(QDir(m_path).filePath(name)));
+    }
+    if (::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        fail(QStringLiteral("Cannot write to disk"), name, error);
+    }
+    ::close(fd);
+}
+
+void FolderHandle::rename(const QString& from, const QString& to) const
+{
+    if (::renameat(m_fd, native(from).constData(), m_fd, native(to).constData()) != 0)
+        fail(QStringLiteral("Cannot replace"), to, errno);
+}
+
+void FolderHandle::sync() const
+{
+    if (::fsync(m_fd) != 0)
+        fail(QStringLiteral("Cannot write to disk"), {}, errno);
+}
