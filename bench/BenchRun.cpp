@@ -223,6 +223,8 @@ void BenchRun::measureSearches()
     const Search searches[] = {
         {"search 标题, one group", kTitle, MemoGenerator::titleNeedle, 1},
         {"search 标题, all memos", kTitle, MemoGenerator::titleNeedle, -1},
+        {"search 标题 by pinyin, one group", kTitle, MemoGenerator::titlePinyin, 1},
+        {"search 标题 by pinyin, all memos", kTitle, MemoGenerator::titlePinyin, -1},
         {"search 内容, one group", kContent, MemoGenerator::contentNeedle, 1},
         {"search 内容, all memos", kContent, MemoGenerator::contentNeedle, -1},
     };
@@ -236,6 +238,20 @@ void BenchRun::measureSearches()
                  .prepare = [&](int) { memos.setFilter(Filter::group(1)); },
                  .oursPerRaw = oursPerRaw});
     }
+    // A view works out its titles' pinyin on the first pinyin search: here every run reopens the
+    // view (untimed) so that each timed search is the first since open.
+    const Filter firstPinyin = Filter::fieldContains(kTitle, MemoGenerator::titlePinyin);
+    measure({.name = QStringLiteral("search 标题 by pinyin, all memos (first since open)"),
+             .target = 0.1,
+             .ours = [&](int) { memos.setFilter(firstPinyin); },
+             .raw = [&](int) { m_rawRows = m_raw->selectContaining(kTitle, -1, MemoGenerator::titlePinyin); },
+             .prepare =
+                 [&](int) {
+                     memos.close();
+                     memos.setFilter(Filter::group(1));
+                     memos.open();
+                 },
+             .oursPerRaw = 1});
 }
 
 void BenchRun::measureCombinedSearch()

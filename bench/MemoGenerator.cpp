@@ -13,6 +13,7 @@
 
 const QString MemoGenerator::titleNeedle = QStringLiteral("年终盘点");
 const QString MemoGenerator::contentNeedle = QStringLiteral("deadline");
+const QString MemoGenerator::titlePinyin = QStringLiteral("nzpd");
 
 namespace {
 

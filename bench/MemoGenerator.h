@@ -18,6 +18,7 @@ public:
     // Latin case where it has letters, so a search scans nearly everything and finds a few.
     static const QString titleNeedle;   // in titles, and in some contents too
     static const QString contentNeedle; // in contents only
+    static const QString titlePinyin;   // the title needle by the initials of its pinyin
     static constexpr int groupCount = 20;
 
     // Creates the data file at path (it must not exist) with memos memos and an account without

@@ -1,10 +1,14 @@
 #include "DataGridModel.h"
 
+#include "Clock.h"
 #include "DataError.h"
 #include "Guarded.h"
 #include "TableView.h"
 
+#include <QFont>
+#include <QGuiApplication>
 #include <QLocale>
+#include <QPalette>
 
 DataGridModel::DataGridModel(TableView* view, std::vector<Column> columns, QObject* parent)
     : QAbstractTableModel(parent)
@@ -13,6 +17,9 @@ DataGridModel::DataGridModel(TableView* view, std::vector<Column> columns, QObje
 {
     for (const Column& c : m_columns)
         m_fieldIndex.push_back(view->fieldIndex(c.field));
+    for (size_t i = 0; i < view->fields().size() && m_dateField < 0; ++i)
+        if (view->fields()[i].type == FieldType::Date)
+            m_dateField = int(i);
 
     connect(view, &TableView::aboutToReset, this, &DataGridModel::beginResetModel);
     connect(view, &TableView::resetDone, this, &DataGridModel::endResetModel);
@@ -65,6 +72,8 @@ QString DataGridModel::dateText(const QDate& date)
 
 QVariant DataGridModel::data(const QModelIndex& index, int role) const
 {
+    if ((role == Qt::FontRole || role == Qt::ForegroundRole) && index.isValid() && index.row() < rowCount())
+        return dateLook(index.row(), role);
     if (!index.isValid() || index.row() >= rowCount() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
     const int field = m_fieldIndex[size_t(index.column())];
@@ -81,6 +90,24 @@ QVariant DataGridModel::data(const QModelIndex& index, int role) const
             text.truncate(end);
     }
     return text;
+}
+
+// Rows dated today are drawn bold, rows dated later in the palette's link colour, which every
+// style keeps readable on its base colour.
+QVariant DataGridModel::dateLook(int row, int role) const
+{
+    if (m_dateField < 0)
+        return {};
+    const QDate date = m_view->valueAt(row, m_dateField).toDate();
+    const QDate today = Clock::today();
+    if (role == Qt::FontRole && date == today) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
+    if (role == Qt::ForegroundRole && date.isValid() && date > today)
+        return QGuiApplication::palette().brush(QPalette::Link);
+    return {};
 }
 
 QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int role) const

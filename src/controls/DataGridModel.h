@@ -34,9 +34,11 @@ public:
 
 private:
     void writeCell(const QModelIndex& index, const QString& text);
+    QVariant dateLook(int row, int role) const;
 
     TableView* m_view;
     std::vector<Column> m_columns;
     std::vector<int> m_fieldIndex;
+    int m_dateField = -1; // the view's first date field, which decides a row's look
     int m_indicatorRow = -1;
 };

@@ -2,7 +2,8 @@
 
 #include "Schema.h"
 
-RowFilter::RowFilter(const Filter& filter, const RowStore& rows, const QStringList& fieldNames)
+RowFilter::RowFilter(const Filter& filter, const RowStore& rows, const QStringList& fieldNames,
+                     const DateRange& dates, TitleTest titleSpells)
     : m_rows(rows)
     , m_match(filter.text())
 {
@@ -13,13 +14,20 @@ RowFilter::RowFilter(const Filter& filter, const RowStore& rows, const QStringLi
         m_groups = column(Schema::memoGroup);
         m_group = filter.group();
     }
-    for (const QString& field : filter.searchedFields())
+    const QStringList searched = filter.searchedFields();
+    for (const QString& field : searched)
         m_searched.push_back(column(field));
+    if (searched.contains(Schema::memoTitle))
+        m_titleSpells = std::move(titleSpells);
     if (filter.byMark())
         m_marks = column(Schema::memoMark);
     if (filter.byNameNot()) {
         m_names = column(Schema::groupName);
         m_excludedName = filter.text();
+    }
+    if (!dates.isAll()) {
+        m_dateCells = column(Schema::memoDate);
+        m_dates = dates;
     }
 }
 

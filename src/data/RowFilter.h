@@ -1,21 +1,30 @@
 #pragma once
 
+#include "DateRange.h"
 #include "Filter.h"
 #include "RowStore.h"
 #include "SqlSemantics.h"
 #include "TextMatch.h"
 
+#include <functional>
 #include <vector>
 
 // Whether a stored row passes a filter: the one answer that listing, the searches and the
 // combined search's marks all use. Each condition is judged as SQL judges it on the file: the
 // group as «"分组" = ?» with the number bound, the text as «LIKE '%t%'» with t taken literally in
-// any of the searched fields, the mark as «WHERE "筛选"». Built once for a scan: the columns are
-// looked up and the text matcher made here, so accepts() only reads cells.
+// any of the searched fields, the mark as «WHERE "筛选"». A view may narrow it to a date range
+// and let a title that spells the text in pinyin count as containing it. Built once for a scan:
+// the columns are looked up and the text matcher made here, so accepts() only reads cells.
 class RowFilter {
 public:
-    // fieldNames are the store's fields in order; every field the filter reads must be among them.
-    RowFilter(const Filter& filter, const RowStore& rows, const QStringList& fieldNames);
+    // Whether the row's title matches the search text in some other way than containing it.
+    using TitleTest = std::function<bool(int row)>;
+
+    // fieldNames are the store's fields in order; every field the filter reads must be among them,
+    // and "日期" too when dates is not the whole range. titleSpells, when set, is asked about the
+    // rows whose searched fields do not contain the text, and only when the title is searched.
+    RowFilter(const Filter& filter, const RowStore& rows, const QStringList& fieldNames,
+              const DateRange& dates = DateRange(), TitleTest titleSpells = {});
 
     // Each condition the filter sets must hold; one more condition (a date range, say) is one more
     // member set by the constructor and one more test here.
@@ -29,6 +38,8 @@ public:
             return false;
         if (m_names && !nameDiffers(row))
             return false;
+        if (m_dateCells && !m_dates.contains(m_dateCells[row]))
+            return false;
         // The text last: it is the dearest test.
         return m_searched.empty() || containsText(row);
     }
@@ -39,7 +50,7 @@ private:
         for (const Cell* column : m_searched)
             if (SqlSemantics::contains(column[row], m_match))
                 return true;
-        return false;
+        return m_titleSpells && m_titleSpells(row);
     }
     bool nameDiffers(int row) const;
 
@@ -51,4 +62,7 @@ private:
     const Cell* m_marks = nullptr;
     const Cell* m_names = nullptr;
     QString m_excludedName;
+    const Cell* m_dateCells = nullptr;
+    DateRange m_dates;
+    TitleTest m_titleSpells;
 };

@@ -22,6 +22,14 @@ QString quoted(const QString& identifier)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
+const QString& kDateField = Schema::memoDate;
+
+// The pinyin test of a title search: active when the title is searched, inactive otherwise.
+PinyinMatch titlePinyin(const Filter& filter)
+{
+    return PinyinMatch(filter.searchedFields().contains(Schema::memoTitle) ? filter.text() : QString());
+}
+
 // Brackets a change of the whole row set, as the bound grids and editors expect it: aboutToReset
 // on entry; on exit resetDone, stateChanged when the state changed, and currentChanged.
 class ResetScope {
@@ -59,6 +67,7 @@ TableView::TableView(const QString& name, Connection& connection, const QString&
 {
     for (const FieldDef& f : m_fields)
         m_fieldNames << f.name;
+    m_titleField = fieldIndex(Schema::memoTitle);
     m_connection.attach(this);
 }
 
@@ -128,6 +137,7 @@ void TableView::open()
     {
         const ResetScope reset(*this);
         m_rows = std::move(rows);
+        m_pinyinKeys.clear();
         m_sorter.reset();
         m_state = State::Browse;
         m_modified = false;
@@ -142,6 +152,7 @@ void TableView::close()
         return;
     const ResetScope reset(*this);
     m_rows.reset(0);
+    m_pinyinKeys.clear();
     m_visible.clear();
     m_visible.shrink_to_fit();
     m_sorter.clear();
@@ -158,11 +169,28 @@ int TableView::recNo() const
     return m_current + 1;
 }
 
+bool TableView::titleSpells(const PinyinMatch& pinyin, int row) const
+{
+    return pinyin.isActive() && m_titleField >= 0 &&
+           pinyin.foundIn(m_pinyinKeys.key(row, m_rows.cell(row, m_titleField).text()));
+}
+
+RowFilter TableView::rowFilter(const Filter& filter, const PinyinMatch& pinyin, const DateRange& dates) const
+{
+    RowFilter::TitleTest spells;
+    if (pinyin.isActive())
+        spells = [this, &pinyin](int row) {
+            return titleSpells(pinyin, row);
+        };
+    return RowFilter(filter, m_rows, m_fieldNames, dates, std::move(spells));
+}
+
 void TableView::rebuild()
 {
     m_visible.clear();
     m_visible.reserve(size_t(m_rows.rowCount()));
-    const RowFilter filter(m_filter, m_rows, m_fieldNames);
+    const PinyinMatch pinyin = titlePinyin(m_filter);
+    const RowFilter filter = rowFilter(m_filter, pinyin, m_dates);
     for (int i = 0; i < m_rows.rowCount(); ++i)
         if (filter.accepts(i))
             m_visible.push_back(i);
@@ -207,14 +235,30 @@ void TableView::setFilter(const Filter& filter)
     if (filter == m_filter)
         return;
     checkFields(filter);
-    if (!isOpen()) {
-        m_filter = filter;
+    select(filter, m_dates);
+}
+
+void TableView::setDateRange(const DateRange& range)
+{
+    if (range == m_dates)
         return;
+    if (!range.isAll() && fieldIndex(kDateField) < 0)
+        fail(QStringLiteral("Field '%1' not found").arg(kDateField));
+    select(m_filter, range);
+}
+
+void TableView::select(const Filter& filter, const DateRange& dates)
+{
+    if (isOpen()) {
+        checkBrowseMode();
+        const ResetScope reset(*this);
+        m_filter = filter;
+        m_dates = dates;
+        rebuildAtFirstRow();
+    } else {
+        m_filter = filter;
+        m_dates = dates;
     }
-    checkBrowseMode();
-    const ResetScope reset(*this);
-    m_filter = filter;
-    rebuildAtFirstRow();
 }
 
 void TableView::setSort(const QString& spec)
@@ -383,6 +427,7 @@ void TableView::postEdit(const std::vector<int>& changed)
             m_rows.set(rowIndex, f, m_buffer[size_t(f)]);
             m_sorter.valueChanged(rowIndex, f);
         }
+        m_pinyinKeys.forget(rowIndex);
     }
     dropPending();
     setState(State::Browse);
@@ -509,6 +554,8 @@ void TableView::exchangeRows(int a, int b)
         m_sorter.valueChanged(first, f);
         m_sorter.valueChanged(second, f);
     }
+    m_pinyinKeys.forget(first);
+    m_pinyinKeys.forget(second);
     emit rowChanged(a);
     emit rowChanged(b);
     emit afterPost();
@@ -519,7 +566,9 @@ int TableView::markMatches(qint64 group, const QString& text)
     checkBrowseMode();
     const Filter found = Filter::groupAndTitleOrContentContains(group, text);
     checkFields(found);
-    const RowFilter matches(found, m_rows, m_fieldNames);
+    // The marks follow the search alone; a date view only narrows what the grid lists.
+    const PinyinMatch pinyin = titlePinyin(found);
+    const RowFilter matches = rowFilter(found, pinyin, DateRange());
     const int markField = fieldByName(Schema::memoMark).index();
     const Cell* marks = m_rows.column(markField);
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "DateRange.h"
 #include "Field.h"
 #include "FieldDef.h"
 #include "FieldValue.h"
 #include "Filter.h"
+#include "PinyinKeys.h"
+#include "PinyinMatch.h"
 #include "RowSorter.h"
 #include "RowStore.h"
 #include "SortOrder.h"
@@ -14,6 +17,7 @@
 
 class Connection;
 class Database;
+class RowFilter;
 
 // An open cursor over one table of the data file. All rows are read into memory when the view
 // opens (a static cursor: changes made elsewhere show after the next open), text kept as the
@@ -61,6 +65,12 @@ public:
     const Filter& filter() const { return m_filter; }
     QString filterText() const { return m_filter.rendered(); }
 
+    // Keeps only the rows whose "日期" lies in range, on top of the filter; the default range keeps
+    // every row. Setting another range posts a changed pending row (drops an untouched one),
+    // applies, and makes the first row current. Kept across close and open.
+    void setDateRange(const DateRange& range);
+    const DateRange& dateRange() const { return m_dates; }
+
     // Reorders the rows; the current row stays current and a pending change stays pending.
     // The spec is kept across close and open.
     void setSort(const QString& spec);
@@ -89,11 +99,12 @@ public:
     // The combined search's marks: sets "筛选" exactly as the two statements
     //   UPDATE <table> SET 筛选=0 WHERE 筛选
     //   UPDATE <table> SET 筛选=1 WHERE 分组=group AND (标题 LIKE %text% OR 内容 LIKE %text%)
-    // (text matched literally) would leave it, for the rows this view read: set exactly on the rows
-    // Filter::groupAndTitleOrContentContains(group, text) keeps. The marks are worked
-    // out in memory; only those that change are written, by rowid, in one transaction, and memory
-    // follows once that has committed. A changed pending row is posted first. The view is then
-    // rebuilt under its filter and sort with the first row current, as after reopening. Returns
+    // (text matched literally, and the title also by its pinyin, PinyinMatch) would leave it, for the
+    // rows this view read: set exactly on the rows Filter::groupAndTitleOrContentContains(group, text)
+    // keeps, whatever the date view. The marks are worked out in memory; only those that change are
+    // written, by rowid, in one transaction, and memory follows once that has committed. A changed
+    // pending row is posted first. The view is then rebuilt under its filter and sort with the first
+    // row current, as after reopening. Returns
     // the number of marks written.
     int markMatches(qint64 group, const QString& text);
 
@@ -147,6 +158,13 @@ private:
     // Applies filter and sort again and makes the first row current.
     void rebuildAtFirstRow();
     void applySort();
+    // Whether the row's title spells the search text in pinyin (false when pinyin is inactive).
+    bool titleSpells(const PinyinMatch& pinyin, int row) const;
+    // The test of whether a row is shown under filter and dates, the title also by pinyin when
+    // pinyin is active; pinyin must outlive it.
+    RowFilter rowFilter(const Filter& filter, const PinyinMatch& pinyin, const DateRange& dates) const;
+    // Keeps the rows that pass filter and dates, as setFilter() describes.
+    void select(const Filter& filter, const DateRange& dates);
     QString selectSql() const;
     std::vector<FieldValue> readRow(qint64 rowid);
     void postEdit(const std::vector<int>& changed);
@@ -163,6 +181,7 @@ private:
     QString m_table;
     std::vector<FieldDef> m_fields;
     QStringList m_fieldNames;
+    int m_titleField = -1; // 标题, which pinyin searches read
 
     State m_state = State::Inactive;
     RowStore m_rows;            // every row of the table, stored order
@@ -172,6 +191,9 @@ private:
     bool m_eof = true;
 
     Filter m_filter;
+    DateRange m_dates;
+    // The titles' pinyin, worked out by the first search that needs it.
+    mutable PinyinKeys m_pinyinKeys;
     QString m_sortText;
     SortOrder m_sort;
     RowSorter m_sorter{m_rows, m_fields};

@@ -12,6 +12,7 @@
 #include "DataFile.h"
 #include "DataKey.h"
 #include "Database.h"
+#include "DateViewMenu.h"
 #include "ErrorAdvice.h"
 #include "DraftKeeper.h"
 #include "Field.h"
@@ -176,10 +177,10 @@ void TForm_qrn::createControls()
     const QString dateSample = DataGridModel::dateText(QDate(2000, 12, 28));
     for (QChar digit = u'0'; digit <= u'9'; digit = QChar(digit.unicode() + 1))
         dates << QString(dateSample).replace(QRegularExpression(QStringLiteral("\\d")), digit);
-    DBGrid_bg->bind(ADOTable_qrn,
-                    {{Schema::memoDate, Schema::memoDate, DBGrid_bg->columnWidthFor(dates)},
-                     {Schema::memoTitle, Schema::memoTitle, 251}});
+    DBGrid_bg->bind(ADOTable_qrn, {{Schema::memoDate, Schema::memoDate, DBGrid_bg->columnWidthFor(dates)},
+                                   {Schema::memoTitle, Schema::memoTitle, 251}});
     DBGrid_bg->setDeleteCheck([] { return true; });
+    dateViews = new DateViewMenu(DBGrid_bg);
 
     Label_zd = placeControl(new QLabel(QStringLiteral("转到->"), this), "Label_zd", 362, 31, 40, 13);
     Label_zd->setFont(song13);
@@ -300,6 +301,7 @@ void TForm_qrn::connectHandlers()
     connect(Button_mm, &QPushButton::clicked, this, guard(this, &TForm_qrn::Button_mmClick));
 
     connect(DBGrid_bg, &DBGrid::titleClicked, this, guard(this, &TForm_qrn::DBGrid_bgTitleClick));
+    connect(dateViews, &DateViewMenu::chosen, this, guard(this, &TForm_qrn::DBGrid_bgDateViewClick));
     connect(DBEdit_ssnr, &DBEdit::clicked, this, guard(this, &TForm_qrn::DBEdit_ssnrClick));
     connect(DBEdit_ssnr, &DBEdit::doubleClicked, this, guard(this, &TForm_qrn::DBEdit_ssnrDblClick));
     connect(DBEdit_ssnr, &QLineEdit::returnPressed, this,
@@ -455,8 +457,20 @@ void TForm_qrn::shuaxin()
 {
     DataGridModel* grid = DBGrid_bg->gridModel();
     const QString spec = ADOTable_qrn->sort();
-    for (int column = 0; column < grid->columnCount(); ++column)
-        grid->setColumnTitle(column, ColumnSort::title(grid->column(column).field, spec));
+    for (int column = 0; column < grid->columnCount(); ++column) {
+        const QString& field = grid->column(column).field;
+        QString title = ColumnSort::title(field, spec);
+        // A narrowing date view shows in the date column's title, after the field name.
+        if (field == Schema::memoDate)
+            title.insert(field.size(), DateViewMenu::titleSuffix(dateViews->view()));
+        grid->setColumnTitle(column, title);
+    }
+}
+
+void TForm_qrn::DBGrid_bgDateViewClick()
+{
+    ADOTable_qrn->setDateRange(DateViewMenu::range(dateViews->view(), today()));
+    shuaxin();
 }
 
 void TForm_qrn::DBEdit_ssnrClick()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "Compactor.h"
 #include "Connection.h"
 #include "SqlCommand.h"
@@ -9,6 +10,7 @@
 #include <functional>
 
 class ClickLabel;
+class DateViewMenu;
 class SingleInstance;
 class DBComboBox;
 class DBEdit;
@@ -79,6 +81,8 @@ public:
     QLabel* Label_bh = nullptr;
     DBEdit* DBEdit_ssnr = nullptr;
     DBMemo* DBMemo_nr = nullptr;
+    // The memo grid's right-click menu of date views.
+    DateViewMenu* dateViews = nullptr;
     // The hidden menu's two commands, answering Ctrl+S and Ctrl+A anywhere in the window.
     QAction* menu_bc = nullptr;
     QAction* menu_qx = nullptr;
@@ -109,6 +113,8 @@ public:
     void DBEdit_ssnrDblClick();
     void shaixuan();
     void ADOTable_qrnAfterPost();
+    // The grid's right-click date views: the chosen one narrows the memo view from today.
+    void DBGrid_bgDateViewClick();
     // Saved view settings, layout and caption, About box, compaction.
     void restoreSettings();
     void baocun();
@@ -132,8 +138,9 @@ public:
     // Called before each step of a compaction ("压缩") or a change of the file's key; a test throws
     // from it to fail that step.
     Compactor::StepHook compactionHook;
-    // The window's clock: today's date for the caption and for new memos; a test sets its own.
-    std::function<QDate()> today = &QDate::currentDate;
+    // The window's clock: today's date for the caption, new memos and the date views; a test sets
+    // its own.
+    std::function<QDate()> today = &Clock::today;
 
     // Keeps other programs off the data file; the start-up sets it, and it follows the file when
     // the file under the path becomes another one.

@@ -1,0 +1,174 @@
+// Finding a title by the pinyin of its Chinese characters, and the table the pinyin comes from.
+
+#include "DataFixture.h"
+#include "PinyinMatch.h"
+#include "PinyinTable.h"
+
+#include <QTest>
+
+using namespace fixture;
+
+class PinyinTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readings_data();
+    void readings();
+    void titles_data();
+    void titles();
+    void viewFollowsTitleChanges();
+};
+
+void PinyinTest::readings_data()
+{
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<QString>("reading");
+    QTest::newRow("年") << "年"
+                        << "nian";
+    QTest::newRow("总, zong not zhong") << "总"
+                                        << "zong";
+    QTest::newRow("安") << "安"
+                        << "an";
+    QTest::newRow("绿, ü as v") << "绿"
+                                << "lv";
+    QTest::newRow("〇") << "〇"
+                        << "ling";
+    QTest::newRow("extension A 㐀") << "㐀"
+                                    << "qiu";
+    QTest::newRow("Latin letter stands for itself") << "A"
+                                                    << "a";
+    QTest::newRow("Chinese punctuation") << "，"
+                                         << "";
+    QTest::newRow("kana") << "あ"
+                          << "";
+}
+
+void PinyinTest::readings()
+{
+    QFETCH(QString, character);
+    QFETCH(QString, reading);
+    const char32_t c = character.toUcs4().value(0);
+    QCOMPARE(QString::fromLatin1(PinyinTable::reading(c)), reading);
+}
+
+void PinyinTest::titles_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("initials") << "年终总结"
+                              << "nzzj" << true;
+    QTest::newRow("initials inside") << "年终总结"
+                                     << "zj" << true;
+    QTest::newRow("full syllables") << "年终总结"
+                                    << "nianzhong" << true;
+    QTest::newRow("last cut short") << "年终总结"
+                                    << "zongj" << true;
+    QTest::newRow("last cut inside a syllable") << "年终总结"
+                                                << "nianzh" << true;
+    QTest::newRow("whole and initials mixed") << "年终总结"
+                                              << "nianzz" << true;
+    QTest::newRow("zh as initial") << "年终总结"
+                                   << "nzhzj" << true;
+    QTest::newRow("upper case") << "年终总结"
+                                << "NZZJ" << true;
+    QTest::newRow("syllable start only") << "年终总结"
+                                         << "an" << false;
+    QTest::newRow("an starts 安") << "安排会议"
+                                  << "an" << true;
+    QTest::newRow("not consecutive") << "年终总结"
+                                     << "nz j" << false;
+    QTest::newRow("skipping a character") << "年终总结"
+                                          << "nzj" << false;
+    QTest::newRow("not in order") << "年终总结"
+                                  << "zjnz" << false;
+    QTest::newRow("too long") << "年终总结"
+                              << "nianzhongzongjiea" << false;
+    QTest::newRow("cut short in the middle") << "年终总结"
+                                             << "nizhong" << false;
+    QTest::newRow("Latin letters themselves") << "PPT演示稿"
+                                              << "pptys" << true;
+    QTest::newRow("Latin then full") << "PPT演示稿"
+                                     << "pptyanshi" << true;
+    QTest::newRow("Chinese then Latin") << "项目Plan"
+                                        << "xmplan" << true;
+    QTest::newRow("Latin, not spelt as pinyin") << "Q3总结"
+                                                << "qzj" << false;
+    QTest::newRow("digit ends a run, next run") << "Q3总结"
+                                                << "zj" << true;
+    QTest::newRow("punctuation ends a run") << "年终，总结"
+                                            << "nzzj" << false;
+    QTest::newRow("space ends a run") << "年终 总结"
+                                      << "zhongzong" << false;
+    QTest::newRow("ü typed v") << "绿化"
+                               << "lvh" << true;
+    QTest::newRow("ü typed u") << "绿化"
+                               << "luhua" << true;
+    QTest::newRow("digits are not pinyin") << "年终总结"
+                                           << "n1" << false;
+    QTest::newRow("Chinese text is not pinyin") << "年终总结"
+                                                << "年终" << false;
+    QTest::newRow("empty text") << "年终总结"
+                                << "" << false;
+    QTest::newRow("empty title") << ""
+                                 << "a" << false;
+    QTest::newRow("kana") << "あいう"
+                          << "a" << false;
+}
+
+void PinyinTest::titles()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(bool, found);
+    QCOMPARE(PinyinMatch(text).foundIn(title.toUtf8()), found);
+}
+
+// A view keeps its titles' pinyin between searches; every way a title changes must show in the
+// next search.
+void PinyinTest::viewFollowsTitleChanges()
+{
+    MemoFile file({{"2024-01-01", "年终总结", "", 1, false}, {"2024-01-02", "杂记", "", 2, false}});
+    TableView& view = file.view();
+    const auto searchTitles = [&](const QString& text) {
+        view.setFilter(Filter::all());
+        view.setFilter(Filter::fieldContains(QStringLiteral("标题"), text));
+        return shownTitles(view);
+    };
+    QCOMPARE(searchTitles("nzzj"), QStringList{"年终总结"});
+    QCOMPARE(searchTitles("zj"), QStringList({"年终总结", "杂记"}));
+
+    view.setFilter(Filter::all());
+    view.first();
+    view.edit();
+    view.fieldByName(QStringLiteral("标题")).setAsString(QStringLiteral("安排"));
+    view.post();
+    QCOMPARE(searchTitles("nzzj"), QStringList());
+    QCOMPARE(searchTitles("ap"), QStringList{"安排"});
+
+    view.insert();
+    view.fieldByName(QStringLiteral("标题")).setAsString(QStringLiteral("年终奖"));
+    view.post();
+    QCOMPARE(searchTitles("nzj"), QStringList{"年终奖"});
+
+    // Exchanged rows: the pinyin goes with the title.
+    view.setFilter(Filter::all());
+    view.exchangeRows(0, 1);
+    QCOMPARE(searchTitles("zj"), QStringList({"杂记", "年终奖"}));
+    QCOMPARE(searchTitles("anpai"), QStringList{"安排"});
+
+    // Reopened on a title changed in the file behind the view.
+    SqlCommand(file.connection).exec(QStringLiteral("UPDATE \"Quorrin\" SET \"标题\" = '会议'"), {});
+    view.close();
+    view.open();
+    QCOMPARE(searchTitles("hy"), QStringList({"会议", "会议", "会议"}));
+    QCOMPARE(searchTitles("zj"), QStringList());
+
+    // The combined marks find by pinyin too.
+    view.setFilter(Filter::marked());
+    view.markMatches(1, QStringLiteral("huiy"));
+    QCOMPARE(shownTitles(view).size(), 1);
+}
+
+QTEST_APPLESS_MAIN(PinyinTest)
+#include "tst_pinyin.moc"
