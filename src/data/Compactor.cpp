@@ -57,9 +57,10 @@ void Compactor::run(const StepHook& beforeStep)
         // Rewriting within the file keeps its key: a change of key needs the copy, which would
         // split the file's names in two.
         if (m_rekeying)
-            throw DataError(QStringLiteral("%1 has more than one name (hard links); its key cannot be "
-                                           "changed without splitting it")
-                                .arg(m_dataPath));
+            throw DataError(
+                QStringLiteral("数据文件 %1 有多个硬链接（多个名字），更改密码会把它分成两个文件，"
+                               "因此密码没有更改。")
+                    .arg(m_dataPath));
         step(Step::RemoveLeftover);
         removeLeftover();
         step(Step::Export);
