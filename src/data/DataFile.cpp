@@ -29,7 +29,7 @@ QString DataFile::pathFor(const QString& programPath, const QString& ending)
 
 std::vector<FieldDef> DataFile::accountFields()
 {
-    return {{QStringLiteral("用户"), FieldType::Text}, {QStringLiteral("密码"), FieldType::Text}};
+    return {{Schema::accountUser, FieldType::Text}, {Schema::accountDigest, FieldType::Text}};
 }
 
 std::vector<FieldDef> DataFile::settingsFields()
@@ -37,17 +37,14 @@ std::vector<FieldDef> DataFile::settingsFields()
     const auto i = FieldType::Integer;
     const auto t = FieldType::Text;
     const auto b = FieldType::Boolean;
-    return {{QStringLiteral("Left"), i},        {QStringLiteral("Top"), i},
-            {QStringLiteral("W"), i},           {QStringLiteral("H"), i},
-            {QStringLiteral("day"), i},         {QStringLiteral("自动换行"), b},
-            {QStringLiteral("最前面"), b},      {QStringLiteral("Charset"), i},
-            {QStringLiteral("Color"), i},       {QStringLiteral("Height"), i},
-            {QStringLiteral("Name"), t},        {QStringLiteral("Size"), i},
-            {QStringLiteral("Pitch"), t},       {QStringLiteral("fsBold"), t},
-            {QStringLiteral("fsItalic"), t},    {QStringLiteral("fsUnderline"), t},
-            {QStringLiteral("fsStrikeout"), t}, {QStringLiteral("索引"), t},
-            {QStringLiteral("指针"), i},        {Schema::settingsGroup, i},
-            {Schema::settingsSearchField, t},   {Schema::settingsSearchText, t}};
+    return {{Schema::settingsLeft, i},      {Schema::settingsTop, i},   {Schema::settingsWidth, i},
+            {Schema::settingsHeight, i},    {Schema::settingsDay, i},   {Schema::settingsWrap, b},
+            {Schema::settingsOnTop, b},     {Schema::fontCharset, i},   {Schema::fontColor, i},
+            {Schema::fontHeight, i},        {Schema::fontName, t},      {Schema::fontSize, i},
+            {Schema::fontPitch, t},         {Schema::fontBold, t},      {Schema::fontItalic, t},
+            {Schema::fontUnderline, t},     {Schema::fontStrikeOut, t}, {Schema::settingsSort, t},
+            {Schema::settingsRow, i},       {Schema::settingsGroup, i}, {Schema::settingsSearchField, t},
+            {Schema::settingsSearchText, t}};
 }
 
 std::vector<FieldDef> DataFile::memoFields()

@@ -11,6 +11,10 @@ inline const QString settingsTable = QStringLiteral("初始化");
 inline const QString memoTable = QStringLiteral("Quorrin");
 inline const QString groupTable = QStringLiteral("分组");
 
+// The account.
+inline const QString accountUser = QStringLiteral("用户");
+inline const QString accountDigest = QStringLiteral("密码");
+
 // The memos.
 inline const QString memoDate = QStringLiteral("日期");
 inline const QString memoTitle = QStringLiteral("标题");
@@ -28,6 +32,28 @@ inline const QString allGroups = QStringLiteral("全部");
 inline const QString settingsGroup = QStringLiteral("分组");
 inline const QString settingsSearchField = QStringLiteral("搜索字段");
 inline const QString settingsSearchText = QStringLiteral("搜索内容");
+// The view settings of the main window: its outer frame, the day spinner, the two check boxes, the
+// memo list's sort order and its current row (counted from 0).
+inline const QString settingsLeft = QStringLiteral("Left");
+inline const QString settingsTop = QStringLiteral("Top");
+inline const QString settingsWidth = QStringLiteral("W");
+inline const QString settingsHeight = QStringLiteral("H");
+inline const QString settingsDay = QStringLiteral("day");
+inline const QString settingsWrap = QStringLiteral("自动换行");
+inline const QString settingsOnTop = QStringLiteral("最前面");
+inline const QString settingsSort = QStringLiteral("索引");
+inline const QString settingsRow = QStringLiteral("指针");
+// The editor font's settings. Each style field holds its own name while the style is on.
+inline const QString fontCharset = QStringLiteral("Charset");
+inline const QString fontColor = QStringLiteral("Color");
+inline const QString fontHeight = QStringLiteral("Height");
+inline const QString fontName = QStringLiteral("Name");
+inline const QString fontSize = QStringLiteral("Size");
+inline const QString fontPitch = QStringLiteral("Pitch");
+inline const QString fontBold = QStringLiteral("fsBold");
+inline const QString fontItalic = QStringLiteral("fsItalic");
+inline const QString fontUnderline = QStringLiteral("fsUnderline");
+inline const QString fontStrikeOut = QStringLiteral("fsStrikeout");
 // The search field's choice that searches titles and contents alike.
 inline const QString searchBoth = QStringLiteral("综合");
 

@@ -1,13 +1,9 @@
 #include "Account.h"
 
 #include "Field.h"
+#include "Schema.h"
 #include "TableView.h"
 #include "Unit_dl.h"
-
-namespace {
-const QString userField = QStringLiteral("用户");
-const QString digestField = QStringLiteral("密码");
-} // namespace
 
 Account::Account(TableView& view)
     : m_view(view)
@@ -16,17 +12,17 @@ Account::Account(TableView& view)
 
 QString Account::userName() const
 {
-    return m_view.fieldByName(userField).asString();
+    return m_view.fieldByName(Schema::accountUser).asString();
 }
 
 bool Account::accepts(const QString& password) const
 {
-    return passwordDigest(password) == m_view.fieldByName(digestField).asString();
+    return passwordDigest(password) == m_view.fieldByName(Schema::accountDigest).asString();
 }
 
 void Account::setUserName(const QString& name)
 {
-    write(userField, name);
+    write(Schema::accountUser, name);
 }
 
 void Account::write(const QString& field, const QString& value)

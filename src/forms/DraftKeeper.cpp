@@ -7,19 +7,11 @@
 #include "Filter.h"
 #include "Guarded.h"
 #include "MessagePresenter.h"
+#include "Schema.h"
 #include "TableView.h"
 #include "Unit_qrn.h"
 
 #include <QEvent>
-
-namespace {
-
-const QString dateField = QStringLiteral("日期");
-const QString titleField = QStringLiteral("标题");
-const QString contentField = QStringLiteral("内容");
-const QString groupField = QStringLiteral("分组");
-
-} // namespace
 
 DraftKeeper::DraftKeeper(TForm_qrn& window)
     : QObject(&window)
@@ -49,11 +41,11 @@ void DraftKeeper::saveNow()
         return;
     DraftStore::Draft draft;
     draft.memo = memos.state() == TableView::State::Edit ? memos.rowIdAt(memos.currentRow()) : 0;
-    draft.date = memos.fieldByName(dateField).value();
-    draft.title = memos.fieldByName(titleField).value();
+    draft.date = memos.fieldByName(Schema::memoDate).value();
+    draft.title = memos.fieldByName(Schema::memoTitle).value();
     // The editor may hold text not yet handed to the view: the draft takes what the user sees.
     draft.content = FieldValue::fromString(m_window.DBMemo_nr->toPlainText());
-    draft.group = memos.fieldByName(groupField).value();
+    draft.group = memos.fieldByName(Schema::memoGroup).value();
     try {
         DraftStore(memos.connection()).save(draft);
         m_saved = true;
@@ -127,10 +119,10 @@ void DraftKeeper::offerLeftDraft()
         // A new memo, or one deleted since: the draft becomes a new memo.
         memos.insert();
     }
-    memos.fieldByName(dateField).setValue(draft->date);
-    memos.fieldByName(titleField).setValue(draft->title);
-    memos.fieldByName(contentField).setValue(draft->content);
-    memos.fieldByName(groupField).setValue(draft->group);
+    memos.fieldByName(Schema::memoDate).setValue(draft->date);
+    memos.fieldByName(Schema::memoTitle).setValue(draft->title);
+    memos.fieldByName(Schema::memoContent).setValue(draft->content);
+    memos.fieldByName(Schema::memoGroup).setValue(draft->group);
     // Until the restored change is posted or cancelled, the draft stays in the file.
     m_saved = true;
 }

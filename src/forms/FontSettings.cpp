@@ -2,6 +2,7 @@
 
 #include "Field.h"
 #include "Fonts.h"
+#include "Schema.h"
 #include "TableView.h"
 
 #include <QApplication>
@@ -14,10 +15,6 @@
 
 namespace {
 
-const QString kBold = QStringLiteral("fsBold");
-const QString kItalic = QStringLiteral("fsItalic");
-const QString kUnderline = QStringLiteral("fsUnderline");
-const QString kStrikeOut = QStringLiteral("fsStrikeout");
 const QString kFixed = QStringLiteral("fpFixed");
 const QString kVariable = QStringLiteral("fpVariable");
 const QString kDefault = QStringLiteral("fpDefault");
@@ -86,31 +83,31 @@ FontSettings FontSettings::read(TableView& settings)
         return settings.fieldByName(field).asInteger();
     };
     FontSettings s;
-    s.charset = int(number(QStringLiteral("Charset")));
-    s.color = number(QStringLiteral("Color"));
-    s.height = int(number(QStringLiteral("Height")));
-    s.name = text(QStringLiteral("Name"));
-    s.size = int(number(QStringLiteral("Size")));
-    s.pitch = text(QStringLiteral("Pitch"));
-    s.bold = text(kBold);
-    s.italic = text(kItalic);
-    s.underline = text(kUnderline);
-    s.strikeOut = text(kStrikeOut);
+    s.charset = int(number(Schema::fontCharset));
+    s.color = number(Schema::fontColor);
+    s.height = int(number(Schema::fontHeight));
+    s.name = text(Schema::fontName);
+    s.size = int(number(Schema::fontSize));
+    s.pitch = text(Schema::fontPitch);
+    s.bold = text(Schema::fontBold);
+    s.italic = text(Schema::fontItalic);
+    s.underline = text(Schema::fontUnderline);
+    s.strikeOut = text(Schema::fontStrikeOut);
     return s;
 }
 
 void FontSettings::write(TableView& settings) const
 {
-    settings.fieldByName(QStringLiteral("Charset")).setAsInteger(charset);
-    settings.fieldByName(QStringLiteral("Color")).setAsInteger(color);
-    settings.fieldByName(QStringLiteral("Height")).setAsInteger(height);
-    settings.fieldByName(QStringLiteral("Name")).setAsString(name);
-    settings.fieldByName(QStringLiteral("Size")).setAsInteger(size);
-    settings.fieldByName(QStringLiteral("Pitch")).setAsString(pitch);
-    settings.fieldByName(kBold).setAsString(bold);
-    settings.fieldByName(kItalic).setAsString(italic);
-    settings.fieldByName(kUnderline).setAsString(underline);
-    settings.fieldByName(kStrikeOut).setAsString(strikeOut);
+    settings.fieldByName(Schema::fontCharset).setAsInteger(charset);
+    settings.fieldByName(Schema::fontColor).setAsInteger(color);
+    settings.fieldByName(Schema::fontHeight).setAsInteger(height);
+    settings.fieldByName(Schema::fontName).setAsString(name);
+    settings.fieldByName(Schema::fontSize).setAsInteger(size);
+    settings.fieldByName(Schema::fontPitch).setAsString(pitch);
+    settings.fieldByName(Schema::fontBold).setAsString(bold);
+    settings.fieldByName(Schema::fontItalic).setAsString(italic);
+    settings.fieldByName(Schema::fontUnderline).setAsString(underline);
+    settings.fieldByName(Schema::fontStrikeOut).setAsString(strikeOut);
 }
 
 QFont FontSettings::font() const
@@ -133,10 +130,10 @@ QFont FontSettings::font() const
         f.setFixedPitch(true);
     else if (pitch == kVariable)
         f.setFixedPitch(false);
-    f.setBold(bold == kBold);
-    f.setItalic(italic == kItalic);
-    f.setUnderline(underline == kUnderline);
-    f.setStrikeOut(strikeOut == kStrikeOut);
+    f.setBold(bold == Schema::fontBold);
+    f.setItalic(italic == Schema::fontItalic);
+    f.setUnderline(underline == Schema::fontUnderline);
+    f.setStrikeOut(strikeOut == Schema::fontStrikeOut);
     return f;
 }
 
@@ -180,10 +177,10 @@ FontSettings FontSettings::chosen(const QFont& picked) const
     s.size = sizeForHeight(s.height);
     if (!isPitch(s.pitch))
         s.pitch = kDefault;
-    s.bold = picked.bold() ? kBold : QString();
-    s.italic = picked.italic() ? kItalic : QString();
-    s.underline = picked.underline() ? kUnderline : QString();
-    s.strikeOut = picked.strikeOut() ? kStrikeOut : QString();
+    s.bold = picked.bold() ? Schema::fontBold : QString();
+    s.italic = picked.italic() ? Schema::fontItalic : QString();
+    s.underline = picked.underline() ? Schema::fontUnderline : QString();
+    s.strikeOut = picked.strikeOut() ? Schema::fontStrikeOut : QString();
     return s;
 }
 

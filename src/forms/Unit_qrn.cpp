@@ -364,7 +364,7 @@ void TForm_qrn::FormCreate()
     // The stored group choice takes effect as if the user had picked it.
     DBLookupComboBox_fzClick();
     // Back to the memo that was current when the window last closed.
-    ADOTable_qrn->moveBy(int(ADOTable_chshh->fieldByName(QStringLiteral("指针")).asInteger()));
+    ADOTable_qrn->moveBy(int(ADOTable_chshh->fieldByName(Schema::settingsRow).asInteger()));
 }
 
 qint64 TForm_qrn::selectedGroup() const
@@ -532,21 +532,21 @@ void TForm_qrn::restoreSettings()
     const auto number = [&](const QString& field, qint64 limit = INT_MAX) {
         return int(std::clamp<qint64>(s.fieldByName(field).asInteger(), -limit - 1, limit));
     };
-    m_placement->restore(
-        QRect(number(QStringLiteral("Left"), QWIDGETSIZE_MAX), number(QStringLiteral("Top"), QWIDGETSIZE_MAX),
-              number(QStringLiteral("W"), QWIDGETSIZE_MAX), number(QStringLiteral("H"), QWIDGETSIZE_MAX)));
-    SpinEdit_day->setValue(number(QStringLiteral("day")));
+    m_placement->restore(QRect(
+        number(Schema::settingsLeft, QWIDGETSIZE_MAX), number(Schema::settingsTop, QWIDGETSIZE_MAX),
+        number(Schema::settingsWidth, QWIDGETSIZE_MAX), number(Schema::settingsHeight, QWIDGETSIZE_MAX)));
+    SpinEdit_day->setValue(number(Schema::settingsDay));
     // A check box set to another value runs its click handler, as a user's click would.
-    if (CheckBox_hh->isChecked() != s.fieldByName(QStringLiteral("自动换行")).asBoolean()) {
+    if (CheckBox_hh->isChecked() != s.fieldByName(Schema::settingsWrap).asBoolean()) {
         CheckBox_hh->toggle();
         CheckBox_hhClick();
     }
-    if (CheckBox_qm->isChecked() != s.fieldByName(QStringLiteral("最前面")).asBoolean()) {
+    if (CheckBox_qm->isChecked() != s.fieldByName(Schema::settingsOnTop).asBoolean()) {
         CheckBox_qm->toggle();
         CheckBox_qmClick();
     }
     FontSettings::read(s).applyTo(DBMemo_nr);
-    ADOTable_qrn->setSort(s.fieldByName(QStringLiteral("索引")).asString());
+    ADOTable_qrn->setSort(s.fieldByName(Schema::settingsSort).asString());
 }
 
 void TForm_qrn::baocun()
@@ -554,16 +554,16 @@ void TForm_qrn::baocun()
     ADOTable_qrn->checkOpen();
     TableView& s = *ADOTable_chshh;
     s.edit();
-    s.fieldByName(QStringLiteral("索引")).setAsString(ADOTable_qrn->sort());
-    s.fieldByName(QStringLiteral("指针")).setAsInteger(ADOTable_qrn->recNo() - 1);
+    s.fieldByName(Schema::settingsSort).setAsString(ADOTable_qrn->sort());
+    s.fieldByName(Schema::settingsRow).setAsInteger(ADOTable_qrn->recNo() - 1);
     // The outer rectangle; a maximised window stores the rectangle it covers.
     const QRect frame = m_placement->frame();
-    s.fieldByName(QStringLiteral("Left")).setAsInteger(frame.left());
-    s.fieldByName(QStringLiteral("Top")).setAsInteger(frame.top());
-    s.fieldByName(QStringLiteral("W")).setAsInteger(frame.width());
-    s.fieldByName(QStringLiteral("H")).setAsInteger(frame.height());
+    s.fieldByName(Schema::settingsLeft).setAsInteger(frame.left());
+    s.fieldByName(Schema::settingsTop).setAsInteger(frame.top());
+    s.fieldByName(Schema::settingsWidth).setAsInteger(frame.width());
+    s.fieldByName(Schema::settingsHeight).setAsInteger(frame.height());
     // An emptied spinner counts as 0 here as it does when adding a memo.
-    s.fieldByName(QStringLiteral("day")).setAsInteger(MemoGroups::dayOffset(SpinEdit_day));
+    s.fieldByName(Schema::settingsDay).setAsInteger(MemoGroups::dayOffset(SpinEdit_day));
     s.post();
 }
 
@@ -595,7 +595,7 @@ void TForm_qrn::CheckBox_hhClick()
     DBMemo_nr->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     DBMemo_nr->setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
     ADOTable_chshh->edit();
-    ADOTable_chshh->fieldByName(QStringLiteral("自动换行")).setAsBoolean(wrap);
+    ADOTable_chshh->fieldByName(Schema::settingsWrap).setAsBoolean(wrap);
     ADOTable_chshh->post();
 }
 
@@ -604,7 +604,7 @@ void TForm_qrn::CheckBox_qmClick()
     const bool onTop = CheckBox_qm->isChecked();
     m_placement->setStaysOnTop(onTop);
     ADOTable_chshh->edit();
-    ADOTable_chshh->fieldByName(QStringLiteral("最前面")).setAsBoolean(onTop);
+    ADOTable_chshh->fieldByName(Schema::settingsOnTop).setAsBoolean(onTop);
     ADOTable_chshh->post();
 }
 
