@@ -3,7 +3,6 @@
 #include "Accessible.h"
 #include "ContactInfo.h"
 #include "Fonts.h"
-#include "Guarded.h"
 #include "MessagePresenter.h"
 #include "PasswordEdit.h"
 #include "Placement.h"
@@ -38,8 +37,6 @@ QString passwordDigest(const QString& password)
 
 namespace {
 
-const QString wrongPassword = QStringLiteral("密码错误,请重新输入!");
-
 QString helpText()
 {
     return QStringLiteral("如果重试仍无法进入系统,请联系作者!\n电子邮件:%1  主页:%2")
@@ -49,28 +46,15 @@ QString helpText()
 } // namespace
 
 TForm_dl::TForm_dl(TableView& account, QWidget* mainWindow)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , m_account(account)
+    : AccountDialog(account, nullptr, "Form_dl", QStringLiteral("登录"), Fonts::song(12))
     , m_mainWindow(mainWindow)
+    , m_current(Form_dl, this)
 {
-    Form_dl = this;
-    setObjectName(QStringLiteral("Form_dl"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("登录"));
-    setFont(Fonts::song(12));
     createControls();
-    fixDialogGeometry(this, 228, 93);
-    connect(Button_dl, &QPushButton::clicked, this, guard(this, &TForm_dl::Button_dlClick));
-    connect(Button_qx, &QPushButton::clicked, this, guard(this, &TForm_dl::Button_qxClick));
+    finish(228, 93);
     // "取消", Esc and the window manager's close all reject the dialog: the program ends, and the
     // main window, never shown, saves nothing.
     connect(this, &QDialog::rejected, qApp, &QCoreApplication::quit);
-}
-
-TForm_dl::~TForm_dl()
-{
-    if (Form_dl == this)
-        Form_dl = nullptr;
 }
 
 void TForm_dl::createControls()
@@ -81,9 +65,7 @@ void TForm_dl::createControls()
     Label3 = placeControl(new QLabel(QStringLiteral("密码:"), this), "Label3", 19, 34);
     Edit_mm = placeControl(new PasswordEdit(this), "Edit_mm", 63, 32, 146, 20);
     Edit_mm->setMaxBytes(Account::maxPasswordBytes);
-    Button_dl = placeControl(new QPushButton(QStringLiteral("登录"), this), "Button_dl", 63, 58, 60, 25);
-    Button_dl->setDefault(true);
-    Button_qx = placeControl(new QPushButton(QStringLiteral("取消"), this), "Button_qx", 128, 58, 60, 25);
+    placeButtons(QStringLiteral("登录"), 63, 128, 58);
     centreLabelOn(Label1, Edit_yhm);
     centreLabelOn(Label3, Edit_mm);
     Label1->setBuddy(Edit_yhm);
@@ -122,19 +104,11 @@ void TForm_dl::Button_dlClick()
         letIn();
         return;
     }
-    MessagePresenter& boxes = MessagePresenter::instance();
-    boxes.information(wrongPassword);
-    Edit_mm->wipe();
-    Edit_mm->setFocus();
+    refusePassword(Edit_mm);
     if (++failCount > 3) {
-        boxes.information(helpText());
+        MessagePresenter::instance().information(helpText());
         failCount = 0;
     }
-}
-
-void TForm_dl::Button_qxClick()
-{
-    reject();
 }
 
 void TForm_dl::letIn()

@@ -1,15 +1,14 @@
 #pragma once
 
-#include "Account.h"
+#include "AccountDialog.h"
+#include "CurrentInstance.h"
 
-#include <QDialog>
 #include <QString>
 #include <functional>
 
 class PasswordEdit;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class TableView;
 
 // The 20-character digest stored for the account's password. The password is read as its
@@ -24,27 +23,23 @@ QString passwordDigest(const QString& password);
 // Ending: letting the user in shows the main window and closes the dialog (accepted); "取消",
 // Esc and a close by the window manager reject it, which ends the application. The dialog frees
 // itself when it closes.
-class TForm_dl : public QDialog {
+class TForm_dl : public AccountDialog {
     Q_OBJECT
 public:
     // account: the account view (its first row); mainWindow: shown once the user is in.
     TForm_dl(TableView& account, QWidget* mainWindow);
-    ~TForm_dl() override;
 
     // The data file is locked with a password: the login shows no user name (it is inside the
     // locked file) and lets the user in when unlock accepts the typed text as the file's key.
     void unlockWith(std::function<bool(const QString& password)> unlock);
 
     void FormCreate();
-    void Button_dlClick();
-    void Button_qxClick();
+    void Button_dlClick() override;
 
     QLabel* Label1 = nullptr;
     QLineEdit* Edit_yhm = nullptr;
     QLabel* Label3 = nullptr;
     PasswordEdit* Edit_mm = nullptr;
-    QPushButton* Button_dl = nullptr;
-    QPushButton* Button_qx = nullptr;
 
     // Consecutive wrong passwords since the last help box.
     int failCount = 0;
@@ -53,9 +48,10 @@ private:
     void createControls();
     void letIn();
 
-    Account m_account;
     QWidget* m_mainWindow;
     std::function<bool(const QString&)> m_unlock;
+
+    CurrentInstance<TForm_dl> m_current;
 };
 
 // The login dialog while it exists.

@@ -2,7 +2,6 @@
 
 #include "Accessible.h"
 #include "Fonts.h"
-#include "Guarded.h"
 #include "MessagePresenter.h"
 #include "PasswordEdit.h"
 #include "PasswordLock.h"
@@ -15,58 +14,37 @@
 TForm_xgmm* Form_xgmm = nullptr;
 
 TForm_xgmm::TForm_xgmm(TableView& account, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , m_account(account)
+    : AccountDialog(account, parent, "Form_xgmm", QStringLiteral("修改密码"), Fonts::sans(11))
+    , m_current(Form_xgmm, this)
 {
-    Form_xgmm = this;
-    setObjectName(QStringLiteral("Form_xgmm"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("修改密码"));
-    setFont(Fonts::sans(11));
     createControls();
-    fixDialogGeometry(this, 244, 134);
-    connect(Button_dl, &QPushButton::clicked, this, guard(this, &TForm_xgmm::Button_dlClick));
-    connect(Button_qx, &QPushButton::clicked, this, guard(this, &TForm_xgmm::Button_qxClick));
-}
-
-TForm_xgmm::~TForm_xgmm()
-{
-    if (Form_xgmm == this)
-        Form_xgmm = nullptr;
+    finish(244, 134);
 }
 
 void TForm_xgmm::createControls()
 {
-    const QFont song12 = Fonts::song(12);
-    const auto label = [&](const char* name, const QString& text, int left, int top) {
-        auto* l = new QLabel(text, this);
-        l->setFont(song12);
-        return placeControl(l, name, left, top);
-    };
     const auto edit = [&](const char* name, int top) {
         auto* e = new PasswordEdit(this);
-        e->setFont(song12);
+        e->setFont(Fonts::song(12));
         return placeControl(e, name, 80, top, 153, 20);
     };
-    Label3 = label("Label3", QStringLiteral("旧密码:"), 11, 13);
+    Label3 = songLabel("Label3", QStringLiteral("旧密码:"), 11, 13);
     Edit_jmm = edit("Edit_jmm", 9);
-    Label2 = label("Label2", QStringLiteral("新密码:"), 11, 36);
+    Label2 = songLabel("Label2", QStringLiteral("新密码:"), 11, 36);
     Edit_xmm = edit("Edit_xmm", 32);
-    Label4 = label("Label4", QStringLiteral("确认新密码:"), 11, 58);
+    Label4 = songLabel("Label4", QStringLiteral("确认新密码:"), 11, 58);
     Edit_qrxmm = edit("Edit_qrxmm", 55);
     // A new password must be one the login can take.
     Edit_xmm->setMaxBytes(Account::maxPasswordBytes);
     Edit_qrxmm->setMaxBytes(Account::maxPasswordBytes);
-    Button_dl = placeControl(new QPushButton(QStringLiteral("确定"), this), "Button_dl", 80, 81, 60, 25);
-    Button_dl->setDefault(true);
-    Button_qx = placeControl(new QPushButton(QStringLiteral("取消"), this), "Button_qx", 146, 81, 60, 25);
+    placeButtons(QStringLiteral("确定"), 80, 146, 81);
     describe(Edit_jmm, QStringLiteral("旧密码"), QStringLiteral("现在的密码"));
     describe(Edit_xmm, QStringLiteral("新密码"), QStringLiteral("要改成的密码"));
     describe(Edit_qrxmm, QStringLiteral("确认新密码"), QStringLiteral("再输入一次新密码"));
     describe(Button_dl, QStringLiteral("确定"), QStringLiteral("修改密码"));
     describe(Button_qx, QStringLiteral("取消"), QStringLiteral("不修改，关闭窗口"));
     // The new password becomes the data file's key: said before it is set.
-    Label_jg = label("Label_jg", QStringLiteral("密码加密数据文件，忘记后无法恢复！"), 11, 112);
+    Label_jg = songLabel("Label_jg", QStringLiteral("密码加密数据文件，忘记后无法恢复！"), 11, 112);
     describe(Label_jg, QStringLiteral("提示"), QStringLiteral("密码加密数据文件，忘记后无法恢复"));
     setTabOrder(Edit_jmm, Edit_xmm);
     setTabOrder(Edit_xmm, Edit_qrxmm);
@@ -78,12 +56,8 @@ void TForm_xgmm::createControls()
 void TForm_xgmm::Button_dlClick()
 {
     MessagePresenter& boxes = MessagePresenter::instance();
-    if (!m_account.accepts(Edit_jmm->text())) {
-        boxes.information(QStringLiteral("密码错误,请重新输入!"));
-        Edit_jmm->wipe();
-        Edit_jmm->setFocus();
+    if (!passwordAccepted(Edit_jmm))
         return;
-    }
     if (Edit_xmm->text() != Edit_qrxmm->text()) {
         boxes.information(QStringLiteral("您两次输入的新密码不匹配,请重新输入!"));
         Edit_xmm->wipe();
@@ -97,9 +71,4 @@ void TForm_xgmm::Button_dlClick()
     Edit_qrxmm->wipe();
     boxes.information(QStringLiteral("修改密码成功!"));
     accept();
-}
-
-void TForm_xgmm::Button_qxClick()
-{
-    reject();
 }

@@ -1,25 +1,21 @@
 #pragma once
 
-#include "Account.h"
-
-#include <QDialog>
+#include "AccountDialog.h"
+#include "CurrentInstance.h"
 
 class PasswordEdit;
 class QLabel;
-class QPushButton;
 class TableView;
 
 // Changes the account's password once the current one has been given and the new one typed twice
 // alike; the data file is re-keyed with it (the built-in key again for the empty password). Shown modally by
 // the main window's "密码"; frees itself when it closes.
-class TForm_xgmm : public QDialog {
+class TForm_xgmm : public AccountDialog {
     Q_OBJECT
 public:
     TForm_xgmm(TableView& account, QWidget* parent);
-    ~TForm_xgmm() override;
 
-    void Button_dlClick();
-    void Button_qxClick();
+    void Button_dlClick() override;
 
     QLabel* Label3 = nullptr;
     PasswordEdit* Edit_jmm = nullptr;
@@ -27,15 +23,13 @@ public:
     PasswordEdit* Edit_xmm = nullptr;
     QLabel* Label4 = nullptr;
     PasswordEdit* Edit_qrxmm = nullptr;
-    QPushButton* Button_dl = nullptr;
-    QPushButton* Button_qx = nullptr;
     // The warning that a forgotten password cannot be recovered.
     QLabel* Label_jg = nullptr;
 
 private:
     void createControls();
 
-    Account m_account;
+    CurrentInstance<TForm_xgmm> m_current;
 };
 
 // The change-password dialog while it is open.

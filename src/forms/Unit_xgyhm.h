@@ -1,26 +1,22 @@
 #pragma once
 
-#include "Account.h"
-
-#include <QDialog>
+#include "AccountDialog.h"
+#include "CurrentInstance.h"
 
 class PasswordEdit;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class TableView;
 
 // Changes the account's user name once the current password has been given. Shown modally by
 // the main window's "用户"; frees itself when it closes.
-class TForm_xgyhm : public QDialog {
+class TForm_xgyhm : public AccountDialog {
     Q_OBJECT
 public:
     TForm_xgyhm(TableView& account, QWidget* parent);
-    ~TForm_xgyhm() override;
 
     void FormCreate();
-    void Button_dlClick();
-    void Button_qxClick();
+    void Button_dlClick() override;
 
     QLabel* Label1 = nullptr;
     QLineEdit* Edit_jyhm = nullptr;
@@ -28,13 +24,11 @@ public:
     QLineEdit* Edit_xyhm = nullptr;
     QLabel* Label3 = nullptr;
     PasswordEdit* Edit_jmm = nullptr;
-    QPushButton* Button_dl = nullptr;
-    QPushButton* Button_qx = nullptr;
 
 private:
     void createControls();
 
-    Account m_account;
+    CurrentInstance<TForm_xgyhm> m_current;
 };
 
 // The change-user-name dialog while it is open.
