@@ -18,8 +18,6 @@
 #include "Field.h"
 #include "FileIdentity.h"
 #include "Filter.h"
-#include "FontColorDialog.h"
-#include "FontSettings.h"
 #include "Fonts.h"
 #include "Guarded.h"
 #include "MainLayout.h"
@@ -36,6 +34,7 @@
 #include "Unit_gy.h"
 #include "Unit_xgmm.h"
 #include "Unit_xgyhm.h"
+#include "ViewSettings.h"
 #include "WindowPlacement.h"
 
 #include <QAction>
@@ -524,88 +523,35 @@ void TForm_qrn::ADOTable_qrnAfterPost()
     ADOTable_qrn->moveBy(position - 1);
 }
 
+ViewSettings TForm_qrn::viewSettings() const
+{
+    return ViewSettings(ADOTable_chshh, ADOTable_qrn,
+                        {m_placement, SpinEdit_day, CheckBox_hh, CheckBox_qm, DBMemo_nr});
+}
+
 void TForm_qrn::restoreSettings()
 {
-    TableView& s = *ADOTable_chshh;
-    // A damaged row may hold any number: values beyond the range are taken as its end, and the
-    // window's place and size are bounded so that the rectangle's edges still fit in an int.
-    const auto number = [&](const QString& field, qint64 limit = INT_MAX) {
-        return int(std::clamp<qint64>(s.fieldByName(field).asInteger(), -limit - 1, limit));
-    };
-    m_placement->restore(QRect(
-        number(Schema::settingsLeft, QWIDGETSIZE_MAX), number(Schema::settingsTop, QWIDGETSIZE_MAX),
-        number(Schema::settingsWidth, QWIDGETSIZE_MAX), number(Schema::settingsHeight, QWIDGETSIZE_MAX)));
-    SpinEdit_day->setValue(number(Schema::settingsDay));
-    // A check box set to another value runs its click handler, as a user's click would.
-    if (CheckBox_hh->isChecked() != s.fieldByName(Schema::settingsWrap).asBoolean()) {
-        CheckBox_hh->toggle();
-        CheckBox_hhClick();
-    }
-    if (CheckBox_qm->isChecked() != s.fieldByName(Schema::settingsOnTop).asBoolean()) {
-        CheckBox_qm->toggle();
-        CheckBox_qmClick();
-    }
-    FontSettings::read(s).applyTo(DBMemo_nr);
-    ADOTable_qrn->setSort(s.fieldByName(Schema::settingsSort).asString());
+    viewSettings().restore();
 }
 
 void TForm_qrn::baocun()
 {
-    ADOTable_qrn->checkOpen();
-    TableView& s = *ADOTable_chshh;
-    s.edit();
-    s.fieldByName(Schema::settingsSort).setAsString(ADOTable_qrn->sort());
-    s.fieldByName(Schema::settingsRow).setAsInteger(ADOTable_qrn->recNo() - 1);
-    // The outer rectangle; a maximised window stores the rectangle it covers.
-    const QRect frame = m_placement->frame();
-    s.fieldByName(Schema::settingsLeft).setAsInteger(frame.left());
-    s.fieldByName(Schema::settingsTop).setAsInteger(frame.top());
-    s.fieldByName(Schema::settingsWidth).setAsInteger(frame.width());
-    s.fieldByName(Schema::settingsHeight).setAsInteger(frame.height());
-    // An emptied spinner counts as 0 here as it does when adding a memo.
-    s.fieldByName(Schema::settingsDay).setAsInteger(MemoGroups::dayOffset(SpinEdit_day));
-    s.post();
+    viewSettings().save();
 }
 
 void TForm_qrn::Button_ztClick()
 {
-    const FontSettings current = FontSettings::read(*ADOTable_chshh);
-    FontColorDialog dialog(DBMemo_nr->font(), DBMemo_nr->palette().color(QPalette::Text), this);
-    if (dialog.exec() != QDialog::Accepted || (!dialog.fontChanged() && !dialog.colorChanged()))
-        return;
-    // Only what the user changed is taken: the stored face, size and styles stay as they are
-    // when only the colour changed, and the stored colour when only the font changed.
-    FontSettings next = dialog.fontChanged() ? current.chosen(dialog.selectedFont()) : current;
-    if (dialog.fontChanged())
-        DBMemo_nr->setFont(dialog.selectedFont());
-    if (dialog.colorChanged()) {
-        next.color = FontSettings::colorValue(dialog.selectedColor());
-        QPalette palette = DBMemo_nr->palette();
-        palette.setColor(QPalette::Text, dialog.selectedColor());
-        DBMemo_nr->setPalette(palette);
-    }
-    ADOTable_chshh->edit();
-    next.write(*ADOTable_chshh);
-    ADOTable_chshh->post();
+    viewSettings().chooseFont(this);
 }
 
 void TForm_qrn::CheckBox_hhClick()
 {
-    const bool wrap = CheckBox_hh->isChecked();
-    DBMemo_nr->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-    DBMemo_nr->setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
-    ADOTable_chshh->edit();
-    ADOTable_chshh->fieldByName(Schema::settingsWrap).setAsBoolean(wrap);
-    ADOTable_chshh->post();
+    viewSettings().wrapClicked();
 }
 
 void TForm_qrn::CheckBox_qmClick()
 {
-    const bool onTop = CheckBox_qm->isChecked();
-    m_placement->setStaysOnTop(onTop);
-    ADOTable_chshh->edit();
-    ADOTable_chshh->fieldByName(Schema::settingsOnTop).setAsBoolean(onTop);
-    ADOTable_chshh->post();
+    viewSettings().onTopClicked();
 }
 
 void TForm_qrn::FormResize()

@@ -24,6 +24,7 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 class TableView;
+class ViewSettings;
 class WindowPlacement;
 
 // The main window: the memo grid beside the content editor, with two rows of commands above.
@@ -174,6 +175,7 @@ private:
     // False when the user chose to go back to the window.
     bool FormClose();
     MemoGroups memoGroups() const;
+    ViewSettings viewSettings() const;
 
     QString m_dataFilePath;
     WindowPlacement* m_placement = nullptr;
