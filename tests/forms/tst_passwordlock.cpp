@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QtTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // A password locks the data file: its life through the real windows (set, restart, wrong, right,
 // compaction, clear), with the file read back by the sqlcipher command-line tool as the README
@@ -138,6 +140,47 @@ private slots:
         QCOMPARE(boxes.log, QStringList{"information: 修改密码成功!"});
         QCOMPARE(readWithBuiltInKey(file), qMakePair(true, titles + "\n" + passwordDigest("")));
         QVERIFY(!readWithPassword(file, quoted).first);
+        restart(file);
+        QVERIFY(Form_qrn->isVisible());
+        delete Form_qrn;
+    }
+
+    // A data file with a second hard link keeps its key: a new key needs a copy under the name,
+    // which would part the two names. The change is refused in the error box, the dialog stays
+    // open, and both names still show the one file under the built-in key and the old digest.
+    void hardLinkKeepsKey()
+    {
+        TestDataFile file;
+        file.setMemos({{"2024-05-01", "第一条", "内容", 1}});
+        QTemporaryDir elsewhere;
+        const QString other = elsewhere.filePath("memos.dat");
+        QVERIFY(::link(QFile::encodeName(file.dataPath()).constData(),
+                       QFile::encodeName(other).constData()) == 0);
+        RecordingPresenter boxes;
+        restart(file);
+        QVERIFY(Form_qrn->isVisible());
+
+        changePassword("", "new");
+
+        QCOMPARE(boxes.log.size(), 1);
+        QVERIFY2(boxes.log.first().startsWith(
+                     "error: 数据文件 " + file.dataPath() +
+                     " 有多个硬链接（多个名字），更改密码会把它分成两个文件，因此密码没有更改。"),
+                 qPrintable(boxes.log.first()));
+        QVERIFY(Form_xgmm && Form_xgmm->isVisible());
+        Form_xgmm->reject();
+        freeClosedWindows();
+        const auto unchanged = qMakePair(true, "第一条\n" + passwordDigest(""));
+        QCOMPARE(readWithBuiltInKey(file), unchanged);
+        QVERIFY(!readWithPassword(file, "new").first);
+        struct stat data {
+        }, second{};
+        QVERIFY(::stat(QFile::encodeName(file.dataPath()).constData(), &data) == 0);
+        QVERIFY(::stat(QFile::encodeName(other).constData(), &second) == 0);
+        QCOMPARE(data.st_ino, second.st_ino);
+        QCOMPARE(data.st_nlink, nlink_t(2));
+        // The window goes on with the file, and the next start asks for no password.
+        QCOMPARE(Form_qrn->ADOTable_qrn->recordCount(), 1);
         restart(file);
         QVERIFY(Form_qrn->isVisible());
         delete Form_qrn;
