@@ -13,6 +13,7 @@
 #include "DataKey.h"
 #include "Database.h"
 #include "DateViewMenu.h"
+#include "MemoCommands.h"
 #include "ErrorAdvice.h"
 #include "DraftKeeper.h"
 #include "Field.h"
@@ -181,6 +182,7 @@ void TForm_qrn::createControls()
                                    {Schema::memoTitle, Schema::memoTitle, 251}});
     DBGrid_bg->setDeleteCheck([] { return true; });
     dateViews = new DateViewMenu(DBGrid_bg);
+    commands = new MemoCommands(this, DBGrid_bg, DBMemo_nr);
 
     Label_zd = placeControl(new QLabel(QStringLiteral("转到->"), this), "Label_zd", 362, 31, 40, 13);
     Label_zd->setFont(song13);
