@@ -13,6 +13,7 @@
 #include "DataKey.h"
 #include "Database.h"
 #include "DateViewMenu.h"
+#include "MemoCommands.h"
 #include "ErrorAdvice.h"
 #include "DraftKeeper.h"
 #include "Field.h"
@@ -201,6 +202,8 @@ void TForm_qrn::createControls()
     DBMemo_nr->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     DBMemo_nr->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     DBMemo_nr->bind(ADOTable_qrn, Schema::memoContent);
+    // The commands' menus need both the grid and the editor.
+    commands = new MemoCommands(this, DBGrid_bg, DBMemo_nr);
 
     DBLookupComboBox_fz->bind(ADOTable_chshh, Schema::settingsGroup, ADOTable_fz, Schema::groupNumber,
                               Schema::groupName);

@@ -11,6 +11,7 @@
 
 class ClickLabel;
 class DateViewMenu;
+class MemoCommands;
 class SingleInstance;
 class DBComboBox;
 class DBEdit;
@@ -84,6 +85,8 @@ public:
     DBMemo* DBMemo_nr = nullptr;
     // The memo grid's right-click menu of date views.
     DateViewMenu* dateViews = nullptr;
+    // Backups, the trash, export and import, in the grid's and the editor's right-click menus.
+    MemoCommands* commands = nullptr;
     // The hidden menu's two commands, answering Ctrl+S and Ctrl+A anywhere in the window.
     QAction* menu_bc = nullptr;
     QAction* menu_qx = nullptr;
