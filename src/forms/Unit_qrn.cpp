@@ -16,6 +16,7 @@
 #include "MemoCommands.h"
 #include "ErrorAdvice.h"
 #include "DraftKeeper.h"
+#include "TrashCommands.h"
 #include "Field.h"
 #include "FileIdentity.h"
 #include "Filter.h"
@@ -183,6 +184,7 @@ void TForm_qrn::createControls()
     DBGrid_bg->setDeleteCheck([] { return true; });
     dateViews = new DateViewMenu(DBGrid_bg);
     commands = new MemoCommands(this, DBGrid_bg, DBMemo_nr);
+    trashCommands = new TrashCommands(*this);
 
     Label_zd = placeControl(new QLabel(QStringLiteral("转到->"), this), "Label_zd", 362, 31, 40, 13);
     Label_zd->setFont(song13);
@@ -672,6 +674,7 @@ void TForm_qrn::paintEvent(QPaintEvent* event)
 
 void TForm_qrn::Button_ysClick()
 {
+    trashCommands->purgeOld();
     rewriteDataFile([this] { Compactor(m_dataFilePath, fileKey).run(rewriteSteps()); });
 }
 
