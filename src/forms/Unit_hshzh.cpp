@@ -102,6 +102,7 @@ void TForm_hshzh::shuaxin()
         }
     }
     TableWidget_lb->resizeColumnToContents(0);
+    TableWidget_lb->resizeColumnToContents(2);
     TableWidget_lb->resizeColumnToContents(3);
     if (!entries.empty())
         TableWidget_lb->setCurrentCell(0, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
