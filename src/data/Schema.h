@@ -28,6 +28,11 @@ inline const QString groupName = QStringLiteral("分组");
 // The group row whose choice shows every memo.
 inline const QString allGroups = QStringLiteral("全部");
 
+// Deleted memos kept for a while so a delete can be undone: the memo's four fields as the memo
+// table holds them, and when it was deleted (local time, ISO text "YYYY-MM-DDTHH:MM:SS").
+inline const QString trashTable = QStringLiteral("回收站");
+inline const QString trashDeletedAt = QStringLiteral("删除时间");
+
 // The view settings bound to the group and search controls.
 inline const QString settingsGroup = QStringLiteral("分组");
 inline const QString settingsSearchField = QStringLiteral("搜索字段");

@@ -460,19 +460,55 @@ void TableView::postInsert(const std::vector<int>& changed)
     std::vector<FieldValue> stored = readRow(rowid);
     if (stored.size() != m_fields.size())
         stored = m_buffer;
+    const int rowIndex = storeRow(rowid, stored);
+    dropPending();
+    m_state = State::Browse;
+    showRow(rowIndex);
+    emit stateChanged();
+    emit currentChanged();
+}
+
+int TableView::storeRow(qint64 rowid, const std::vector<FieldValue>& values)
+{
     const int rowIndex = m_rows.append(rowid);
     for (size_t f = 0; f < m_fields.size(); ++f)
-        m_rows.set(rowIndex, int(f), stored[f]);
+        m_rows.set(rowIndex, int(f), values[f]);
     m_sorter.rowAdded(rowIndex);
+    return rowIndex;
+}
+
+void TableView::showRow(int rowIndex)
+{
     const int position = m_sorter.position(m_visible, m_sort, rowIndex);
-    dropPending();
     emit rowAboutToBeInserted(position);
     m_visible.insert(m_visible.begin() + position, rowIndex);
     setCurrent(position);
-    m_state = State::Browse;
     emit rowInserted(position);
-    emit stateChanged();
-    emit currentChanged();
+}
+
+bool TableView::adoptRows(const std::vector<qint64>& rowids)
+{
+    checkBrowseMode();
+    std::vector<int> stored;
+    for (const qint64 rowid : rowids) {
+        const std::vector<FieldValue> values = readRow(rowid);
+        if (values.size() == m_fields.size())
+            stored.push_back(storeRow(rowid, values));
+    }
+    // The filter reads the store's columns, so it is made once every row is in.
+    const PinyinMatch pinyin = titlePinyin(m_filter);
+    const RowFilter filter = rowFilter(m_filter, pinyin, m_dates);
+    bool shown = false;
+    for (const int rowIndex : stored)
+        if (filter.accepts(rowIndex)) {
+            showRow(rowIndex);
+            shown = true;
+        }
+    if (shown) {
+        m_bof = m_eof = false;
+        emit currentChanged();
+    }
+    return shown;
 }
 
 void TableView::dropPending()
@@ -513,10 +549,17 @@ void TableView::deleteRecord()
         cancel();
     const int position = m_current;
     const int rowIndex = storeIndex(position);
-    Statement remove(m_connection.database(),
-                     QStringLiteral("DELETE FROM ") + quoted(m_table) + QStringLiteral(" WHERE rowid = ?"));
-    remove.bindInt(1, m_rows.rowid(rowIndex));
-    remove.run();
+    Database& db = m_connection.database();
+    {
+        Transaction transaction(db);
+        if (m_deleteKeeper)
+            m_deleteKeeper(db, m_rows.rowid(rowIndex));
+        Statement remove(db, QStringLiteral("DELETE FROM ") + quoted(m_table) +
+                                 QStringLiteral(" WHERE rowid = ?"));
+        remove.bindInt(1, m_rows.rowid(rowIndex));
+        remove.run();
+        transaction.commit();
+    }
     m_rows.remove(rowIndex);
     emit rowAboutToBeRemoved(position);
     m_visible.erase(m_visible.begin() + position);

@@ -13,6 +13,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class Connection;
@@ -89,6 +90,16 @@ public:
     void post();
     void cancel();
     void deleteRecord();
+    // Runs inside the delete's transaction, before the row leaves the file, with the row's rowid;
+    // whatever it writes commits with the delete or not at all, and a throw keeps the row.
+    using DeleteKeeper = std::function<void(Database& db, qint64 rowid)>;
+    void setDeleteKeeper(DeleteKeeper keeper) { m_deleteKeeper = std::move(keeper); }
+
+    // Takes in rows another writer has added to the table (committed already), as if each had been
+    // posted here: read back and kept with the rest, so a later filter sees them; those the filter
+    // and the date range keep are shown in their sorted place. A pending change is posted first.
+    // The last shown one becomes the current row; returns whether any is shown.
+    bool adoptRows(const std::vector<qint64>& rowids);
 
     // Exchanges the contents (every field) of two shown rows, 0-based, writing both rows in one
     // transaction: the file and the view change together or not at all. A pending change is
@@ -167,6 +178,10 @@ private:
     void select(const Filter& filter, const DateRange& dates);
     QString selectSql() const;
     std::vector<FieldValue> readRow(qint64 rowid);
+    // Keeps a row just written to the file in memory; returns its index in the store.
+    int storeRow(qint64 rowid, const std::vector<FieldValue>& values);
+    // Shows a stored row in its sorted place and makes it the current row.
+    void showRow(int rowIndex);
     void postEdit(const std::vector<int>& changed);
     void postInsert(const std::vector<int>& changed);
     void dropPending();
@@ -197,6 +212,8 @@ private:
     QString m_sortText;
     SortOrder m_sort;
     RowSorter m_sorter{m_rows, m_fields};
+
+    DeleteKeeper m_deleteKeeper;
 
     std::vector<FieldValue> m_buffer;
     std::vector<bool> m_changed;

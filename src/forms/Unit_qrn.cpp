@@ -16,6 +16,7 @@
 #include "MemoCommands.h"
 #include "ErrorAdvice.h"
 #include "DraftKeeper.h"
+#include "TrashCommands.h"
 #include "Field.h"
 #include "FileIdentity.h"
 #include "Filter.h"
@@ -204,6 +205,7 @@ void TForm_qrn::createControls()
     DBMemo_nr->bind(ADOTable_qrn, Schema::memoContent);
     // The commands' menus need both the grid and the editor.
     commands = new MemoCommands(this, DBGrid_bg, DBMemo_nr);
+    trashCommands = new TrashCommands(*this);
 
     DBLookupComboBox_fz->bind(ADOTable_chshh, Schema::settingsGroup, ADOTable_fz, Schema::groupNumber,
                               Schema::groupName);
@@ -619,6 +621,7 @@ void TForm_qrn::paintEvent(QPaintEvent* event)
 
 void TForm_qrn::Button_ysClick()
 {
+    trashCommands->purgeOld();
     rewriteDataFile([this] { Compactor(m_dataFilePath, fileKey).run(rewriteSteps()); });
 }
 

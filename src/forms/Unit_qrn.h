@@ -13,6 +13,7 @@ class ClickLabel;
 class DateViewMenu;
 class MemoCommands;
 class SingleInstance;
+class TrashCommands;
 class DBComboBox;
 class DBEdit;
 class DBGrid;
@@ -87,6 +88,8 @@ public:
     DateViewMenu* dateViews = nullptr;
     // Backups, the trash, export and import, in the grid's and the editor's right-click menus.
     MemoCommands* commands = nullptr;
+    // Deleted memos kept in the file's trash, "撤销删除" and "回收站…".
+    TrashCommands* trashCommands = nullptr;
     // The hidden menu's two commands, answering Ctrl+S and Ctrl+A anywhere in the window.
     QAction* menu_bc = nullptr;
     QAction* menu_qx = nullptr;

@@ -63,10 +63,13 @@ inline void keep(Memos&, const Step&) {}
 inline const StepKind kStepKinds[] = {
     {"post", setTag},   // a memo's content changed and posted
     {"add", setTag},    // a new memo inserted and posted
-    {"delete", remove}, // a memo deleted
+    {"delete", remove}, // a memo deleted: it moves into the trash (trashTable) with its content
     {"compact", keep},  // the data file compacted (Compactor): the memos stay as they are
     {"rekey", keep},    // the file locked with kPassword or unlocked again (Rekey): the memos stay
 };
+
+// Where a deleted memo is kept, in the same transaction as its delete.
+inline const QString kTrashTable = QStringLiteral("回收站");
 
 // The password the writer locks the file with, every other rekey step; the next one goes back to
 // the built-in key.

@@ -10,6 +10,7 @@
 #include "DataFile.h"
 #include "Field.h"
 #include "FileKey.h"
+#include "MemoTrash.h"
 #include "Rekey.h"
 #include "TableView.h"
 #include "Unit_dl.h"
@@ -47,6 +48,9 @@ public:
         , m_number(firstNumber)
         , m_memos(QStringLiteral("ADOTable_qrn"), m_connection, DataFile::memoTable, DataFile::memoFields())
     {
+        // As the main window does: a deleted memo goes into the trash in the delete's transaction.
+        m_memos.setDeleteKeeper(
+            [](Database& db, qint64 memo) { MemoTrash::keep(db, memo, QDateTime::currentDateTime()); });
         reopen();
     }
 

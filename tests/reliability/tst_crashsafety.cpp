@@ -66,6 +66,7 @@ private slots:
         TestDataFile file;
         const QString path = file.dataPath();
         Memos memos;
+        Memos trashed; // the memos deleted, as the trash must hold them
         FileContents initial = FileCheck(path).contents();
         QCOMPARE(initial.integrity, QStringLiteral("ok"));
 
@@ -108,6 +109,7 @@ private slots:
                     inFlight = step;
                 } else if (line == "done") {
                     QVERIFY(inFlight);
+                    trash(trashed, memos, *inFlight);
                     kindNamed(inFlight->kind)->apply(memos, *inFlight);
                     inFlight.reset();
                     ++stepsVerified;
@@ -126,7 +128,8 @@ private slots:
             // The file opens with the built-in key or the password, and its digest is the one of
             // the key it opened with.
             bool locked = false;
-            const FileContents contents = FileCheck::withEither(path, kPassword, &locked).contents();
+            const FileCheck check = FileCheck::withEither(path, kPassword, &locked);
+            const FileContents contents = check.contents();
             lockedFound += int(locked);
             QVERIFY2(contents.integrity == QStringLiteral("ok"), qPrintable(contents.integrity));
             QCOMPARE(withoutDigest(contents), withoutDigest(initial));
@@ -142,6 +145,7 @@ private slots:
                 Memos after = memos;
                 kindNamed(inFlight->kind)->apply(after, *inFlight);
                 if (found == after && found != memos) {
+                    trash(trashed, memos, *inFlight);
                     memos = after;
                     ++inFlightKept;
                 }
@@ -150,6 +154,13 @@ private slots:
                 QFAIL(qPrintable(QStringLiteral("after kill %1 the file holds %2, expected %3")
                                      .arg(kill)
                                      .arg(describe(found), describe(memos))));
+            // A deleted memo is in the trash exactly when it has left the memos: never lost, never
+            // in both.
+            const Memos inTrash = memosIn(check.tableRows(kTrashTable));
+            if (inTrash != trashed)
+                QFAIL(qPrintable(QStringLiteral("after kill %1 the trash holds %2, expected %3")
+                                     .arg(kill)
+                                     .arg(describe(inTrash), describe(trashed))));
             // The open rolled back a journal that held a write cut short and removed it. One the
             // writer was killed before it held anything (its header still blank) may stay; no
             // open ever reads it.
@@ -248,6 +259,13 @@ private:
             row.removeAt(2);
         contents.integrity.clear();
         return contents;
+    }
+
+    // A delete committed: the memo as it was goes into the trash.
+    static void trash(Memos& trashed, const Memos& memos, const Step& step)
+    {
+        if (step.kind == QLatin1String("delete"))
+            trashed[step.title] = memos.value(step.title);
     }
 
     // A rollback journal beside the file whose header is not blank: the next open must roll it back.

@@ -28,6 +28,8 @@ const QStringList kBeforeCompaction = {"QrnMarkTitleAlpha7351", "QrnMarkBodyBrav
 const QStringList kAfterCompaction = {"QrnMarkTitleDelta9043", "QrnMarkBodyEcho1529", "隐私标题子丑寅卯",
                                       "保密内容辰巳午未"};
 const QString kSearchMarker = "搜索秘密QrnFind";
+// A memo deleted: it lives on in the trash, inside the file.
+const QStringList kTrashed = {"QrnMarkTrashFox6602", "回收站机密辰巳午未"};
 
 struct Encoded {
     QString marker;
@@ -159,6 +161,8 @@ private slots:
         QCOMPARE(Form_qrn->ADOTable_qrn->recordCount(), 2);
         addMemo(kAfterCompaction[0], kAfterCompaction[1]);
         addMemo(kAfterCompaction[2], kAfterCompaction[3]);
+        addMemo(kTrashed[0], kTrashed[1]);
+        QTest::mouseClick(Form_qrn->Button_shch, Qt::LeftButton);
         // The search text goes into the settings row.
         Form_qrn->DBEdit_ssnr->setFocus(Qt::TabFocusReason);
         UserInput::type(Form_qrn->DBEdit_ssnr, kSearchMarker);
@@ -172,9 +176,12 @@ private slots:
             stored << row[0].toString() << row[1].toString();
         QCOMPARE(stored, kBeforeCompaction + kAfterCompaction);
         QCOMPARE(file.scalar("SELECT 搜索内容 FROM 初始化").toString(), kSearchMarker);
+        QCOMPARE(file.rows("SELECT 标题, 内容 FROM 回收站"),
+                 (QList<QVariantList>{{kTrashed[0], kTrashed[1]}}));
         QCOMPARE(QFileInfo(file.dataPath()).permissions() & 0x0077, QFileDevice::Permissions());
 
-        const QStringList markers = kBeforeCompaction + kAfterCompaction + QStringList{kSearchMarker};
+        const QStringList markers =
+            kBeforeCompaction + kAfterCompaction + QStringList{kSearchMarker} + kTrashed;
         const QList<Encoded> encoded = encodings(markers);
         QCOMPARE(QDir::tempPath(), qEnvironmentVariable("TMPDIR"));
         found += findMarkers(QDir::tempPath(), encoded, files, bytes);

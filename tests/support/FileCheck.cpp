@@ -54,17 +54,29 @@ FileContents FileCheck::contents() const
         contents.integrity = verdict.join(QLatin1Char('\n'));
     }
     for (const QString& table :
-         {DataFile::accountTable, DataFile::settingsTable, DataFile::memoTable, DataFile::groupTable}) {
-        Statement select(db, QStringLiteral("SELECT rowid, * FROM \"%1\" ORDER BY rowid").arg(table));
-        QList<QVariantList>& rows = contents.tables[table];
-        while (select.step()) {
-            QVariantList row;
-            for (int i = 0; i < select.columnCount(); ++i)
-                row << toVariant(select.columnValue(i));
-            rows << row;
-        }
-    }
+         {DataFile::accountTable, DataFile::settingsTable, DataFile::memoTable, DataFile::groupTable})
+        contents.tables[table] = tableRows(table);
     return contents;
+}
+
+QList<QVariantList> FileCheck::tableRows(const QString& table) const
+{
+    Database& db = m_connection.database();
+    Statement exists(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    exists.bindText(1, table);
+    QList<QVariantList> rows;
+    if (!exists.step())
+        return rows;
+    QString quoted = table;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    Statement select(db, QStringLiteral("SELECT rowid, * FROM \"%1\" ORDER BY rowid").arg(quoted));
+    while (select.step()) {
+        QVariantList row;
+        for (int i = 0; i < select.columnCount(); ++i)
+            row << toVariant(select.columnValue(i));
+        rows << row;
+    }
+    return rows;
 }
 
 QString FileCheck::viewMismatch(const TableView& view)

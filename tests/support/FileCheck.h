@@ -17,6 +17,9 @@ public:
     static FileCheck withEither(const QString& path, const QString& password, bool* locked = nullptr);
 
     FileContents contents() const;
+    // Every row of table, each as its rowid followed by its columns, in stored order; none when
+    // the file has no such table (an extra table such as the trash).
+    QList<QVariantList> tableRows(const QString& table) const;
     // Compares what a view shows with a view opened here with the same filter and sort: the same
     // rows, values and order. A row in edit is skipped: it shows the user's pending values.
     // Returns an empty text when they match, otherwise the first difference.
