@@ -32,6 +32,7 @@
 #include "Schema.h"
 #include "SingleInstance.h"
 #include "TableView.h"
+#include "TransferCommands.h"
 #include "Unit_dl.h"
 #include "Unit_fz.h"
 #include "Unit_gy.h"
@@ -182,7 +183,6 @@ void TForm_qrn::createControls()
                                    {Schema::memoTitle, Schema::memoTitle, 251}});
     DBGrid_bg->setDeleteCheck([] { return true; });
     dateViews = new DateViewMenu(DBGrid_bg);
-    commands = new MemoCommands(this, DBGrid_bg, DBMemo_nr);
 
     Label_zd = placeControl(new QLabel(QStringLiteral("转到->"), this), "Label_zd", 362, 31, 40, 13);
     Label_zd->setFont(song13);
@@ -204,6 +204,9 @@ void TForm_qrn::createControls()
     DBMemo_nr->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     DBMemo_nr->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     DBMemo_nr->bind(ADOTable_qrn, Schema::memoContent);
+    // The editor's right-click menu needs the editor.
+    commands = new MemoCommands(this, DBGrid_bg, DBMemo_nr);
+    transfer = new TransferCommands(*this);
 
     DBLookupComboBox_fz->bind(ADOTable_chshh, Schema::settingsGroup, ADOTable_fz, Schema::groupNumber,
                               Schema::groupName);

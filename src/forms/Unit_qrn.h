@@ -13,6 +13,7 @@ class ClickLabel;
 class DateViewMenu;
 class MemoCommands;
 class SingleInstance;
+class TransferCommands;
 class DBComboBox;
 class DBEdit;
 class DBGrid;
@@ -86,6 +87,8 @@ public:
     DateViewMenu* dateViews = nullptr;
     // Backups, the trash, export and import, in the grid's and the editor's right-click menus.
     MemoCommands* commands = nullptr;
+    // Export and import, behind three of those commands.
+    TransferCommands* transfer = nullptr;
     // The hidden menu's two commands, answering Ctrl+S and Ctrl+A anywhere in the window.
     QAction* menu_bc = nullptr;
     QAction* menu_qx = nullptr;
