@@ -3,7 +3,7 @@
 #include <QProgressDialog>
 
 TransferProgress::TransferProgress(QWidget* parent, const QString& label)
-    : m_dialog(std::make_shared<QProgressDialog>(label, QStringLiteral("取消"), 0, 0, parent))
+    : m_dialog(std::make_unique<QProgressDialog>(label, QStringLiteral("取消"), 0, 0, parent))
 {
     m_dialog->setWindowTitle(QStringLiteral("Quorrin"));
     m_dialog->setWindowModality(Qt::WindowModal);

@@ -18,5 +18,5 @@ public:
     bool wasCancelled() const;
 
 private:
-    std::shared_ptr<QProgressDialog> m_dialog;
+    std::unique_ptr<QProgressDialog> m_dialog;
 };
