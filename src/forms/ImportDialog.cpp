@@ -14,6 +14,7 @@ ImportDialog::ImportDialog(const MemoImport& import, const QString& shownGroup, 
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("导入"));
+    setMinimumWidth(360);
     auto* layout = new QVBoxLayout(this);
     auto* summary = new QLabel(import.summary(), this);
     summary->setObjectName(QStringLiteral("Label_hj"));

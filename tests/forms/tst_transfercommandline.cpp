@@ -1,9 +1,9 @@
 #include "DataFileLock.h"
+#include "ProgramRun.h"
 #include "Rekey.h"
 #include "TestDataFile.h"
 #include "Unit_dl.h"
 
-#include <QProcess>
 #include <QtTest>
 
 // `quorrin --export FILE [--group NAME]` and `quorrin --import FILE [--group NAME]` as a user runs
@@ -13,27 +13,10 @@
 class tst_transfercommandline : public QObject {
     Q_OBJECT
 
-    struct Run {
-        int status = -1;
-        QString out;
-        QString err;
-    };
+    using Run = ProgramRun;
     static Run run(const QStringList& arguments, const QByteArray& input = {})
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            environment.remove(name);
-        environment.insert("LC_ALL", "C.UTF-8");
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(QUORRIN_PROGRAM), arguments);
-        process.write(input);
-        process.closeWriteChannel();
-        if (!process.waitForFinished(60000))
-            process.kill();
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        return ProgramRun::of(QStringLiteral(QUORRIN_PROGRAM), arguments, input);
     }
 
     static void fill(const TestDataFile& data)

@@ -48,6 +48,23 @@ class tst_transfermenu : public QObject {
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    // Starts the window, writes csv beside the data file and imports it through the menu, answer
+    // acting on the import dialog.
+    static void importThrough(const TestDataFile& file, const QByteArray& csv,
+                              const std::function<void(ImportDialog*)>& answer)
+    {
+        const QString path = file.dir() + "/in.csv";
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(csv);
+        out.close();
+        QCOMPARE(Startup::launch(file.programPath()), 0);
+        const ModalAnswerer answerFile = chooseFile(path);
+        const ModalAnswerer answerImport(
+            "ImportDialog", [&](QWidget* window) { answer(static_cast<ImportDialog*>(window)); });
+        Form_qrn->commands->importMemos->trigger();
+    }
+
 private slots:
     void cleanup() { delete Form_qrn; }
 
@@ -77,24 +94,14 @@ private slots:
     {
         TestDataFile file;
         prepare(file);
-        const QString csv = file.dir() + "/in.csv";
-        QFile out(csv);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write("标题,日期,分组\n新的一条,2024-04-01,\n别处,2024-04-02,新组\n");
-        out.close();
-        QCOMPARE(Startup::launch(file.programPath()), 0);
         RecordingPresenter boxes;
         QString summary;
-        {
-            const ModalAnswerer answerFile = chooseFile(csv);
-            const ModalAnswerer answerImport("ImportDialog", [&](QWidget* window) {
-                auto* dialog = static_cast<ImportDialog*>(window);
-                summary = dialog->findChild<QLabel*>("Label_hj")->text();
-                QVERIFY(dialog->RadioButton_dqfz->isChecked());
-                dialog->Button_dr->click();
-            });
-            Form_qrn->commands->importMemos->trigger();
-        }
+        importThrough(file, "标题,日期,分组\n新的一条,2024-04-01,\n别处,2024-04-02,新组\n",
+                      [&](ImportDialog* dialog) {
+                          summary = dialog->findChild<QLabel*>("Label_hj")->text();
+                          QVERIFY(dialog->RadioButton_dqfz->isChecked());
+                          dialog->Button_dr->click();
+                      });
         QCOMPARE(summary, QStringLiteral("将导入 2 条备忘，0 行有误"));
         QCOMPARE(boxes.log, QStringList{"information: 已导入 2 条备忘"});
         QCOMPARE(shownColumn(Form_qrn->DBGrid_bg, 1), QStringList({"新的一条", "周会 B", "周会 A"}));
@@ -108,25 +115,15 @@ private slots:
     {
         TestDataFile file;
         prepare(file);
-        const QString csv = file.dir() + "/in.csv";
-        QFile out(csv);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write("日期,标题\n2024-04-01,好的\n2024-04-31,坏的\n");
-        out.close();
-        QCOMPARE(Startup::launch(file.programPath()), 0);
-        const QByteArray before = file.bytes();
+        QByteArray before;
         QString problems;
-        {
-            const ModalAnswerer answerFile = chooseFile(csv);
-            const ModalAnswerer answerImport("ImportDialog", [&](QWidget* window) {
-                auto* dialog = static_cast<ImportDialog*>(window);
-                problems = dialog->findChild<QLabel*>("Label_hj")->text() + "|" +
-                           dialog->findChild<QPlainTextEdit*>("Memo_cw")->toPlainText();
-                QVERIFY(!dialog->Button_dr->isEnabled());
-                dialog->reject();
-            });
-            Form_qrn->commands->importMemos->trigger();
-        }
+        importThrough(file, "日期,标题\n2024-04-01,好的\n2024-04-31,坏的\n", [&](ImportDialog* dialog) {
+            before = file.bytes();
+            problems = dialog->findChild<QLabel*>("Label_hj")->text() + "|" +
+                       dialog->findChild<QPlainTextEdit*>("Memo_cw")->toPlainText();
+            QVERIFY(!dialog->Button_dr->isEnabled());
+            dialog->reject();
+        });
         QCOMPARE(problems, QStringLiteral("将导入 1 条备忘，1 行有误|第 3 行：日期无法识别：2024-04-31"));
         QCOMPARE(file.bytes(), before);
         QCOMPARE(shownColumn(Form_qrn->DBGrid_bg, 1), QStringList({"周会 B", "周会 A"}));
