@@ -7,12 +7,14 @@
 #include "RecordingPresenter.h"
 #include "Startup.h"
 #include "TestDataFile.h"
+#include "TransferProgress.h"
 #include "Unit_qrn.h"
 
 #include <QAction>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
@@ -127,6 +129,20 @@ private slots:
         QCOMPARE(problems, QStringLiteral("将导入 1 条备忘，1 行有误|第 3 行：日期无法识别：2024-04-31"));
         QCOMPARE(file.bytes(), before);
         QCOMPARE(shownColumn(Form_qrn->DBGrid_bg, 1), QStringList({"周会 B", "周会 A"}));
+    }
+
+    // "取消" in the progress dialog stops the work at its next step.
+    void progressCancelled()
+    {
+        QWidget parent;
+        TransferProgress progress(&parent, QStringLiteral("正在导出 3 条备忘…"));
+        QVERIFY(progress(0, 3));
+        auto* dialog = parent.findChild<QProgressDialog*>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->labelText(), QStringLiteral("正在导出 3 条备忘…"));
+        dialog->cancel();
+        QVERIFY(!progress(1, 3));
+        QVERIFY(progress.wasCancelled());
     }
 };
 
