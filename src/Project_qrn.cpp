@@ -1,6 +1,7 @@
 #include "DataLocation.h"
 #include "ProcessProtection.h"
 #include "Program.h"
+#include "TransferCommandLine.h"
 #include "Translations.h"
 
 #include <QApplication>
@@ -18,12 +19,32 @@ void nameApplication()
     QCoreApplication::setApplicationVersion(QStringLiteral(QUORRIN_VERSION));
 }
 
-// The program's options: --help, --version and --data FILE.
+// What the command line asks for: the data file, and an export or import to run without a window.
+struct CommandLine {
+    QString data;
+    std::optional<TransferCommandLine::Request> transfer;
+};
+
+// The program's options: --help, --version, --data FILE, --export FILE, --import FILE, --group NAME.
 struct Options {
     QCommandLineParser parser;
     QCommandLineOption data{QStringLiteral("data"),
                             QStringLiteral("打开数据文件 <文件>，而不是程序默认使用的数据文件。"),
                             QStringLiteral("文件")};
+    QCommandLineOption exportTo{
+        QStringLiteral("export"),
+        QStringLiteral("把备忘导出到 <文件>，不打开窗口；格式看文件名结尾：.csv、.md 或 .txt。"),
+        QStringLiteral("文件")};
+    QCommandLineOption importFrom{
+        QStringLiteral("import"),
+        QStringLiteral(
+            "从 <文件> 导入备忘，不打开窗口：.csv（列 日期、标题、内容、分组）或 .txt（一个文件一条）。"),
+        QStringLiteral("文件")};
+    QCommandLineOption group{
+        QStringLiteral("group"),
+        QStringLiteral("与 --export 同用：只导出分组 <分组> 的备忘；与 --import 同用：没写分组的备忘放入"
+                       "该分组（没有就新建）。"),
+        QStringLiteral("分组")};
     Options()
     {
         parser.setApplicationDescription(
@@ -33,10 +54,14 @@ struct Options {
         parser.addHelpOption();
         parser.addVersionOption();
         parser.addOption(data);
+        parser.addOption(exportTo);
+        parser.addOption(importFrom);
+        parser.addOption(group);
     }
     // Acts on a command line that parsed: --help and --version print and end the program with
-    // status 0, a stray argument ends it with status 1; otherwise returns the --data file.
-    QString apply()
+    // status 0, a stray argument or options that do not go together end it with status 1;
+    // otherwise returns what the line asks for.
+    CommandLine apply()
     {
         if (parser.isSet(QStringLiteral("help")))
             parser.showHelp(0);
@@ -44,24 +69,56 @@ struct Options {
             parser.showVersion();
         if (!parser.positionalArguments().isEmpty()) {
             const QString stray = parser.positionalArguments().join(QLatin1Char(' '));
-            fputs(qPrintable(QStringLiteral("多余的参数：%1\n").arg(stray)), stderr);
-            ::exit(1);
+            refuse(QStringLiteral("多余的参数：%1").arg(stray));
         }
-        return parser.value(data);
+        if (parser.isSet(exportTo) && parser.isSet(importFrom))
+            refuse(QStringLiteral("--export 和 --import 不能同时使用。"));
+        if (parser.isSet(group) && !parser.isSet(exportTo) && !parser.isSet(importFrom))
+            refuse(QStringLiteral("--group 只能与 --export 或 --import 同用。"));
+        CommandLine line{parser.value(data), std::nullopt};
+        if (parser.isSet(exportTo))
+            line.transfer = {TransferCommandLine::Job::Export, parser.value(exportTo), parser.value(group)};
+        else if (parser.isSet(importFrom))
+            line.transfer = {TransferCommandLine::Job::Import, parser.value(importFrom), parser.value(group)};
+        return line;
+    }
+    [[noreturn]] static void refuse(const QString& reason)
+    {
+        fputs(qPrintable(reason + QLatin1Char('\n')), stderr);
+        ::exit(1);
     }
 };
+
+// The data file follows the name the program was started by, not the file a link points to.
+QString startedAs(int argc, char* argv[])
+{
+    QString path = argc > 0 ? DataLocation::startedPath(QFile::decodeName(argv[0])) : QString();
+    return path.isEmpty() ? QCoreApplication::applicationFilePath() : path;
+}
+
+// Runs an export or import the command line asks for; the exit status, or nothing for a window.
+std::optional<int> runTransfer(const CommandLine& line, int argc, char* argv[])
+{
+    if (!line.transfer)
+        return std::nullopt;
+    return TransferCommandLine::run(*line.transfer, DataLocation::resolve(startedAs(argc, argv), line.data));
+}
 
 // Reads the command line before any window system is touched, so --help and --version work on a
 // plain terminal. A line that does not parse may hold the window system's own options
 // (-platform, -style, ...): it is read again once the application has taken those out.
-std::optional<QString> readCommandLineEarly(int argc, char* argv[])
+// An export or import runs here, with no window system at all; transferStatus is its exit status.
+std::optional<CommandLine> readCommandLineEarly(int argc, char* argv[], std::optional<int>& transferStatus)
 {
     QCoreApplication core(argc, argv);
     nameApplication();
     Translations::install();
     Options options;
-    if (options.parser.parse(QCoreApplication::arguments()))
-        return options.apply();
+    if (options.parser.parse(QCoreApplication::arguments())) {
+        const CommandLine line = options.apply();
+        transferStatus = runTransfer(line, argc, argv);
+        return line;
+    }
     static const QStringList windowSystemOptions = {QStringLiteral("platform"),
                                                     QStringLiteral("platformpluginpath"),
                                                     QStringLiteral("platformtheme"),
@@ -99,18 +156,24 @@ std::optional<QString> readCommandLineEarly(int argc, char* argv[])
 int main(int argc, char* argv[])
 {
     ProcessProtection::apply();
-    const std::optional<QString> early = readCommandLineEarly(argc, argv);
+    std::optional<int> transferStatus;
+    const std::optional<CommandLine> early = readCommandLineEarly(argc, argv, transferStatus);
+    if (transferStatus)
+        return *transferStatus;
     QApplication app(argc, argv);
     nameApplication();
     Translations::install();
     QString dataOption;
     if (early) {
-        dataOption = *early;
+        dataOption = early->data;
     } else {
         // A wrong option is reported and ends the program with status 1.
         Options options;
         options.parser.process(app);
-        dataOption = options.apply();
+        const CommandLine line = options.apply();
+        if (const std::optional<int> status = runTransfer(line, argc, argv))
+            return *status;
+        dataOption = line.data;
     }
     // The desktop entry and the icon the desktop shows for the running program.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.quorrin.Quorrin"));
@@ -118,9 +181,5 @@ int main(int argc, char* argv[])
     for (const char* size : {"32x32", "64x64", "256x256"})
         icon.addFile(QStringLiteral(":/icons/%1/apps/quorrin.png").arg(QLatin1String(size)));
     QApplication::setWindowIcon(icon);
-    // The data file follows the name the program was started by, not the file a link points to.
-    QString startedAs = argc > 0 ? DataLocation::startedPath(QFile::decodeName(argv[0])) : QString();
-    if (startedAs.isEmpty())
-        startedAs = QApplication::applicationFilePath();
-    return Program::run(startedAs, dataOption);
+    return Program::run(startedAs(argc, argv), dataOption);
 }

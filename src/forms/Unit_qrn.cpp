@@ -31,6 +31,7 @@
 #include "Schema.h"
 #include "SingleInstance.h"
 #include "TableView.h"
+#include "TransferCommands.h"
 #include "Unit_dl.h"
 #include "Unit_fz.h"
 #include "Unit_gy.h"
@@ -206,6 +207,7 @@ void TForm_qrn::createControls()
     // The commands' menus need both the grid and the editor.
     commands = new MemoCommands(this, DBGrid_bg, DBMemo_nr);
     trashCommands = new TrashCommands(*this);
+    transfer = new TransferCommands(*this);
 
     DBLookupComboBox_fz->bind(ADOTable_chshh, Schema::settingsGroup, ADOTable_fz, Schema::groupNumber,
                               Schema::groupName);

@@ -14,6 +14,7 @@ class DateViewMenu;
 class MemoCommands;
 class SingleInstance;
 class TrashCommands;
+class TransferCommands;
 class DBComboBox;
 class DBEdit;
 class DBGrid;
@@ -90,6 +91,8 @@ public:
     MemoCommands* commands = nullptr;
     // Deleted memos kept in the file's trash, "撤销删除" and "回收站…".
     TrashCommands* trashCommands = nullptr;
+    // Export and import, behind three of those commands.
+    TransferCommands* transfer = nullptr;
     // The hidden menu's two commands, answering Ctrl+S and Ctrl+A anywhere in the window.
     QAction* menu_bc = nullptr;
     QAction* menu_qx = nullptr;

@@ -1,4 +1,5 @@
-#include <QProcess>
+#include "ProgramRun.h"
+
 #include <QtTest>
 
 // The program as a command-line user runs it: --help and --version print and end with status 0
@@ -6,27 +7,10 @@
 class tst_commandline : public QObject {
     Q_OBJECT
 
-    struct Run {
-        int status = -1;
-        QString out;
-        QString err;
-    };
+    using Run = ProgramRun;
     static Run run(const QStringList& arguments)
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            environment.remove(name);
-        environment.insert("LC_ALL", "C.UTF-8");
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(QUORRIN_PROGRAM), arguments);
-        if (!process.waitForFinished(60000))
-            process.kill();
-        Run r;
-        r.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        r.out = QString::fromUtf8(process.readAllStandardOutput());
-        r.err = QString::fromUtf8(process.readAllStandardError());
-        return r;
+        return ProgramRun::of(QStringLiteral(QUORRIN_PROGRAM), arguments);
     }
 
 private slots:

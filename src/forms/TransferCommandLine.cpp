@@ -1,0 +1,172 @@
+#include "TransferCommandLine.h"
+
+#include "Account.h"
+#include "Clock.h"
+#include "Connection.h"
+#include "DataError.h"
+#include "DataFile.h"
+#include "DataFileLock.h"
+#include "Database.h"
+#include "FileKey.h"
+#include "MemoExport.h"
+#include "MemoImport.h"
+#include "Schema.h"
+#include "Statement.h"
+#include "TableView.h"
+#include "TerminalPassword.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+// A refusal with its reason for the user; run() prints it and ends with status 1.
+struct Refusal {
+    QString reason;
+};
+
+void say(FILE* stream, const QString& text)
+{
+    fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stream);
+}
+
+// The data file opened as the login would let the user in: with the built-in key, else with the
+// password typed on the terminal; an account with a password asks for it even on the built-in key.
+class OpenedFile {
+public:
+    explicit OpenedFile(const QString& path)
+        : m_accounts(QStringLiteral("Accounts"), m_connection, DataFile::accountTable,
+                     DataFile::accountFields())
+    {
+        if (!QFileInfo::exists(path))
+            throw Refusal{QStringLiteral("数据文件不存在：%1").arg(path)};
+        if (tryKey(path, FileKey::builtIn())) {
+            Account account(m_accounts);
+            if (!account.accepts(QString()) && !account.accepts(askPassword()))
+                throw Refusal{QStringLiteral("密码不对。")};
+            return;
+        }
+        if (!tryKey(path, FileKey::forPassword(askPassword())))
+            throw Refusal{QStringLiteral("密码不对，数据文件无法打开：%1").arg(path)};
+    }
+
+    Database& database() { return m_connection.database(); }
+
+private:
+    static QString askPassword() { return TerminalPassword::read(QStringLiteral("密码：")); }
+
+    // False when the key does not open the file; other failures throw.
+    bool tryKey(const QString& path, const FileKey& key)
+    {
+        try {
+            m_connection.open(path, key);
+            m_accounts.open();
+            return true;
+        } catch (const DataError& error) {
+            m_connection.close();
+            if (!FileKey::isWrongKey(error))
+                throw;
+            return false;
+        }
+    }
+
+    Connection m_connection;
+    TableView m_accounts;
+};
+
+// The number of the group named name (the first row of that name in stored order), if any.
+std::optional<qint64> groupNumber(Database& db, const QString& name)
+{
+    Statement find(db, QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE \"%3\" = ? ORDER BY rowid LIMIT 1")
+                           .arg(Schema::groupNumber, Schema::groupTable, Schema::groupName));
+    find.bindText(1, name);
+    if (find.step())
+        return find.columnInt(0);
+    return std::nullopt;
+}
+
+// The group the window showed last (the settings' choice), unless that is "全部" or gone.
+std::optional<qint64> storedGroup(Database& db)
+{
+    Statement stored(db, QStringLiteral("SELECT g.\"%1\" FROM \"%2\" s JOIN \"%3\" g ON g.\"%1\" = s.\"%4\" "
+                                        "WHERE g.\"%5\" <> ? ORDER BY s.rowid, g.rowid LIMIT 1")
+                             .arg(Schema::groupNumber, Schema::settingsTable, Schema::groupTable,
+                                  Schema::settingsGroup, Schema::groupName));
+    stored.bindText(1, Schema::allGroups);
+    if (stored.step())
+        return stored.columnInt(0);
+    return std::nullopt;
+}
+
+void exportMemos(const TransferCommandLine::Request& request, const QString& dataPath)
+{
+    const std::optional<MemoExport::Format> format = MemoExport::formatFor(request.file);
+    if (!format)
+        throw Refusal{QStringLiteral("不知道要导出成什么格式：文件名应以 .csv、.md 或 .txt 结尾（%1）。")
+                          .arg(request.file)};
+    OpenedFile data(dataPath);
+    std::optional<qint64> group;
+    if (!request.group.isEmpty() && request.group != Schema::allGroups) {
+        group = groupNumber(data.database(), request.group);
+        if (!group)
+            throw Refusal{QStringLiteral("没有名为“%1”的分组。").arg(request.group)};
+    }
+    const std::vector<MemoRecord> memos = MemoExport::read(data.database(), group);
+    MemoExport::save(request.file, *format, memos);
+    say(stdout, QStringLiteral("已导出 %1 条备忘到 %2").arg(memos.size()).arg(request.file));
+}
+
+void importMemos(const TransferCommandLine::Request& request, const QString& dataPath)
+{
+    const QString suffix = QFileInfo(request.file).suffix().toLower();
+    if (suffix != QLatin1String("csv") && suffix != QLatin1String("txt"))
+        throw Refusal{QStringLiteral("只能导入 .csv 或 .txt 文件：%1").arg(request.file)};
+    if (request.group == Schema::allGroups)
+        throw Refusal{QStringLiteral("备忘不能放入“全部”：请用 --group 指定一个分组。")};
+    // Importing writes: never while a running Quorrin has the file.
+    DataFileLock lock(dataPath);
+    if (!lock.tryLock())
+        throw Refusal{QStringLiteral("Quorrin 正在使用数据文件 %1：请先关闭它，再导入。").arg(dataPath)};
+    MemoImport import;
+    if (suffix == QLatin1String("csv")) {
+        QFile file(request.file);
+        if (!file.open(QIODevice::ReadOnly))
+            throw Refusal{QStringLiteral("无法读取文件 %1：%2").arg(request.file, file.errorString())};
+        import = MemoImport::fromCsv(file.readAll());
+    } else {
+        import = MemoImport::fromTextFiles({request.file}, Clock::today());
+    }
+    if (!import.problems().empty())
+        throw Refusal{
+            QStringLiteral("%1，没有导入任何备忘。\n%2").arg(import.summary(), import.problemList())};
+    OpenedFile data(dataPath);
+    MemoImport::Fallback fallback;
+    if (!request.group.isEmpty())
+        fallback.newGroup = request.group;
+    else
+        fallback.group = storedGroup(data.database());
+    if (import.needsFallback() && !fallback.group && fallback.newGroup.isEmpty())
+        throw Refusal{QStringLiteral("有备忘没有写分组：请用 --group 指定把它们放入哪个分组。")};
+    import.write(data.database(), fallback);
+    say(stdout, QStringLiteral("已导入 %1 条备忘").arg(import.memos().size()));
+}
+
+} // namespace
+
+int TransferCommandLine::run(const Request& request, const QString& dataPath)
+{
+    try {
+        if (request.job == Job::Export)
+            exportMemos(request, dataPath);
+        else
+            importMemos(request, dataPath);
+        return 0;
+    } catch (const Refusal& refusal) {
+        say(stderr, refusal.reason);
+    } catch (const DataError& error) {
+        say(stderr, error.message());
+    }
+    return 1;
+}

@@ -1,0 +1,163 @@
+#include "TransferCommands.h"
+
+#include "DBLookupComboBox.h"
+#include "DataError.h"
+#include "Database.h"
+#include "Guarded.h"
+#include "ImportDialog.h"
+#include "MemoCommands.h"
+#include "MemoExport.h"
+#include "MemoImport.h"
+#include "MessagePresenter.h"
+#include "Schema.h"
+#include "TableView.h"
+#include "TransferProgress.h"
+#include "Unit_qrn.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHash>
+#include <QStandardPaths>
+
+namespace {
+
+const QString exportFilters = QStringLiteral("CSV 文件 (*.csv);;Markdown 文件 (*.md);;文本文件 (*.txt)");
+const QStringList filterEndings = {QStringLiteral("csv"), QStringLiteral("md"), QStringLiteral("txt")};
+
+// The memos a view shows, in its order, each group by name.
+std::vector<MemoRecord> shownMemos(const TableView& memos, const TableView& groups)
+{
+    QHash<qint64, QString> names;
+    const int number = groups.fieldIndex(Schema::groupNumber);
+    const int name = groups.fieldIndex(Schema::groupName);
+    for (int row = 0; row < groups.recordCount(); ++row) {
+        const QString groupName = groups.valueAt(row, name).toString();
+        const qint64 groupNumber = groups.valueAt(row, number).toInt();
+        if (groupName != Schema::allGroups && !names.contains(groupNumber))
+            names.insert(groupNumber, groupName);
+    }
+    const int date = memos.fieldIndex(Schema::memoDate);
+    const int title = memos.fieldIndex(Schema::memoTitle);
+    const int content = memos.fieldIndex(Schema::memoContent);
+    const int group = memos.fieldIndex(Schema::memoGroup);
+    std::vector<MemoRecord> out;
+    out.reserve(size_t(memos.recordCount()));
+    for (int row = 0; row < memos.recordCount(); ++row) {
+        const FieldValue groupValue = memos.valueAt(row, group);
+        out.push_back({memos.valueAt(row, date).toString(), memos.valueAt(row, title).toString(),
+                       memos.valueAt(row, content).toString(),
+                       groupValue.isNull() ? QString() : names.value(groupValue.toInt())});
+    }
+    return out;
+}
+
+} // namespace
+
+TransferCommands::TransferCommands(TForm_qrn& window)
+    : QObject(&window)
+    , m_window(window)
+{
+    connect(window.commands->exportShown, &QAction::triggered, this,
+            guard(this, &TransferCommands::exportShown));
+    connect(window.commands->exportAll, &QAction::triggered, this, guard(this, &TransferCommands::exportAll));
+    connect(window.commands->importMemos, &QAction::triggered, this,
+            guard(this, &TransferCommands::importMemos));
+}
+
+void TransferCommands::exportShown()
+{
+    exportMemos(true);
+}
+
+void TransferCommands::exportAll()
+{
+    exportMemos(false);
+}
+
+void TransferCommands::exportMemos(bool shownOnly)
+{
+    // What is being typed belongs to the memo: it is written first, so the export holds it.
+    m_window.postPendingMemo();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString suggested = QDir(folder).filePath(
+        QStringLiteral("Quorrin 备忘 %1.csv").arg(m_window.today().toString(Qt::ISODate)));
+    QString filter;
+    QString path = QFileDialog::getSaveFileName(
+        &m_window, shownOnly ? QStringLiteral("导出显示的备忘") : QStringLiteral("导出全部备忘"), suggested,
+        exportFilters, &filter);
+    if (path.isEmpty())
+        return;
+    // A name without a known ending takes the one of the chosen filter.
+    if (!MemoExport::formatFor(path)) {
+        const qsizetype index = exportFilters.split(QStringLiteral(";;")).indexOf(filter);
+        path += QLatin1Char('.') + filterEndings.value(index < 0 ? 0 : int(index));
+    }
+    const std::vector<MemoRecord> memos = shownOnly
+                                              ? shownMemos(*m_window.ADOTable_qrn, *m_window.ADOTable_fz)
+                                              : MemoExport::read(m_window.ADOConnection_qrn.database());
+    TransferProgress progress(&m_window, QStringLiteral("正在导出 %1 条备忘…").arg(memos.size()));
+    if (!MemoExport::save(path, *MemoExport::formatFor(path), memos, std::ref(progress)))
+        return;
+    MessagePresenter::instance().information(
+        QStringLiteral("已导出 %1 条备忘到 %2").arg(memos.size()).arg(QDir::toNativeSeparators(path)));
+}
+
+void TransferCommands::importMemos()
+{
+    const QStringList paths = QFileDialog::getOpenFileNames(
+        &m_window, QStringLiteral("导入"),
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+        QStringLiteral("可导入的文件 (*.csv *.txt);;CSV 文件 (*.csv);;文本文件（一个文件一条备忘） (*.txt)"));
+    if (paths.isEmpty())
+        return;
+    const qsizetype csvCount = std::count_if(paths.begin(), paths.end(), [](const QString& path) {
+        return QFileInfo(path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
+    });
+    if (csvCount > 0 && paths.size() > 1) {
+        MessagePresenter::instance().information(
+            QStringLiteral("一次只能导入一个 CSV 文件；文本文件可以一次选多个。"));
+        return;
+    }
+    MemoImport import;
+    if (csvCount == 1) {
+        QFile file(paths.front());
+        if (!file.open(QIODevice::ReadOnly))
+            throw DataError(QStringLiteral("无法读取文件 %1：%2").arg(paths.front(), file.errorString()));
+        import = MemoImport::fromCsv(file.readAll());
+    } else {
+        import = MemoImport::fromTextFiles(paths, m_window.today());
+    }
+    const QString shownGroup = m_window.showsAll() ? QString() : m_window.DBLookupComboBox_fz->currentText();
+    ImportDialog dialog(import, shownGroup,
+                        QStringLiteral("导入 %1").arg(m_window.today().toString(Qt::ISODate)), &m_window);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_window.postPendingMemo();
+    bool done = false;
+    {
+        TransferProgress progress(&m_window,
+                                  QStringLiteral("正在导入 %1 条备忘…").arg(import.memos().size()));
+        done = import.write(m_window.ADOConnection_qrn.database(), dialog.fallback(m_window.selectedGroup()),
+                            std::ref(progress));
+    }
+    if (!done)
+        return;
+    reopenViews();
+    MessagePresenter::instance().information(QStringLiteral("已导入 %1 条备忘").arg(import.memos().size()));
+}
+
+void TransferCommands::reopenViews()
+{
+    TableView& memos = *m_window.ADOTable_qrn;
+    const int position = memos.recNo();
+    m_window.ADOTable_fz->close();
+    m_window.ADOTable_fz->open();
+    m_window.ADOTable_zhdfz->close();
+    m_window.ADOTable_zhdfz->open();
+    memos.close();
+    memos.open();
+    memos.moveBy(position - 1);
+}

@@ -1,0 +1,173 @@
+#include "DataFileLock.h"
+#include "ProgramRun.h"
+#include "Rekey.h"
+#include "TestDataFile.h"
+#include "Unit_dl.h"
+
+#include <QtTest>
+
+// `quorrin --export FILE [--group NAME]` and `quorrin --import FILE [--group NAME]` as a user runs
+// them: no window (no window system is there), the password read from standard input when the
+// file or its account has one, status 0 with the job done, or 1 with the reason on standard error
+// and the data file as it was.
+class tst_transfercommandline : public QObject {
+    Q_OBJECT
+
+    using Run = ProgramRun;
+    static Run run(const QStringList& arguments, const QByteArray& input = {})
+    {
+        return ProgramRun::of(QStringLiteral(QUORRIN_PROGRAM), arguments, input);
+    }
+
+    static void fill(const TestDataFile& data)
+    {
+        data.setMemos({{"2024-01-15", "年终总结", "第一行\n\"引号\"，逗号, comma", 1},
+                       {"2024-02-01", "买菜", "", 2},
+                       {"2024-03-08", "周会", "议程\r\n1. 进度", 1}});
+    }
+    static QList<QVariantList> memos(const TestDataFile& data, const FileKey& key = FileKey::builtIn())
+    {
+        return data.rows(
+            QStringLiteral("SELECT m.\"日期\", m.\"标题\", m.\"内容\", g.\"分组\" FROM \"Quorrin\" m "
+                           "LEFT JOIN \"分组\" g ON g.fz = m.\"分组\" ORDER BY m.rowid"),
+            key);
+    }
+    static QByteArray fileBytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static void write(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+private slots:
+    // Export to CSV, import into an empty file: the same memos, in the same groups.
+    void roundTrip()
+    {
+        TestDataFile source;
+        fill(source);
+        const QString csv = source.dir() + QStringLiteral("/备忘.csv");
+        const Run out = run({"--data", source.dataPath(), "--export", csv});
+        QCOMPARE(out.status, 0);
+        QVERIFY2(out.out.contains(QStringLiteral("已导出 3 条备忘")), qPrintable(out.out));
+        QCOMPARE(QFileInfo(csv).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+
+        TestDataFile target;
+        target.setMemos({});
+        const Run in = run({"--data", target.dataPath(), "--import", csv});
+        QCOMPARE(in.status, 0);
+        QVERIFY2(in.out.contains(QStringLiteral("已导入 3 条备忘")), qPrintable(in.err));
+        QCOMPARE(memos(target), memos(source));
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // DATA and DIR stand for the data file and its folder
+        QTest::addColumn<QByteArray>("csv");        // written to DIR/in.csv first
+        QTest::addColumn<QString>("reason");
+        const QByteArray good = "日期,标题\n2024-01-01,a\n";
+        QTest::newRow("unknown group") << QStringList{"--export", "DIR/a.csv", "--group", "没有这组"} << good
+                                       << QStringLiteral("没有名为“没有这组”的分组");
+        QTest::newRow("unknown ending")
+            << QStringList{"--export", "DIR/a.xlsx"} << good << QStringLiteral(".csv、.md 或 .txt");
+        QTest::newRow("unreadable import")
+            << QStringList{"--import", "DIR/none.csv"} << good << QStringLiteral("无法读取文件");
+        QTest::newRow("malformed csv")
+            << QStringList{"--import", "DIR/in.csv"} << QByteArray("日期,标题\n2024-01-01,a\n2024-02-30,b\n")
+            << QStringLiteral("第 3 行：日期无法识别：2024-02-30");
+        QTest::newRow("import into 全部") << QStringList{"--import", "DIR/in.csv", "--group", "全部"} << good
+                                          << QStringLiteral("不能放入“全部”");
+        QTest::newRow("both jobs") << QStringList{"--import", "DIR/in.csv", "--export", "DIR/a.csv"} << good
+                                   << QStringLiteral("不能同时使用");
+        QTest::newRow("group alone") << QStringList{"--group", "工作"} << good
+                                     << QStringLiteral("--group 只能");
+        QTest::newRow("no data file") << QStringList{"--export", "DIR/a.csv", "--data", "DIR/none.dat"}
+                                      << good << QStringLiteral("数据文件不存在");
+    }
+    void refusals()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, csv);
+        QFETCH(QString, reason);
+        TestDataFile data;
+        fill(data);
+        write(data.dir() + QStringLiteral("/in.csv"), csv);
+        QStringList line = {"--data", data.dataPath()};
+        for (const QString& argument : arguments)
+            line << QString(argument).replace(QStringLiteral("DIR"), data.dir());
+        const QByteArray before = data.bytes();
+        const Run r = run(line);
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+        QCOMPARE(data.bytes(), before);
+        QVERIFY(!QFile::exists(data.dir() + QStringLiteral("/a.csv")));
+    }
+
+    // Importing writes, so it waits for a running Quorrin to let go of the file; export only reads.
+    void importRefusedWhileFileInUse()
+    {
+        TestDataFile data;
+        fill(data);
+        const QString csv = data.dir() + QStringLiteral("/in.csv");
+        write(csv, "日期,标题\n2024-01-01,a\n");
+        DataFileLock running(data.dataPath());
+        QVERIFY(running.tryLock());
+        const QByteArray before = data.bytes();
+        const Run in = run({"--data", data.dataPath(), "--import", csv});
+        QCOMPARE(in.status, 1);
+        QVERIFY2(in.err.contains(QStringLiteral("正在使用数据文件")), qPrintable(in.err));
+        QCOMPARE(data.bytes(), before);
+        QCOMPARE(run({"--data", data.dataPath(), "--export", data.dir() + "/a.md", "--group", "工作"}).status,
+                 0);
+    }
+
+    void password_data()
+    {
+        QTest::addColumn<bool>("keyed"); // the file locked with the password, else only its account
+        QTest::addColumn<QByteArray>("typed");
+        QTest::addColumn<int>("status");
+        QTest::newRow("locked, right") << true << QByteArray("开门 123\n") << 0;
+        QTest::newRow("locked, wrong") << true << QByteArray("开门\n") << 1;
+        QTest::newRow("locked, nothing typed") << true << QByteArray() << 1;
+        QTest::newRow("account, right") << false << QByteArray("开门 123\n") << 0;
+        QTest::newRow("account, wrong") << false << QByteArray("x\n") << 1;
+    }
+    // The password comes from the terminal, or from standard input when that is a pipe.
+    void password()
+    {
+        QFETCH(bool, keyed);
+        QFETCH(QByteArray, typed);
+        QFETCH(int, status);
+        const QString password = QStringLiteral("开门 123");
+        TestDataFile data;
+        fill(data);
+        FileKey key = FileKey::builtIn();
+        if (keyed) {
+            key = FileKey::forPassword(password);
+            Rekey(data.dataPath(), FileKey::builtIn(), key, passwordDigest(password)).run();
+        } else {
+            data.exec(QStringLiteral("UPDATE \"用户表\" SET \"密码\" = '%1'").arg(passwordDigest(password)));
+        }
+        const QString csv = data.dir() + QStringLiteral("/in.csv");
+        write(csv, "日期,标题,分组\n2024-01-01,新的,工作\n");
+        const QString md = data.dir() + QStringLiteral("/out.md");
+        const Run out = run({"--data", data.dataPath(), "--export", md}, typed);
+        QCOMPARE(out.status, status);
+        QVERIFY2(out.err.startsWith(QStringLiteral("密码：")), qPrintable(out.err));
+        QCOMPARE(QFile::exists(md), status == 0);
+        if (status != 0) {
+            QVERIFY2(out.err.contains(QStringLiteral("密码不对")), qPrintable(out.err));
+            return;
+        }
+        QVERIFY(QString::fromUtf8(fileBytes(md)).contains(QStringLiteral("## 年终总结")));
+        QCOMPARE(run({"--data", data.dataPath(), "--import", csv}, typed).status, 0);
+        QCOMPARE(memos(data, key).size(), 4);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_transfercommandline)
+#include "tst_transfercommandline.moc"
