@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 
+class BackupCommands;
 class ClickLabel;
 class DateViewMenu;
 class MemoCommands;
@@ -86,6 +87,8 @@ public:
     DateViewMenu* dateViews = nullptr;
     // Backups, the trash, export and import, in the grid's and the editor's right-click menus.
     MemoCommands* commands = nullptr;
+    // The automatic backups and "备份与恢复…".
+    BackupCommands* backupCommands = nullptr;
     // The hidden menu's two commands, answering Ctrl+S and Ctrl+A anywhere in the window.
     QAction* menu_bc = nullptr;
     QAction* menu_qx = nullptr;
