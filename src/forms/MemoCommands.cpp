@@ -52,6 +52,15 @@ void MemoCommands::showEditorMenu(QPlainTextEdit* editor, const QPoint& pos)
     QMenu* menu = editor->createStandardContextMenu(pos);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addSeparator();
-    menu->addActions(all());
+    for (QAction* action : all()) {
+        if (action != undoDelete) {
+            menu->addAction(action);
+            continue;
+        }
+        // Here Ctrl+Z undoes typing: the entry shows no shortcut, so the menu does not offer the
+        // same keys twice.
+        QAction* entry = menu->addAction(undoDelete->text(), undoDelete, &QAction::trigger);
+        entry->setEnabled(undoDelete->isEnabled());
+    }
     menu->popup(editor->viewport()->mapToGlobal(pos));
 }
