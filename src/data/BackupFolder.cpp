@@ -89,10 +89,12 @@ QList<BackupFolder::Backup> BackupFolder::list() const
 bool BackupFolder::hasBackupOn(const QDate& day) const
 {
     const QList<Backup> backups = list();
-    return std::any_of(backups.begin(), backups.end(), [&](const Backup& b) { return b.taken.date() == day; });
+    return std::any_of(backups.begin(), backups.end(),
+                       [&](const Backup& b) { return b.taken.date() == day; });
 }
 
-QString BackupFolder::backUp(const FileKey& key, const QDateTime& taken, const BackupCopy::Progress& progress) const
+QString BackupFolder::backUp(const FileKey& key, const QDateTime& taken,
+                             const BackupCopy::Progress& progress) const
 {
     makeFolder(m_path);
     const FolderHandle folder(m_path);
@@ -119,8 +121,8 @@ QStringList BackupFolder::rotate() const
     for (const Backup& b : backups)
         if (!keep.contains(b.taken) && QFile::remove(b.path))
             removed.append(b.path);
-    const QStringList parts =
-        QDir(m_path).entryList({QStringLiteral(".*") + kPartEnding}, QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList parts = QDir(m_path).entryList({QStringLiteral(".*") + kPartEnding},
+                                                     QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& part : parts)
         QFile::remove(QDir(m_path).filePath(part));
     return removed;
@@ -130,15 +132,18 @@ QList<QDateTime> BackupFolder::kept(QList<QDateTime> taken)
 {
     std::sort(taken.begin(), taken.end(), std::greater<>());
     std::set<QDateTime> keep;
-    keepNewestOf(taken, keptDays, [](const QDate& d) { return d.toJulianDay(); }, keep);
-    keepNewestOf(taken, keptWeeks,
-                 [](const QDate& d) {
-                     int year = 0;
-                     const int week = d.weekNumber(&year);
-                     return qint64(year) * 100 + week;
-                 },
-                 keep);
-    keepNewestOf(taken, keptMonths, [](const QDate& d) { return qint64(d.year()) * 12 + d.month(); }, keep);
+    keepNewestOf(
+        taken, keptDays, [](const QDate& d) { return d.toJulianDay(); }, keep);
+    keepNewestOf(
+        taken, keptWeeks,
+        [](const QDate& d) {
+            int year = 0;
+            const int week = d.weekNumber(&year);
+            return qint64(year) * 100 + week;
+        },
+        keep);
+    keepNewestOf(
+        taken, keptMonths, [](const QDate& d) { return qint64(d.year()) * 12 + d.month(); }, keep);
     QList<QDateTime> result;
     for (const QDateTime& t : taken)
         if (keep.count(t))

@@ -36,7 +36,8 @@ public:
     // Makes a checked backup of the data file, opened with key, named after taken; the folder is
     // made when missing. Returns the backup's path, or nothing when progress stopped it (nothing
     // is left behind then). Throws DataError when it cannot be made; the data file is only read.
-    QString backUp(const FileKey& key, const QDateTime& taken, const BackupCopy::Progress& progress = {}) const;
+    QString backUp(const FileKey& key, const QDateTime& taken,
+                   const BackupCopy::Progress& progress = {}) const;
     // Removes the backups rotation does not keep, and copies left half-made by an interrupted
     // backup; returns the backups removed.
     QStringList rotate() const;

@@ -137,7 +137,8 @@ bool BackupCommands::restore(const QString& path)
     }
     const QString taken = BackupFolder::takenOf(path).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!MessagePresenter::instance().question(
-            QStringLiteral("用 %1 的备份（%2 条备忘）替换当前的数据文件吗？\n当前的数据文件会先另存为一份备份。")
+            QStringLiteral(
+                "用 %1 的备份（%2 条备忘）替换当前的数据文件吗？\n当前的数据文件会先另存为一份备份。")
                 .arg(taken)
                 .arg(opened->second)))
         return false;
@@ -150,7 +151,9 @@ bool BackupCommands::restore(const QString& path)
     const auto thaw = qScopeGuard([this] { m_window.setUpdatesEnabled(true); });
     m_window.rewriteDataFile([&] {
         WorkProgress progress(&m_window, QStringLiteral("正在备份当前的数据文件…"));
-        if (BackupFolder(m_window.dataFilePath()).backUp(m_window.fileKey, now(), progress.callback()).isEmpty())
+        if (BackupFolder(m_window.dataFilePath())
+                .backUp(m_window.fileKey, now(), progress.callback())
+                .isEmpty())
             return;
         progress.setLabel(QStringLiteral("正在恢复备份…"));
         BackupRestore restore(m_window.dataFilePath(), path, key);

@@ -9,7 +9,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-BackupDialog::BackupDialog(QWidget* parent, const QString& folder, const QList<Row>& rows, const QString& notice)
+BackupDialog::BackupDialog(QWidget* parent, const QString& folder, const QList<Row>& rows,
+                           const QString& notice)
     : QDialog(parent)
     , m_rows(rows)
 {
@@ -30,7 +31,8 @@ BackupDialog::BackupDialog(QWidget* parent, const QString& folder, const QList<R
     Table_bf = new QTableWidget(int(rows.size()), 3, this);
     Table_bf->setObjectName(QStringLiteral("Table_bf"));
     Table_bf->setAccessibleName(QStringLiteral("备份列表"));
-    Table_bf->setHorizontalHeaderLabels({QStringLiteral("日期"), QStringLiteral("大小"), QStringLiteral("备忘数")});
+    Table_bf->setHorizontalHeaderLabels(
+        {QStringLiteral("日期"), QStringLiteral("大小"), QStringLiteral("备忘数")});
     Table_bf->setSelectionBehavior(QAbstractItemView::SelectRows);
     Table_bf->setSelectionMode(QAbstractItemView::SingleSelection);
     Table_bf->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -45,7 +47,8 @@ BackupDialog::BackupDialog(QWidget* parent, const QString& folder, const QList<R
         };
         cell(0, row.backup.taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), Qt::AlignLeft);
         cell(1, locale.formattedDataSize(row.backup.size), Qt::AlignRight);
-        cell(2, row.memos ? locale.toString(*row.memos) : QStringLiteral("无法打开（密码不同）"), Qt::AlignRight);
+        cell(2, row.memos ? locale.toString(*row.memos) : QStringLiteral("无法打开（密码不同）"),
+             Qt::AlignRight);
     }
     Table_bf->resizeColumnsToContents();
     Table_bf->horizontalHeader()->setStretchLastSection(true);

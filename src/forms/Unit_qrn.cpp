@@ -184,7 +184,6 @@ void TForm_qrn::createControls()
                                    {Schema::memoTitle, Schema::memoTitle, 251}});
     DBGrid_bg->setDeleteCheck([] { return true; });
     dateViews = new DateViewMenu(DBGrid_bg);
-    commands = new MemoCommands(this, DBGrid_bg, DBMemo_nr);
 
     Label_zd = placeControl(new QLabel(QStringLiteral("转到->"), this), "Label_zd", 362, 31, 40, 13);
     Label_zd->setFont(song13);
@@ -206,6 +205,8 @@ void TForm_qrn::createControls()
     DBMemo_nr->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     DBMemo_nr->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     DBMemo_nr->bind(ADOTable_qrn, Schema::memoContent);
+    // The commands' menus need both the grid and the editor.
+    commands = new MemoCommands(this, DBGrid_bg, DBMemo_nr);
 
     DBLookupComboBox_fz->bind(ADOTable_chshh, Schema::settingsGroup, ADOTable_fz, Schema::groupNumber,
                               Schema::groupName);

@@ -25,5 +25,7 @@ bool WorkProgress::report(qint64 done, qint64 total)
 
 BackupCopy::Progress WorkProgress::callback()
 {
-    return [this](qint64 done, qint64 total) { return report(done, total); };
+    return [this](qint64 done, qint64 total) {
+        return report(done, total);
+    };
 }

@@ -7,9 +7,9 @@
 #include "Rekey.h"
 
 #include <QtTest>
+#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <csignal>
 
 // The automatic backups' folder: checked, owner-only copies named by time, keyed as the data file,
 // the rotation's choice of what to keep, and failures that leave the data file alone.
@@ -40,7 +40,8 @@ class tst_backups : public QObject {
     {
         Database db(path, key);
         for (int i = 0; i < memos; ++i) {
-            Statement insert(db, "INSERT INTO \"Quorrin\" (\"日期\", \"标题\", \"内容\", \"分组\") VALUES (?, ?, ?, 1)");
+            Statement insert(
+                db, "INSERT INTO \"Quorrin\" (\"日期\", \"标题\", \"内容\", \"分组\") VALUES (?, ?, ?, 1)");
             insert.bindText(1, QString("2026-12-%1").arg(i % 28 + 1, 2, 10, QChar('0')));
             insert.bindText(2, QString("备忘 %1").arg(i));
             insert.bindText(3, QString(2000, QChar(u'文')));
@@ -94,7 +95,7 @@ private slots:
         QCOMPARE(made, dir.filePath("quorrin-备份/2026-12-13_090000.dat"));
         // Earlier days' backups, and a copy a kill left half-made.
         for (QDate d(2026, 11, 29); d < QDate(2026, 12, 13); d = d.addDays(1))
-            QVERIFY(QFile::copy(made, folder.path() + d.toString("/yyyy-MM-dd_090000.dat")));
+            QVERIFY(QFile::copy(made, folder.path() + "/" + d.toString("yyyy-MM-dd") + "_090000.dat"));
         QFile leftover(folder.path() + "/.2026-12-13_100000.dat.part");
         QVERIFY(leftover.open(QIODevice::WriteOnly));
         leftover.close();
@@ -198,8 +199,8 @@ private slots:
         const QByteArray before = bytesOf(data);
         QList<Compactor::Step> steps;
         BackupRestore restore(data, backup, FileKey::builtIn());
-        const bool done = restore.run([&](Compactor::Step s) { steps << s; },
-                                      [&](qint64, qint64) { return !stop; });
+        const bool done =
+            restore.run([&](Compactor::Step s) { steps << s; }, [&](qint64, qint64) { return !stop; });
         QCOMPARE(done, !stop);
         QCOMPARE(restore.replaced(), !stop);
         QCOMPARE(BackupCopy::check(data, FileKey::builtIn()), stop ? 12 : 7);

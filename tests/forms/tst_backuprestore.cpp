@@ -41,7 +41,9 @@ class tst_backuprestore : public QObject {
     static void start(const TestDataFile& file, const QDateTime& now)
     {
         QCOMPARE(Startup::launch(file.programPath()), 0);
-        Form_qrn->backupCommands->now = [now] { return now; };
+        Form_qrn->backupCommands->now = [now] {
+            return now;
+        };
         Form_qrn->backupCommands->backUpAtStart();
         QCoreApplication::processEvents();
         Form_qrn->backupCommands->waitForBackup();
@@ -67,7 +69,7 @@ private slots:
         const QString folder = BackupFolder::pathFor(file.dataPath());
         QVERIFY(QDir().mkdir(folder));
         for (QDate d(2026, 11, 29); d <= QDate(2026, 12, 8); d = d.addDays(1))
-            QVERIFY(QFile::copy(file.dataPath(), folder + d.toString("/yyyy-MM-dd_090000.dat")));
+            QVERIFY(QFile::copy(file.dataPath(), folder + "/" + d.toString("yyyy-MM-dd") + "_090000.dat"));
 
         start(file, at("2026-12-13 08:30"));
         closeMain();
@@ -136,8 +138,9 @@ private slots:
         Form_qrn->commands->backups->trigger();
 
         QCOMPARE(listed, QStringList{"2026-12-13 09:00:00 3"});
-        QCOMPARE(boxes.log, QStringList{"question: 用 2026-12-13 09:00:00 的备份（3 条备忘）替换当前的数据文件吗？\n"
-                                        "当前的数据文件会先另存为一份备份。"});
+        QCOMPARE(boxes.log,
+                 QStringList{"question: 用 2026-12-13 09:00:00 的备份（3 条备忘）替换当前的数据文件吗？\n"
+                             "当前的数据文件会先另存为一份备份。"});
         const int memos = answer ? 3 : 2;
         QCOMPARE(Form_qrn->ADOTable_qrn->recordCount(), memos);
         QCOMPARE(file.scalar("SELECT count(*) FROM Quorrin").toInt(), memos);
