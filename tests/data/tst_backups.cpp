@@ -39,6 +39,7 @@ class tst_backups : public QObject {
     static void fill(const QString& path, const FileKey& key, int memos)
     {
         Database db(path, key);
+        db.exec("BEGIN");
         for (int i = 0; i < memos; ++i) {
             Statement insert(
                 db, "INSERT INTO \"Quorrin\" (\"日期\", \"标题\", \"内容\", \"分组\") VALUES (?, ?, ?, 1)");
@@ -47,6 +48,7 @@ class tst_backups : public QObject {
             insert.bindText(3, QString(2000, QChar(u'文')));
             insert.run();
         }
+        db.exec("COMMIT");
     }
 
 private slots:
