@@ -38,13 +38,12 @@ BackupCommands::~BackupCommands()
 
 void BackupCommands::backUpAtStart()
 {
-    if (m_window.isVisible()) {
-        m_armed = true;
-        QTimer::singleShot(0, this, &BackupCommands::startBackup);
-        return;
-    }
     m_armed = true;
-    m_window.installEventFilter(this);
+    // The backup begins from the event loop once the window is shown, so the window comes first.
+    if (m_window.isVisible())
+        QTimer::singleShot(0, this, &BackupCommands::startBackup);
+    else
+        m_window.installEventFilter(this);
 }
 
 bool BackupCommands::eventFilter(QObject* watched, QEvent* event)
