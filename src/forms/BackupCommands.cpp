@@ -15,6 +15,14 @@
 #include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kBackupNiceness = 10;
+
+} // namespace
 
 BackupCommands::BackupCommands(TForm_qrn& window)
     : QObject(&window)
@@ -39,9 +47,8 @@ BackupCommands::~BackupCommands()
 void BackupCommands::backUpAtStart()
 {
     m_armed = true;
-    // The backup begins from the event loop once the window is shown, so the window comes first.
     if (m_window.isVisible())
-        QTimer::singleShot(0, this, &BackupCommands::startBackup);
+        QTimer::singleShot(startDelayMs, this, &BackupCommands::startBackup);
     else
         m_window.installEventFilter(this);
 }
@@ -50,7 +57,7 @@ bool BackupCommands::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == &m_window && event->type() == QEvent::Show && m_armed) {
         m_window.removeEventFilter(this);
-        QTimer::singleShot(0, this, &BackupCommands::startBackup);
+        QTimer::singleShot(startDelayMs, this, &BackupCommands::startBackup);
     }
     return QObject::eventFilter(watched, event);
 }
@@ -68,6 +75,8 @@ void BackupCommands::startBackup()
     m_stop = std::make_shared<std::atomic<bool>>(false);
     // The thread works on copies only: its own connection, the path and the key.
     m_thread = QThread::create([outcome = m_outcome, stop = m_stop, dataPath, key = m_window.fileKey, taken] {
+        // The backup yields the processor to the window: on Linux a thread has a niceness of its own.
+        ::setpriority(PRIO_PROCESS, pid_t(::gettid()), kBackupNiceness);
         try {
             const BackupFolder folder(dataPath);
             outcome->path = folder.backUp(key, taken, [stop](qint64, qint64) { return !stop->load(); });
@@ -78,7 +87,7 @@ void BackupCommands::startBackup()
         }
     });
     connect(m_thread, &QThread::finished, this, &BackupCommands::waitForBackup);
-    m_thread->start(QThread::LowPriority);
+    m_thread->start();
 }
 
 void BackupCommands::waitForBackup()

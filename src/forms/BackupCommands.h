@@ -36,6 +36,9 @@ public:
 
     // The time a backup is named by and the day it counts for; a test sets its own.
     std::function<QDateTime()> now;
+    // How long after the window shows the start's backup begins, so the window's first paints and
+    // whatever the user does first are not slowed by it; a test sets 0.
+    int startDelayMs = 1500;
     // Why the last automatic backup was not made, empty when it was.
     QString notice;
 

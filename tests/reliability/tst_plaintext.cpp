@@ -167,6 +167,7 @@ private slots:
         UserInput::type(Form_qrn->DBEdit_ssnr, kSearchMarker);
         QTest::keyClick(Form_qrn->DBEdit_ssnr, Qt::Key_Return);
         // The automatic backup, made as at a day's first start, in the folder beside the data file.
+        Form_qrn->backupCommands->startDelayMs = 0;
         Form_qrn->backupCommands->backUpAtStart();
         QCoreApplication::processEvents();
         Form_qrn->backupCommands->waitForBackup();
