@@ -1,5 +1,7 @@
 #include "BenchRun.h"
 
+#include "BackupCommands.h"
+#include "BackupFolder.h"
 #include "Compactor.h"
 #include "DataFile.h"
 #include "DataKey.h"
@@ -9,6 +11,7 @@
 #include "MemoryProbe.h"
 #include "OurSession.h"
 #include "RawBaseline.h"
+#include "Unit_qrn.h"
 #include "WindowOperations.h"
 #include "WindowTiming.h"
 
@@ -151,6 +154,7 @@ RunResult BenchRun::run()
 
     measureOpen();
     measureWindow();
+    measureBackup();
     measureGroupSwitch();
     measureSearches();
     measureCombinedSearch();
@@ -185,16 +189,50 @@ void BenchRun::measureOpen()
 void BenchRun::measureWindow()
 {
     // The raw side of the window's start is the open baseline measured just before.
-    measure({.name = QStringLiteral("main window shown (offscreen)"),
-             .target = 1.0,
-             .ours = [&](int) { WindowTiming::showMainWindow(m_programPath); },
+    Measurement& shown = measure({.name = QStringLiteral("main window shown (offscreen)"),
+                                  .target = 1.0,
+                                  .ours = [&](int) { WindowTiming::showMainWindow(m_programPath); },
+                                  .prepare =
+                                      [&](int i) {
+                                          if (i > 0)
+                                              WindowTiming::closeMainWindow();
+                                      }});
+    shown.raw = m_rawOpen;
+    const double withoutBackup = shown.ours;
+    WindowTiming::closeMainWindow();
+
+    // A day's first start: the same start with the backup armed, which runs in the background
+    // once the window shows; its side is the start without a backup. Each start finds no backup of
+    // the day; the one it began is waited for and removed outside the timing.
+    const QString backups = BackupFolder::pathFor(m_ourPath);
+    measure({.name = QStringLiteral("main window shown, day's backup at start"),
+             .target = 1.3,
+             .ours = [&](int) { WindowTiming::showMainWindow(m_programPath, true); },
              .prepare =
                  [&](int i) {
-                     if (i > 0)
+                     if (i > 0) {
+                         Form_qrn->backupCommands->waitForBackup();
                          WindowTiming::closeMainWindow();
+                     }
+                     QDir(backups).removeRecursively();
                  }})
-        .raw = m_rawOpen;
+        .raw = withoutBackup;
+    Form_qrn->backupCommands->waitForBackup();
     WindowTiming::closeMainWindow();
+    QDir(backups).removeRecursively();
+}
+
+void BenchRun::measureBackup()
+{
+    // The backup itself (copied, checked, flushed, renamed) beside reading every memo raw: for
+    // information, as it runs in the background.
+    const BackupFolder folder(m_ourPath);
+    measure({.name = QStringLiteral("backup of the data file (background)"),
+             .target = 0,
+             .ours = [&](int i) { folder.backUp(FileKey::builtIn(), QDateTime(QDate(2026, 1, 1), QTime(0, 0, i))); },
+             .raw = [&](int) { m_rawRows = m_raw->openAndReadAll(); },
+             .repetitions = 3});
+    QDir(folder.path()).removeRecursively();
 }
 
 void BenchRun::measureGroupSwitch()

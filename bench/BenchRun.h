@@ -45,6 +45,7 @@ private:
 
     void measureOpen();
     void measureWindow();
+    void measureBackup();
     void measureGroupSwitch();
     void measureSearches();
     void measureCombinedSearch();

@@ -1,5 +1,6 @@
 #include "WindowTiming.h"
 
+#include "BackupCommands.h"
 #include "DBGrid.h"
 #include "DataError.h"
 #include "Startup.h"
@@ -28,13 +29,15 @@ protected:
 
 } // namespace
 
-double WindowTiming::showMainWindow(const QString& programPath)
+double WindowTiming::showMainWindow(const QString& programPath, bool backUpAtStart)
 {
     GridPaintWatch watch;
     qApp->installEventFilter(&watch);
     QElapsedTimer timer;
     timer.start();
     const int status = Startup::launch(programPath);
+    if (status == 0 && backUpAtStart)
+        Form_qrn->backupCommands->backUpAtStart();
     while (status == 0 && !watch.painted && timer.elapsed() < 60000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     const double ms = double(timer.nsecsElapsed()) / 1e6;

@@ -7,6 +7,8 @@
 class WindowTiming {
 public:
     // Milliseconds until the grid painted; the window stays open (Form_qrn) for the caller.
-    static double showMainWindow(const QString& programPath);
+    // backUpAtStart arms the day's backup as the program's run does: it begins in the background
+    // once the window shows.
+    static double showMainWindow(const QString& programPath, bool backUpAtStart = false);
     static void closeMainWindow();
 };

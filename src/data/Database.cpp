@@ -24,6 +24,9 @@ Database::Database(const QString& path, const FileKey& key, Mode mode)
         throw DataError(text + QStringLiteral(": ") + path, rc, path);
     }
     sqlite3_extended_result_codes(raw, 1);
+    // A backup reading the file in the background holds its shared lock for one short step at a
+    // time: a write waits for it instead of failing.
+    sqlite3_busy_timeout(raw, busyTimeoutMs);
     if (sqlite3_key(raw, key.passphrase().constData(), int(key.passphrase().size())) != SQLITE_OK)
         raise(sqlite3_errcode(raw));
     // The derivation cost must be set before the first read derives the key from the passphrase.

@@ -14,6 +14,8 @@ struct sqlite3;
 class Database {
 public:
     enum class Mode { OpenExisting, Create };
+    // How long a statement waits for another connection's lock on the file before it fails.
+    static constexpr int busyTimeoutMs = 10000;
 
     Database(const QString& path, const FileKey& key, Mode mode = Mode::OpenExisting);
 

@@ -1,8 +1,10 @@
 #include "Program.h"
 
+#include "BackupCommands.h"
 #include "Fonts.h"
 #include "SessionEnd.h"
 #include "Startup.h"
+#include "Unit_qrn.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -17,5 +19,7 @@ int Program::run(const QString& programPath, const QString& dataOption)
     SessionEnd::install();
     if (const int status = Startup::launch(programPath, dataOption); status != 0)
         return status == Startup::handedOver ? 0 : status;
+    // A day's first start backs the data file up once the user is in.
+    Form_qrn->backupCommands->backUpAtStart();
     return QApplication::exec();
 }

@@ -1,6 +1,7 @@
 #include "Unit_qrn.h"
 
 #include "Accessible.h"
+#include "BackupCommands.h"
 #include "ClickLabel.h"
 #include "ColumnSort.h"
 #include "DBComboBox.h"
@@ -79,6 +80,7 @@ TForm_qrn::TForm_qrn(const QString& dataFilePath)
     ErrorAdvice::setFileReplacedHandler([this] { reopenReplacedFile(); });
     // The pending memo change kept as a draft in the file, and one a crash left offered back.
     new DraftKeeper(*this);
+    backupCommands = new BackupCommands(*this);
 }
 
 TForm_qrn::~TForm_qrn()

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 
+class BackupCommands;
 class ClickLabel;
 class DateViewMenu;
 class MemoCommands;
@@ -93,6 +94,8 @@ public:
     TrashCommands* trashCommands = nullptr;
     // Export and import, behind three of those commands.
     TransferCommands* transfer = nullptr;
+    // The automatic backups and "备份与恢复…".
+    BackupCommands* backupCommands = nullptr;
     // The hidden menu's two commands, answering Ctrl+S and Ctrl+A anywhere in the window.
     QAction* menu_bc = nullptr;
     QAction* menu_qx = nullptr;

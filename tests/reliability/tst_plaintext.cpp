@@ -1,3 +1,6 @@
+#include "BackupCommands.h"
+#include "BackupCopy.h"
+#include "BackupFolder.h"
 #include "Compactor.h"
 #include "DBEdit.h"
 #include "DBGrid.h"
@@ -101,7 +104,7 @@ void addMemo(const QString& title, const QString& content)
 } // namespace
 
 // Nothing typed into Quorrin reaches the disk unencrypted: not the data file, not a journal or
-// temporary file beside it, not the temporary folder (which this process points at a folder of
+// temporary file beside it, not the automatic backups in their folder beside it, not the temporary folder (which this process points at a folder of
 // its own before anything starts, so whatever the engine puts there is seen).
 class tst_plaintext : public QObject {
     Q_OBJECT
@@ -167,6 +170,14 @@ private slots:
         Form_qrn->DBEdit_ssnr->setFocus(Qt::TabFocusReason);
         UserInput::type(Form_qrn->DBEdit_ssnr, kSearchMarker);
         QTest::keyClick(Form_qrn->DBEdit_ssnr, Qt::Key_Return);
+        // The automatic backup, made as at a day's first start, in the folder beside the data file.
+        Form_qrn->backupCommands->startDelayMs = 0;
+        Form_qrn->backupCommands->backUpAtStart();
+        QCoreApplication::processEvents();
+        Form_qrn->backupCommands->waitForBackup();
+        const QList<BackupFolder::Backup> backups = BackupFolder(file.dataPath()).list();
+        QCOMPARE(backups.size(), 1);
+        QCOMPARE(BackupCopy::check(backups[0].path, FileKey::builtIn()), 4);
         QVERIFY(closeMain());
         QVERIFY2(boxes.log.isEmpty(), qPrintable(boxes.log.join('\n')));
 
@@ -192,8 +203,9 @@ private slots:
         QCOMPARE(QDir(file.dir()).entryList(QDir::Files | QDir::Hidden | QDir::System),
                  QStringList{QFileInfo(file.dataPath()).fileName()});
         qInfo("QUORRIN-FIGURE: no plaintext at rest: %d files, %lld bytes scanned for %d markers in 3 "
-              "encodings, none found; fresh data file mode 0600",
-              files, bytes, int(markers.size()));
+              "encodings, none found (%d in the backups folder); fresh data file mode 0600",
+              files, bytes, int(markers.size()),
+              int(QDir(BackupFolder::pathFor(file.dataPath())).entryList(QDir::Files).size()));
     }
 };
 

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "BackupCopy.h"
+#include "FileKey.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+// The automatic backups of a data file: a folder beside it named after it with "-备份"
+// ("quorrin.dat" keeps them in "quorrin-备份/"), readable by its owner only, one file per backup
+// named by the time it was taken ("2026-12-13_184801.dat"), each a checked copy keyed as the data
+// file was. Rotation keeps the newest backup of each of the last 7 days, 4 weeks and 12 months
+// that have one, and removes the rest.
+class BackupFolder {
+public:
+    static constexpr int keptDays = 7;
+    static constexpr int keptWeeks = 4;
+    static constexpr int keptMonths = 12;
+
+    struct Backup {
+        QString path;
+        QDateTime taken;
+        qint64 size = 0;
+    };
+
+    explicit BackupFolder(const QString& dataPath);
+
+    static QString pathFor(const QString& dataPath);
+    const QString& path() const { return m_path; }
+
+    // The backups in the folder, newest first; files not named as backups are left out.
+    QList<Backup> list() const;
+    bool hasBackupOn(const QDate& day) const;
+
+    // Makes a checked backup of the data file, opened with key, named after taken; the folder is
+    // made when missing. Returns the backup's path, or nothing when progress stopped it (nothing
+    // is left behind then). Throws DataError when it cannot be made; the data file is only read.
+    QString backUp(const FileKey& key, const QDateTime& taken,
+                   const BackupCopy::Progress& progress = {}) const;
+    // Removes the backups rotation does not keep, and copies left half-made by an interrupted
+    // backup; returns the backups removed.
+    QStringList rotate() const;
+
+    // The time a backup's file name gives, invalid for a name that is not a backup's.
+    static QDateTime takenOf(const QString& path);
+    // Of backups taken at these times, the times rotation keeps.
+    static QList<QDateTime> kept(QList<QDateTime> taken);
+
+private:
+    QString m_dataPath;
+    QString m_path;
+};

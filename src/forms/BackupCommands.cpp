@@ -1,0 +1,180 @@
+#include "BackupCommands.h"
+
+#include "BackupDialog.h"
+#include "BackupFolder.h"
+#include "BackupRestore.h"
+#include "DataError.h"
+#include "Guarded.h"
+#include "MemoCommands.h"
+#include "MessagePresenter.h"
+#include "Unit_qrn.h"
+#include "WorkProgress.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QScopeGuard>
+#include <QThread>
+#include <QTimer>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kBackupNiceness = 10;
+
+} // namespace
+
+BackupCommands::BackupCommands(TForm_qrn& window)
+    : QObject(&window)
+    , now([&window] { return QDateTime(window.today(), QTime::currentTime()); })
+    , m_window(window)
+{
+    setObjectName(QStringLiteral("BackupCommands"));
+    connect(window.commands->backups, &QAction::triggered, this, guard(this, &BackupCommands::showBackups));
+}
+
+BackupCommands::~BackupCommands()
+{
+    // A backup still running stops at its next step and removes its unfinished copy.
+    if (m_stop)
+        m_stop->store(true);
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+void BackupCommands::backUpAtStart()
+{
+    m_armed = true;
+    if (m_window.isVisible())
+        QTimer::singleShot(startDelayMs, this, &BackupCommands::startBackup);
+    else
+        m_window.installEventFilter(this);
+}
+
+bool BackupCommands::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_window && event->type() == QEvent::Show && m_armed) {
+        m_window.removeEventFilter(this);
+        QTimer::singleShot(startDelayMs, this, &BackupCommands::startBackup);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void BackupCommands::startBackup()
+{
+    if (!m_armed || m_thread || !m_window.ADOConnection_qrn.isOpen())
+        return;
+    m_armed = false;
+    const QDateTime taken = now();
+    const QString dataPath = m_window.dataFilePath();
+    if (BackupFolder(dataPath).hasBackupOn(taken.date()))
+        return;
+    m_outcome = std::make_shared<Outcome>();
+    m_stop = std::make_shared<std::atomic<bool>>(false);
+    // The thread works on copies only: its own connection, the path and the key.
+    m_thread = QThread::create([outcome = m_outcome, stop = m_stop, dataPath, key = m_window.fileKey, taken] {
+        // The backup yields the processor to the window: on Linux a thread has a niceness of its own.
+        ::setpriority(PRIO_PROCESS, pid_t(::gettid()), kBackupNiceness);
+        try {
+            const BackupFolder folder(dataPath);
+            outcome->path = folder.backUp(key, taken, [stop](qint64, qint64) { return !stop->load(); });
+            if (!outcome->path.isEmpty())
+                folder.rotate();
+        } catch (const std::exception& e) {
+            outcome->failure = QString::fromUtf8(e.what());
+        }
+    });
+    connect(m_thread, &QThread::finished, this, &BackupCommands::waitForBackup);
+    m_thread->start();
+}
+
+void BackupCommands::waitForBackup()
+{
+    if (!m_thread)
+        return;
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    notice.clear();
+    if (!m_outcome->failure.isEmpty()) {
+        notice = QStringLiteral("今天的自动备份没有完成：%1").arg(m_outcome->failure);
+        qWarning("Quorrin: %s", qUtf8Printable(notice));
+    }
+    emit backupEnded(m_outcome->path, m_outcome->failure);
+}
+
+std::optional<std::pair<FileKey, qint64>> BackupCommands::opening(const QString& path) const
+{
+    for (const FileKey& key : {m_window.fileKey, FileKey::builtIn()})
+        if (const std::optional<qint64> memos = BackupCopy::memoCount(path, key))
+            return std::make_pair(key, *memos);
+    return std::nullopt;
+}
+
+void BackupCommands::showBackups()
+{
+    waitForBackup();
+    const BackupFolder folder(m_window.dataFilePath());
+    const QList<BackupFolder::Backup> backups = folder.list();
+    QList<BackupDialog::Row> rows;
+    {
+        // Each backup is opened with its key to count its memos, which takes a moment apiece.
+        WorkProgress progress(&m_window, QStringLiteral("正在读取备份…"));
+        for (const BackupFolder::Backup& backup : backups) {
+            if (!progress.report(rows.size(), backups.size()))
+                return;
+            const auto opened = opening(backup.path);
+            rows.append({backup, opened ? std::optional<qint64>(opened->second) : std::nullopt});
+        }
+    }
+    BackupDialog dialog(&m_window, folder.path(), rows, notice);
+    if (dialog.exec() != QDialog::Accepted || dialog.chosen() < 0)
+        return;
+    restore(rows[dialog.chosen()].backup.path);
+}
+
+bool BackupCommands::restore(const QString& path)
+{
+    const auto opened = opening(path);
+    if (!opened) {
+        MessagePresenter::instance().information(
+            QStringLiteral("这份备份用另一个密码加密，无法用当前的密码打开，因此不能恢复。"));
+        return false;
+    }
+    const QString taken = BackupFolder::takenOf(path).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!MessagePresenter::instance().question(
+            QStringLiteral(
+                "用 %1 的备份（%2 条备忘）替换当前的数据文件吗？\n当前的数据文件会先另存为一份备份。")
+                .arg(taken)
+                .arg(opened->second)))
+        return false;
+    waitForBackup();
+    const FileKey key = opened->first;
+    bool restored = false;
+    // The views are closed while the file is replaced: the window is not painted meanwhile, when
+    // the progress dialog lets events through.
+    m_window.setUpdatesEnabled(false);
+    const auto thaw = qScopeGuard([this] { m_window.setUpdatesEnabled(true); });
+    m_window.rewriteDataFile([&] {
+        WorkProgress progress(&m_window, QStringLiteral("正在备份当前的数据文件…"));
+        if (BackupFolder(m_window.dataFilePath())
+                .backUp(m_window.fileKey, now(), progress.callback())
+                .isEmpty())
+            return;
+        progress.setLabel(QStringLiteral("正在恢复备份…"));
+        BackupRestore restore(m_window.dataFilePath(), path, key);
+        try {
+            restored = restore.run(m_window.rewriteSteps(), progress.callback());
+        } catch (...) {
+            // Only the folder's flush failed: the file under the name is the restored one.
+            if (restore.replaced())
+                m_window.fileKey = key;
+            throw;
+        }
+        if (restored)
+            m_window.fileKey = key;
+    });
+    return restored;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "BackupFolder.h"
+
+#include <QDialog>
+#include <optional>
+
+class QTableWidget;
+
+// "备份与恢复": the automatic backups, newest first, with the time each was taken, its size and
+// the number of memos it holds; "恢复" chooses the selected one. The folder's place and the last
+// automatic backup's failure, if any, are shown above the list.
+class BackupDialog : public QDialog {
+    Q_OBJECT
+public:
+    struct Row {
+        BackupFolder::Backup backup;
+        std::optional<qint64> memos; // nothing when the backup does not open with a key at hand
+    };
+
+    BackupDialog(QWidget* parent, const QString& folder, const QList<Row>& rows, const QString& notice);
+
+    // The row chosen with "恢复", once the dialog was accepted.
+    int chosen() const;
+
+    QTableWidget* Table_bf = nullptr;
+    QPushButton* Button_hf = nullptr;
+    QPushButton* Button_gb = nullptr;
+
+private:
+    void selectionChanged();
+
+    QList<Row> m_rows;
+};

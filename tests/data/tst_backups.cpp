@@ -1,0 +1,221 @@
+#include "BackupCopy.h"
+#include "BackupFolder.h"
+#include "BackupRestore.h"
+#include "Compactor.h"
+#include "DataFixture.h"
+#include "FileKey.h"
+#include "Rekey.h"
+
+#include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+// The automatic backups' folder: checked, owner-only copies named by time, keyed as the data file,
+// the rotation's choice of what to keep, and failures that leave the data file alone.
+class tst_backups : public QObject {
+    Q_OBJECT
+
+    static QDateTime at(const QString& text) { return QDateTime::fromString(text, "yyyy-MM-dd HH:mm"); }
+    static QList<QDateTime> times(const QStringList& texts)
+    {
+        QList<QDateTime> result;
+        for (const QString& t : texts)
+            result << at(t);
+        return result;
+    }
+    static QStringList days(const QDate& from, const QDate& to)
+    {
+        QStringList result;
+        for (QDate d = from; d <= to; d = d.addDays(1))
+            result << d.toString("yyyy-MM-dd") + " 09:00";
+        return result;
+    }
+    static QByteArray bytesOf(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void fill(const QString& path, const FileKey& key, int memos)
+    {
+        Database db(path, key);
+        db.exec("BEGIN");
+        for (int i = 0; i < memos; ++i) {
+            Statement insert(
+                db, "INSERT INTO \"Quorrin\" (\"日期\", \"标题\", \"内容\", \"分组\") VALUES (?, ?, ?, 1)");
+            insert.bindText(1, QString("2026-12-%1").arg(i % 28 + 1, 2, 10, QChar('0')));
+            insert.bindText(2, QString("备忘 %1").arg(i));
+            insert.bindText(3, QString(2000, QChar(u'文')));
+            insert.run();
+        }
+        db.exec("COMMIT");
+    }
+
+private slots:
+    void rotation_data()
+    {
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("a day's several backups: the newest")
+            << QStringList{"2026-12-13 09:00", "2026-12-13 18:00", "2026-12-13 12:00"}
+            << QStringList{"2026-12-13 18:00"};
+        QTest::newRow("scattered days, all kept")
+            << QStringList{"2026-12-13 09:00", "2026-12-01 09:00", "2026-06-15 09:00", "2025-12-20 09:00"}
+            << QStringList{"2026-12-13 09:00", "2026-12-01 09:00", "2026-06-15 09:00", "2025-12-20 09:00"};
+        // 2026-12-13 is a Sunday: the weeks end on 12-13, 12-06 and 11-29.
+        QTest::newRow("fifteen days in a row")
+            << days(QDate(2026, 11, 29), QDate(2026, 12, 13))
+            << QStringList{"2026-12-13 09:00", "2026-12-12 09:00", "2026-12-11 09:00", "2026-12-10 09:00",
+                           "2026-12-09 09:00", "2026-12-08 09:00", "2026-12-07 09:00", "2026-12-06 09:00",
+                           "2026-11-30 09:00", "2026-11-29 09:00"};
+        QTest::newRow("two years, one a day")
+            << days(QDate(2025, 1, 1), QDate(2026, 12, 13))
+            << QStringList{"2026-12-13 09:00", "2026-12-12 09:00", "2026-12-11 09:00", "2026-12-10 09:00",
+                           "2026-12-09 09:00", "2026-12-08 09:00", "2026-12-07 09:00", "2026-12-06 09:00",
+                           "2026-11-30 09:00", "2026-11-29 09:00", "2026-11-22 09:00", "2026-10-31 09:00",
+                           "2026-09-30 09:00", "2026-08-31 09:00", "2026-07-31 09:00", "2026-06-30 09:00",
+                           "2026-05-31 09:00", "2026-04-30 09:00", "2026-03-31 09:00", "2026-02-28 09:00",
+                           "2026-01-31 09:00"};
+    }
+    void rotation()
+    {
+        QFETCH(QStringList, taken);
+        QFETCH(QStringList, kept);
+        QCOMPARE(BackupFolder::kept(times(taken)), times(kept));
+    }
+
+    // A backup is a checked copy in "<base>-备份", named by its time, owner-only, holding every
+    // memo; rotation then removes what it does not keep, and a copy left half-made.
+    void backupAndRotate()
+    {
+        QTemporaryDir dir;
+        const QString data = fixture::freshFile(dir);
+        fill(data, FileKey::builtIn(), 30);
+        const BackupFolder folder(data);
+        QCOMPARE(folder.path(), dir.filePath("quorrin-备份"));
+        const QString made = folder.backUp(FileKey::builtIn(), at("2026-12-13 09:00"));
+        QCOMPARE(made, dir.filePath("quorrin-备份/2026-12-13_090000.dat"));
+        // Earlier days' backups, and a copy a kill left half-made.
+        for (QDate d(2026, 11, 29); d < QDate(2026, 12, 13); d = d.addDays(1))
+            QVERIFY(QFile::copy(made, folder.path() + "/" + d.toString("yyyy-MM-dd") + "_090000.dat"));
+        QFile leftover(folder.path() + "/.2026-12-13_100000.dat.part");
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.close();
+        QVERIFY(folder.hasBackupOn(QDate(2026, 12, 13)));
+        QVERIFY(!folder.hasBackupOn(QDate(2026, 12, 14)));
+
+        QCOMPARE(folder.rotate().size(), 5);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 10);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(folder.path()).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0700));
+        QCOMPARE(::stat(QFile::encodeName(made).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0600));
+        QCOMPARE(BackupCopy::check(made, FileKey::builtIn()), 30);
+        QCOMPARE(folder.list().first().size, QFileInfo(data).size());
+    }
+
+    // A file locked with a password has backups that open with the password and nothing else.
+    void lockedFileBackup()
+    {
+        QTemporaryDir dir;
+        const QString data = fixture::freshFile(dir);
+        fill(data, FileKey::builtIn(), 3);
+        const FileKey password = FileKey::forPassword("芝麻开门");
+        Rekey(data, FileKey::builtIn(), password, "digest").run();
+        const QString backup = BackupFolder(data).backUp(password, at("2026-12-13 09:00"));
+        QVERIFY(!BackupCopy::memoCount(backup, FileKey::builtIn()));
+        QVERIFY(!BackupCopy::memoCount(backup, FileKey::forPassword("芝麻开")));
+        QCOMPARE(BackupCopy::check(backup, password), 3);
+    }
+
+    // A backup that cannot be made throws and leaves the data file and the folder as they were;
+    // one stopped by its progress leaves nothing.
+    void failureLeavesDataAlone_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("a file in the folder's place") << "file";
+        QTest::newRow("the disk fills up") << "file-size limit";
+        QTest::newRow("a read-only folder") << "read-only";
+        QTest::newRow("stopped by its progress") << "stopped";
+    }
+    void failureLeavesDataAlone()
+    {
+        QFETCH(QString, obstacle);
+        if (obstacle == "read-only" && ::geteuid() == 0)
+            QSKIP("the superuser writes into a read-only folder");
+        QTemporaryDir dir;
+        const QString data = fixture::freshFile(dir);
+        fill(data, FileKey::builtIn(), 200);
+        const QByteArray before = bytesOf(data);
+        const BackupFolder folder(data);
+        if (obstacle == "file") {
+            QFile inTheWay(folder.path());
+            QVERIFY(inTheWay.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QDir().mkdir(folder.path()));
+        }
+        if (obstacle == "read-only")
+            QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 0500) == 0);
+        rlimit size{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &size), 0);
+        if (obstacle == "file-size limit") {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit small{64 * 1024, size.rlim_max};
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        QString made;
+        bool failed = false;
+        try {
+            made = folder.backUp(FileKey::builtIn(), at("2026-12-13 09:00"),
+                                 [&](qint64, qint64) { return obstacle != "stopped"; });
+        } catch (const DataError& e) {
+            failed = true;
+            qInfo("%s", e.what());
+        }
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &size), 0);
+        QCOMPARE(failed, obstacle != "stopped");
+        QVERIFY(made.isEmpty());
+        QCOMPARE(bytesOf(data), before);
+        if (obstacle != "file")
+            QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+    }
+
+    // A restore puts a copy of the backup in the data file's place and leaves the backup as it was;
+    // stopped by its progress it leaves the data file as it was. No copy is left beside it.
+    void restore_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("completed") << false;
+        QTest::newRow("stopped") << true;
+    }
+    void restore()
+    {
+        QFETCH(bool, stop);
+        QTemporaryDir dir;
+        const QString data = fixture::freshFile(dir);
+        fill(data, FileKey::builtIn(), 7);
+        const QString backup = BackupFolder(data).backUp(FileKey::builtIn(), at("2026-12-13 09:00"));
+        const QByteArray backupBytes = bytesOf(backup);
+        fill(data, FileKey::builtIn(), 5);
+        const QByteArray before = bytesOf(data);
+        QList<Compactor::Step> steps;
+        BackupRestore restore(data, backup, FileKey::builtIn());
+        const bool done =
+            restore.run([&](Compactor::Step s) { steps << s; }, [&](qint64, qint64) { return !stop; });
+        QCOMPARE(done, !stop);
+        QCOMPARE(restore.replaced(), !stop);
+        QCOMPARE(BackupCopy::check(data, FileKey::builtIn()), stop ? 12 : 7);
+        if (stop)
+            QCOMPARE(bytesOf(data), before);
+        else
+            QCOMPARE(steps, (QList<Compactor::Step>{Compactor::Step::RemoveLeftover, Compactor::Step::Export,
+                                                    Compactor::Step::Rename, Compactor::Step::SyncFolder}));
+        QCOMPARE(bytesOf(backup), backupBytes);
+        QVERIFY(!QFile::exists(Compactor::temporaryPathFor(data)));
+        QCOMPARE(QFileInfo(data).permissions() & 0x0077, QFileDevice::Permissions());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_backups)
+#include "tst_backups.moc"
