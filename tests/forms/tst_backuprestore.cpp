@@ -44,6 +44,7 @@ class tst_backuprestore : public QObject {
         Form_qrn->backupCommands->now = [now] {
             return now;
         };
+        Form_qrn->backupCommands->startDelayMs = 0;
         Form_qrn->backupCommands->backUpAtStart();
         QCoreApplication::processEvents();
         Form_qrn->backupCommands->waitForBackup();
