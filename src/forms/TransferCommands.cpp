@@ -11,8 +11,8 @@
 #include "MessagePresenter.h"
 #include "Schema.h"
 #include "TableView.h"
-#include "TransferProgress.h"
 #include "Unit_qrn.h"
+#include "WorkProgress.h"
 
 #include <QAction>
 #include <QDir>
@@ -98,8 +98,8 @@ void TransferCommands::exportMemos(bool shownOnly)
     const std::vector<MemoRecord> memos = shownOnly
                                               ? shownMemos(*m_window.ADOTable_qrn, *m_window.ADOTable_fz)
                                               : MemoExport::read(m_window.ADOConnection_qrn.database());
-    TransferProgress progress(&m_window, QStringLiteral("正在导出 %1 条备忘…").arg(memos.size()));
-    if (!MemoExport::save(path, *MemoExport::formatFor(path), memos, std::ref(progress)))
+    WorkProgress progress(&m_window, QStringLiteral("正在导出 %1 条备忘…").arg(memos.size()));
+    if (!MemoExport::save(path, *MemoExport::formatFor(path), memos, progress))
         return;
     MessagePresenter::instance().information(
         QStringLiteral("已导出 %1 条备忘到 %2").arg(memos.size()).arg(QDir::toNativeSeparators(path)));
@@ -138,10 +138,9 @@ void TransferCommands::importMemos()
     m_window.postPendingMemo();
     bool done = false;
     {
-        TransferProgress progress(&m_window,
-                                  QStringLiteral("正在导入 %1 条备忘…").arg(import.memos().size()));
+        WorkProgress progress(&m_window, QStringLiteral("正在导入 %1 条备忘…").arg(import.memos().size()));
         done = import.write(m_window.ADOConnection_qrn.database(), dialog.fallback(m_window.selectedGroup()),
-                            std::ref(progress));
+                            progress);
     }
     if (!done)
         return;
