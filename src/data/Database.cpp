@@ -78,6 +78,11 @@ int Database::changes() const
     return sqlite3_changes(m_db.get());
 }
 
+void Database::setBusyTimeout(int ms)
+{
+    sqlite3_busy_timeout(m_db.get(), ms);
+}
+
 void Database::raise(int rc) const
 {
     if (!m_db)
