@@ -24,6 +24,9 @@ Database::Database(const QString& path, const FileKey& key, Mode mode)
         throw DataError(text + QStringLiteral(": ") + path, rc, path);
     }
     sqlite3_extended_result_codes(raw, 1);
+    // A view's background reading holds the file for a few milliseconds at a time; a write waits
+    // for it (or for any other short reader) instead of failing at once.
+    sqlite3_busy_timeout(raw, 2000);
     if (sqlite3_key(raw, key.passphrase().constData(), int(key.passphrase().size())) != SQLITE_OK)
         raise(sqlite3_errcode(raw));
     // The derivation cost must be set before the first read derives the key from the passphrase.
@@ -78,10 +81,6 @@ int Database::changes() const
     return sqlite3_changes(m_db.get());
 }
 
-void Database::setBusyTimeout(int ms)
-{
-    sqlite3_busy_timeout(m_db.get(), ms);
-}
 
 void Database::raise(int rc) const
 {

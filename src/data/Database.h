@@ -24,9 +24,6 @@ public:
     void exec(const char* sql);
     qint64 lastInsertRowId() const;
     int changes() const;
-    // How long a statement waits for a lock another connection holds before it fails; 0 fails at
-    // once.
-    void setBusyTimeout(int ms);
 
     // Throws the engine's current error message for a failed call that returned rc.
     [[noreturn]] void raise(int rc) const;

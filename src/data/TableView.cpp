@@ -28,9 +28,6 @@ const QString& kDateField = Schema::memoDate;
 
 // How many connections read the deferred fields at once, each a part of the rows.
 constexpr int kReaders = 2;
-// While they read, a write of the view's own connection waits this long for a reader to let go of
-// the file (a reader holds it for a few milliseconds at a time).
-constexpr int kWriteWaitMs = 10000;
 
 // The pinyin test of a title search: active when the title is searched, inactive otherwise.
 PinyinMatch titlePinyin(const Filter& filter)
@@ -261,7 +258,6 @@ void TableView::startBackgroundRead()
     m_unreadCount = m_unreadTotal = m_firstPhaseRows;
     if (!ContentLoader::canRunInBackground())
         return; // read when first needed, on this connection
-    m_connection.database().setBusyTimeout(kWriteWaitMs);
     const int parts = std::min(kReaders, m_firstPhaseRows);
     for (int part = 0; part < parts; ++part) {
         const int from = int(qint64(m_firstPhaseRows) * part / parts);
@@ -334,8 +330,6 @@ void TableView::endBackgroundRead()
     for (const auto& loader : m_loaders)
         m_rows.keepTexts(loader->releaseTexts());
     m_loaders.clear();
-    if (!m_connectionGone && m_connection.isOpen())
-        m_connection.database().setBusyTimeout(0);
 }
 
 void TableView::stopBackgroundRead()

@@ -198,7 +198,7 @@ private:
     void queueMerge();
     // Takes what the background reading has read into the rows not read or written since.
     void mergeContents();
-    // Once every reader has ended: keeps their texts and lets the connection write without waiting.
+    // Once every reader has ended: keeps their texts.
     void endBackgroundRead();
     void stopBackgroundRead();
     // Reads the deferred fields of every row still missing them on this view's own connection.
