@@ -278,10 +278,15 @@ void TableView::queueMerge()
         [this] {
             m_mergeQueued = false;
             mergeContents();
-            if (std::all_of(m_loaders.begin(), m_loaders.end(), [](const auto& l) { return l->finished(); }))
+            if (backgroundReadEnded())
                 endBackgroundRead();
         },
         Qt::QueuedConnection);
+}
+
+bool TableView::backgroundReadEnded() const
+{
+    return std::all_of(m_loaders.begin(), m_loaders.end(), [](const auto& l) { return l->finished(); });
 }
 
 int TableView::firstPhaseRow(qint64 rowid) const

@@ -64,6 +64,9 @@ public:
     // row's contents call this first.
     void ensureContentsLoaded(const std::function<void(int done, int total)>& progress = {});
     bool contentsLoaded() const { return m_unreadCount == 0; }
+    // True once the background readers have ended, though what they read may not be merged yet
+    // (that happens on this object's thread, from its event loop or ensureContentsLoaded()).
+    bool backgroundReadEnded() const;
     // The progress handed to ensureContentsLoaded() when an operation of the view itself waits (a
     // filter or a sort on a deferred field, the combined search's marks).
     void setContentsWaitProgress(std::function<void(int done, int total)> progress)
