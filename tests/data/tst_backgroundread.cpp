@@ -71,6 +71,15 @@ private slots:
     void closeAndCompactDuringReading();
 
 private:
+    // A copy of the file of many memos in dir, for a test that writes.
+    QString copyOfFile(const QTemporaryDir& dir) const
+    {
+        const QString path = dir.filePath(QStringLiteral("copy.dat"));
+        if (!QFile::copy(m_path, path))
+            qFatal("cannot copy the test file");
+        return path;
+    }
+
     QTemporaryDir m_dir;
     QString m_path;
 };
@@ -116,8 +125,7 @@ void BackgroundReadTest::twoPhasesShowWhatOnePhaseShows()
     QFETCH(int, moveBy);
 
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("copy.dat"));
-    QVERIFY(QFile::copy(m_path, path));
+    const QString path = copyOfFile(dir);
     if (!indexed) {
         Database db(path, key());
         db.exec("DROP INDEX \"Quorrin_列表\"");
@@ -161,8 +169,7 @@ void BackgroundReadTest::writesDuringReadingAreKept()
 {
     QFETCH(bool, afterReadersEnded);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("copy.dat"));
-    QVERIFY(QFile::copy(m_path, path));
+    const QString path = copyOfFile(dir);
     Connection connection;
     connection.open(path, key());
     auto view = memoView(connection);
@@ -202,8 +209,7 @@ void BackgroundReadTest::writesDuringReadingAreKept()
 void BackgroundReadTest::searchesAndMarksDuringReadingSeeEveryMemo()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("copy.dat"));
-    QVERIFY(QFile::copy(m_path, path));
+    const QString path = copyOfFile(dir);
     Connection connection;
     connection.open(path, key());
     auto view = memoView(connection);
@@ -230,8 +236,7 @@ void BackgroundReadTest::searchesAndMarksDuringReadingSeeEveryMemo()
 void BackgroundReadTest::closeAndCompactDuringReading()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("copy.dat"));
-    QVERIFY(QFile::copy(m_path, path));
+    const QString path = copyOfFile(dir);
     const QStringList contents = columnInFile(path, DataFile::memoTable, kContent);
     {
         // Closed, and destroyed with its connection, while the reading goes on.
