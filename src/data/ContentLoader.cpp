@@ -20,10 +20,13 @@ QString quoted(const QString& identifier)
 }
 
 // While the main connection commits, the reader waits for it instead of failing, unless it is
-// being stopped.
-int waitUnlessStopped(void* stopFlag, int)
+// being stopped or the lock stays taken (a transaction left open): then the reader gives up and
+// the view reads the rest on its own connection.
+constexpr int kMostWaits = 3000;
+
+int waitUnlessStopped(void* stopFlag, int waits)
 {
-    if (static_cast<std::atomic<bool>*>(stopFlag)->load())
+    if (static_cast<std::atomic<bool>*>(stopFlag)->load() || waits >= kMostWaits)
         return 0;
     sqlite3_sleep(1);
     return 1;
