@@ -22,7 +22,9 @@ void MessagePresenter::install(MessagePresenter* presenter)
 
 QString MessagePresenter::errorText(const QString& message)
 {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+    // A sentence already closed by Chinese punctuation gets no second full stop.
+    if (!message.isEmpty() && message.back() > QLatin1Char('.') &&
+        !QStringLiteral("。！？…”）").contains(message.back()))
         return message + QLatin1Char('.');
     return message;
 }

@@ -123,7 +123,7 @@ void BackupCommands::showBackups()
         // Each backup is opened with its key to count its memos, which takes a moment apiece.
         WorkProgress progress(&m_window, QStringLiteral("正在读取备份…"));
         for (const BackupFolder::Backup& backup : backups) {
-            if (!progress.report(rows.size(), backups.size()))
+            if (!progress(rows.size(), backups.size()))
                 return;
             const auto opened = opening(backup.path);
             rows.append({backup, opened ? std::optional<qint64>(opened->second) : std::nullopt});
@@ -159,14 +159,12 @@ bool BackupCommands::restore(const QString& path)
     const auto thaw = qScopeGuard([this] { m_window.setUpdatesEnabled(true); });
     m_window.rewriteDataFile([&] {
         WorkProgress progress(&m_window, QStringLiteral("正在备份当前的数据文件…"));
-        if (BackupFolder(m_window.dataFilePath())
-                .backUp(m_window.fileKey, now(), progress.callback())
-                .isEmpty())
+        if (BackupFolder(m_window.dataFilePath()).backUp(m_window.fileKey, now(), progress).isEmpty())
             return;
         progress.setLabel(QStringLiteral("正在恢复备份…"));
         BackupRestore restore(m_window.dataFilePath(), path, key);
         try {
-            restored = restore.run(m_window.rewriteSteps(), progress.callback());
+            restored = restore.run(m_window.rewriteSteps(), progress);
         } catch (...) {
             // Only the folder's flush failed: the file under the name is the restored one.
             if (restore.replaced())

@@ -1,5 +1,7 @@
 #include "ContentWaitProgress.h"
 
+#include "WorkProgress.h"
+
 #include <QWidget>
 
 namespace {
@@ -25,13 +27,9 @@ void ContentWaitProgress::operator()(int done, int total)
     if (!s.waiting.isValid())
         s.waiting.start();
     if (!s.box && s.waiting.elapsed() >= kQuietMs) {
-        s.box = std::make_unique<QProgressDialog>(QStringLiteral("正在读取备忘录内容……"), QString(), 0, total,
-                                                  s.window);
-        s.box->setWindowTitle(QStringLiteral("请稍候"));
-        s.box->setWindowModality(Qt::WindowModal);
+        s.box = WorkProgress::makeDialog(s.window, QStringLiteral("请稍候"),
+                                         QStringLiteral("正在读取备忘录内容……"), QString());
         s.box->setMinimumDuration(0);
-        s.box->setAutoClose(false);
-        s.box->setAutoReset(false);
     }
     if (s.box) {
         s.box->setMaximum(total);

@@ -1,5 +1,6 @@
 #include "TransferCommands.h"
 
+#include "ContentWaitProgress.h"
 #include "DBLookupComboBox.h"
 #include "DataError.h"
 #include "Database.h"
@@ -11,8 +12,8 @@
 #include "MessagePresenter.h"
 #include "Schema.h"
 #include "TableView.h"
-#include "TransferProgress.h"
 #include "Unit_qrn.h"
+#include "WorkProgress.h"
 
 #include <QAction>
 #include <QDir>
@@ -95,11 +96,14 @@ void TransferCommands::exportMemos(bool shownOnly)
         const qsizetype index = exportFilters.split(QStringLiteral(";;")).indexOf(filter);
         path += QLatin1Char('.') + filterEndings.value(index < 0 ? 0 : int(index));
     }
+    // The shown memos' contents may still be being read in the background.
+    if (shownOnly)
+        m_window.ADOTable_qrn->ensureContentsLoaded(ContentWaitProgress(&m_window));
     const std::vector<MemoRecord> memos = shownOnly
                                               ? shownMemos(*m_window.ADOTable_qrn, *m_window.ADOTable_fz)
                                               : MemoExport::read(m_window.ADOConnection_qrn.database());
-    TransferProgress progress(&m_window, QStringLiteral("正在导出 %1 条备忘…").arg(memos.size()));
-    if (!MemoExport::save(path, *MemoExport::formatFor(path), memos, std::ref(progress)))
+    WorkProgress progress(&m_window, QStringLiteral("正在导出 %1 条备忘…").arg(memos.size()));
+    if (!MemoExport::save(path, *MemoExport::formatFor(path), memos, progress))
         return;
     MessagePresenter::instance().information(
         QStringLiteral("已导出 %1 条备忘到 %2").arg(memos.size()).arg(QDir::toNativeSeparators(path)));
@@ -138,10 +142,9 @@ void TransferCommands::importMemos()
     m_window.postPendingMemo();
     bool done = false;
     {
-        TransferProgress progress(&m_window,
-                                  QStringLiteral("正在导入 %1 条备忘…").arg(import.memos().size()));
+        WorkProgress progress(&m_window, QStringLiteral("正在导入 %1 条备忘…").arg(import.memos().size()));
         done = import.write(m_window.ADOConnection_qrn.database(), dialog.fallback(m_window.selectedGroup()),
-                            std::ref(progress));
+                            progress);
     }
     if (!done)
         return;

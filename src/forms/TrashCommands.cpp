@@ -5,10 +5,10 @@
 #include "MemoCommands.h"
 #include "MemoTrash.h"
 #include "MessagePresenter.h"
-#include "StepProgress.h"
 #include "TableView.h"
 #include "Unit_hshzh.h"
 #include "Unit_qrn.h"
+#include "WorkProgress.h"
 
 #include <QAction>
 #include <QToolTip>
@@ -70,7 +70,7 @@ int TrashCommands::restore(const std::vector<qint64>& ids)
     std::vector<qint64> restored;
     if (int(ids.size()) >= kStepsWorthProgress)
         restored =
-            trash().restore(ids, fallbackGroup(), StepProgress(&m_window, QStringLiteral("正在恢复备忘…")));
+            trash().restore(ids, fallbackGroup(), WorkProgress(&m_window, QStringLiteral("正在恢复备忘…")));
     else
         restored = trash().restore(ids, fallbackGroup());
     if (restored.empty())
@@ -88,7 +88,7 @@ bool TrashCommands::removeForGood(const std::vector<qint64>& ids)
                            QStringLiteral("永久删除选中的 %1 条备忘？删除后无法恢复。").arg(ids.size())))
         return false;
     if (int(ids.size()) >= kStepsWorthProgress)
-        return trash().remove(ids, StepProgress(&m_window, QStringLiteral("正在永久删除…")));
+        return trash().remove(ids, WorkProgress(&m_window, QStringLiteral("正在永久删除…")));
     return trash().remove(ids);
 }
 

@@ -167,6 +167,8 @@ private slots:
                      "error: 数据文件 " + file.dataPath() +
                      " 有多个硬链接（多个名字），更改密码会把它分成两个文件，因此密码没有更改。"),
                  qPrintable(boxes.log.first()));
+        // A sentence closed by "。" gets no second full stop in the error box.
+        QVERIFY2(boxes.boxes.first().endsWith("因此密码没有更改。"), qPrintable(boxes.boxes.first()));
         QVERIFY(Form_xgmm && Form_xgmm->isVisible());
         Form_xgmm->reject();
         freeClosedWindows();

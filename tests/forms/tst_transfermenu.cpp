@@ -7,8 +7,8 @@
 #include "RecordingPresenter.h"
 #include "Startup.h"
 #include "TestDataFile.h"
-#include "TransferProgress.h"
 #include "Unit_qrn.h"
+#include "WorkProgress.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -135,14 +135,14 @@ private slots:
     void progressCancelled()
     {
         QWidget parent;
-        TransferProgress progress(&parent, QStringLiteral("正在导出 3 条备忘…"));
+        WorkProgress progress(&parent, QStringLiteral("正在导出 3 条备忘…"));
         QVERIFY(progress(0, 3));
         auto* dialog = parent.findChild<QProgressDialog*>();
         QVERIFY(dialog);
         QCOMPARE(dialog->labelText(), QStringLiteral("正在导出 3 条备忘…"));
         dialog->cancel();
         QVERIFY(!progress(1, 3));
-        QVERIFY(progress.wasCancelled());
+        QVERIFY(progress.wasCanceled());
     }
 };
 
