@@ -5,12 +5,14 @@
 #include "Compactor.h"
 #include "DataFile.h"
 #include "DataKey.h"
+#include "Database.h"
 #include "Field.h"
 #include "Filter.h"
 #include "MemoGenerator.h"
 #include "MemoryProbe.h"
 #include "OurSession.h"
 #include "RawBaseline.h"
+#include "Statement.h"
 #include "Unit_qrn.h"
 #include "WindowOperations.h"
 #include "WindowTiming.h"
@@ -140,6 +142,24 @@ Measurement& BenchRun::measure(const Operation& operation)
     return m_result.measurements.back();
 }
 
+void BenchRun::dropIndexes(const QString& path)
+{
+    // The raw baseline works on the plain tables, as the file was before Quorrin indexed it.
+    Database db(path, QByteArray(kDataFileKey));
+    QStringList names;
+    {
+        Statement list(
+            db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
+        while (list.step())
+            names << list.columnText(0);
+    }
+    for (QString name : names)
+        db.exec(QByteArray("DROP INDEX \"")
+                    .append(name.replace(QLatin1Char('"'), QLatin1String("\"\"")).toUtf8())
+                    .append('"')
+                    .constData());
+}
+
 RunResult BenchRun::run()
 {
     progress(QStringLiteral("generating %1 memos in %2 ...").arg(m_memos).arg(m_folder));
@@ -147,6 +167,7 @@ RunResult BenchRun::run()
     const MemoGenerator::Result data = MemoGenerator::create(m_ourPath, m_memos);
     QFile::remove(m_rawPath);
     QFile::copy(m_ourPath, m_rawPath);
+    dropIndexes(m_rawPath);
     m_result.memos = m_memos;
     m_result.plaintextBytes = data.plaintextBytes;
     m_result.fileBytes = QFileInfo(m_ourPath).size();
@@ -184,13 +205,25 @@ void BenchRun::measureOpen()
                                  m_session.reset();
                              }})
                     .raw;
+    // Until every content is read: the open, then the wait for the background reading.
+    measure({.name = QStringLiteral("open until every content is read"),
+             .target = 0.6,
+             .ours =
+                 [&](int) {
+                     m_session = std::make_unique<OurSession>(m_ourPath);
+                     m_session->open();
+                     m_session->memos().ensureContentsLoaded();
+                 },
+             .prepare = [&](int) { m_session.reset(); },
+             .repetitions = m_repetitions})
+        .raw = m_rawOpen;
 }
 
 void BenchRun::measureWindow()
 {
     // The raw side of the window's start is the open baseline measured just before.
     Measurement& shown = measure({.name = QStringLiteral("main window shown (offscreen)"),
-                                  .target = 1.0,
+                                  .target = m_memos >= 100000 ? 0.2 : 1.0,
                                   .ours = [&](int) { WindowTiming::showMainWindow(m_programPath); },
                                   .prepare =
                                       [&](int i) {
@@ -288,6 +321,7 @@ void BenchRun::measureSearches()
                      memos.close();
                      memos.setFilter(Filter::group(1));
                      memos.open();
+                     memos.ensureContentsLoaded();
                  },
              .oursPerRaw = 1});
 }
@@ -338,6 +372,7 @@ void BenchRun::measureSorts()
             memos.setSort(QStringLiteral("日期 DESC"));
             memos.setFilter(Filter::all());
             memos.open();
+            memos.ensureContentsLoaded();
             for (size_t s = 0; s < std::size(sorts); ++s)
                 ours[s].push_back(timed([&] { memos.setSort(sorts[s].spec); }));
         }
@@ -428,6 +463,7 @@ void BenchRun::measureWindowOperations()
     // own work (the grid's reset and repaint, the memo editor refilled) adds a few milliseconds
     // whatever the number of memos, which no SELECT does, so these rows carry no target.
     WindowTiming::showMainWindow(m_programPath);
+    Form_qrn->ADOTable_qrn->ensureContentsLoaded();
     const auto group = [](int run) {
         return 2 + run % (MemoGenerator::groupCount - 1);
     };

@@ -43,6 +43,7 @@ private:
     // Times ours and raw in turn and records the medians.
     Measurement& measure(const Operation& operation);
 
+    static void dropIndexes(const QString& path);
     void measureOpen();
     void measureWindow();
     void measureBackup();

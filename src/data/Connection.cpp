@@ -20,6 +20,7 @@ void Connection::open(const QString& path, const FileKey& key)
     close();
     m_db = std::make_unique<Database>(path, key);
     m_path = path;
+    m_key = key;
 }
 
 void Connection::close()

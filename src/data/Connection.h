@@ -22,6 +22,8 @@ public:
     void close();
     bool isOpen() const { return bool(m_db); }
     const QString& path() const { return m_path; }
+    // The key the file was opened with, for a second connection to the same file.
+    const FileKey& key() const { return m_key; }
 
     // The open database; an error when the connection is closed.
     Database& database() const;
@@ -32,5 +34,6 @@ public:
 private:
     std::unique_ptr<Database> m_db;
     QString m_path;
+    FileKey m_key{QByteArray()};
     std::vector<TableView*> m_views;
 };

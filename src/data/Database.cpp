@@ -24,7 +24,7 @@ Database::Database(const QString& path, const FileKey& key, Mode mode)
         throw DataError(text + QStringLiteral(": ") + path, rc, path);
     }
     sqlite3_extended_result_codes(raw, 1);
-    // A backup reading the file in the background holds its shared lock for one short step at a
+    // A backup or a view's background reading holds the file's shared lock for one short step at a
     // time: a write waits for it instead of failing.
     sqlite3_busy_timeout(raw, busyTimeoutMs);
     if (sqlite3_key(raw, key.passphrase().constData(), int(key.passphrase().size())) != SQLITE_OK)
@@ -80,6 +80,7 @@ int Database::changes() const
 {
     return sqlite3_changes(m_db.get());
 }
+
 
 void Database::raise(int rc) const
 {

@@ -9,6 +9,12 @@ void RowStore::reset(int fieldCount)
     m_deletedCount = 0;
     m_columns.clear();
     m_columns.resize(size_t(fieldCount));
+    m_keptTexts.clear();
+}
+
+void RowStore::keepTexts(TextArena&& texts)
+{
+    m_keptTexts.push_back(std::move(texts));
 }
 
 std::vector<FieldValue> RowStore::values(int row) const

@@ -28,6 +28,11 @@ public:
     // Copies the value in; the text a cell held before stays in the arena until reset.
     void set(int row, int field, const Cell& value);
     void set(int row, int field, const FieldValue& value);
+    // Takes the cell as it is, its text not copied: the bytes must be kept by keepTexts() (or
+    // already be in this store).
+    void put(int row, int field, const Cell& cell) { m_columns[size_t(field)].cells[size_t(row)] = cell; }
+    // Keeps texts that cells put() in point into, until reset.
+    void keepTexts(TextArena&& texts);
     void remove(int row);
 
 private:
@@ -39,4 +44,5 @@ private:
     std::vector<quint8> m_deleted;
     int m_deletedCount = 0;
     std::vector<Column> m_columns;
+    std::vector<TextArena> m_keptTexts;
 };

@@ -1,6 +1,7 @@
 #include "TableView.h"
 
 #include "Connection.h"
+#include "ContentLoader.h"
 #include "DataError.h"
 #include "Database.h"
 #include "Field.h"
@@ -10,6 +11,7 @@
 #include "Statement.h"
 #include "Transaction.h"
 
+#include <QMetaObject>
 #include <algorithm>
 #include <numeric>
 
@@ -23,6 +25,9 @@ QString quoted(const QString& identifier)
 }
 
 const QString& kDateField = Schema::memoDate;
+
+// How many connections read the deferred fields at once, each a part of the rows.
+constexpr int kReaders = 2;
 
 // The pinyin test of a title search: active when the title is searched, inactive otherwise.
 PinyinMatch titlePinyin(const Filter& filter)
@@ -67,12 +72,17 @@ TableView::TableView(const QString& name, Connection& connection, const QString&
 {
     for (const FieldDef& f : m_fields)
         m_fieldNames << f.name;
+    for (int f = 0; f < int(m_fields.size()); ++f)
+        if (m_fields[size_t(f)].deferred)
+            m_deferred.push_back(f);
     m_titleField = fieldIndex(Schema::memoTitle);
     m_connection.attach(this);
 }
 
 TableView::~TableView()
 {
+    // The readers end before anything they could call back into goes.
+    stopBackgroundRead();
     if (!m_connectionGone)
         m_connection.detach(this);
 }
@@ -125,7 +135,9 @@ void TableView::open()
     checkColumns(db);
     RowStore rows;
     rows.reset(int(m_fields.size()));
-    {
+    if (!m_deferred.empty()) {
+        readFirstPhase(db, rows);
+    } else {
         const int n = int(m_fields.size());
         Statement select(db, selectSql() + QStringLiteral(" ORDER BY rowid"));
         while (select.step()) {
@@ -134,9 +146,14 @@ void TableView::open()
                 rows.set(row, i, select.columnCell(i + 1));
         }
     }
+    // Nothing is shown yet, so the rows can go in before the reset is announced; a filter or
+    // sort on a deferred field waits for the reading here, before the bound controls look.
+    m_rows = std::move(rows);
+    startBackgroundRead();
+    if (needsDeferred(m_filter, m_sort))
+        ensureContentsLoaded(m_waitProgress);
     {
         const ResetScope reset(*this);
-        m_rows = std::move(rows);
         m_pinyinKeys.clear();
         m_sorter.reset();
         m_state = State::Browse;
@@ -146,12 +163,266 @@ void TableView::open()
     emit opened();
 }
 
+QStringList TableView::deferredNames() const
+{
+    QStringList names;
+    for (const int f : m_deferred)
+        names << m_fields[size_t(f)].name;
+    return names;
+}
+
+QString TableView::coveringIndex(Database& db, const QStringList& columns) const
+{
+    Statement list(db, QStringLiteral("PRAGMA index_list(") + quoted(m_table) + QStringLiteral(")"));
+    QStringList candidates;
+    while (list.step())
+        if (list.columnCount() < 5 || list.columnInt(4) == 0) // not a partial index
+            candidates << list.columnText(1);
+    for (const QString& index : candidates) {
+        Statement info(db, QStringLiteral("PRAGMA index_info(") + quoted(index) + QStringLiteral(")"));
+        QStringList held;
+        while (info.step())
+            held << info.columnText(2);
+        if (std::all_of(columns.begin(), columns.end(),
+                        [&](const QString& c) { return held.contains(c, Qt::CaseInsensitive); }))
+            return index;
+    }
+    return {};
+}
+
+void TableView::readFirstPhase(Database& db, RowStore& rows) const
+{
+    std::vector<int> read;
+    QStringList columns;
+    for (int f = 0; f < int(m_fields.size()); ++f)
+        if (!isDeferred(f)) {
+            read.push_back(f);
+            columns << m_fields[size_t(f)].name;
+        }
+    QStringList quotedColumns;
+    for (const QString& c : columns)
+        quotedColumns << quoted(c);
+    const QString select =
+        QStringLiteral("SELECT rowid") +
+        (columns.isEmpty() ? QString() : QStringLiteral(", ") + quotedColumns.join(QStringLiteral(", "))) +
+        QStringLiteral(" FROM ") + quoted(m_table);
+    const int n = int(read.size());
+    const QString index = columns.isEmpty() ? QString() : coveringIndex(db, columns);
+    if (index.isEmpty()) {
+        // Without an index the table itself is read, in stored order.
+        Statement rowsInOrder(db, select + QStringLiteral(" ORDER BY rowid"));
+        while (rowsInOrder.step()) {
+            const int row = rows.append(rowsInOrder.columnInt(0));
+            for (int i = 0; i < n; ++i)
+                rows.set(row, read[size_t(i)], rowsInOrder.columnCell(i + 1));
+        }
+        return;
+    }
+    // The index holds these fields in far fewer pages than the table; it comes in its own order,
+    // and the rows are put back into stored order in memory.
+    std::vector<qint64> rowids;
+    std::vector<Cell> cells;
+    TextArena texts;
+    {
+        Statement scan(db, select + QStringLiteral(" INDEXED BY ") + quoted(index));
+        while (scan.step()) {
+            rowids.push_back(scan.columnInt(0));
+            for (int i = 0; i < n; ++i) {
+                const Cell cell = scan.columnCell(i + 1);
+                const QByteArrayView text = cell.text();
+                cells.push_back(cell.isText() ? Cell::fromText(texts.store(text), qint32(text.size()))
+                                              : cell);
+            }
+        }
+    }
+    std::vector<int> order(rowids.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return rowids[size_t(a)] < rowids[size_t(b)]; });
+    for (const int k : order) {
+        const int row = rows.append(rowids[size_t(k)]);
+        for (int i = 0; i < n; ++i)
+            rows.set(row, read[size_t(i)], cells[size_t(k) * size_t(n) + size_t(i)]);
+    }
+}
+
+void TableView::startBackgroundRead()
+{
+    m_firstPhaseRows = m_rows.rowCount();
+    if (m_deferred.empty() || m_firstPhaseRows == 0) {
+        m_unread.clear();
+        m_unreadCount = m_unreadTotal = 0;
+        return;
+    }
+    m_unread.assign(size_t(m_firstPhaseRows), 1);
+    m_unreadCount = m_unreadTotal = m_firstPhaseRows;
+    if (!ContentLoader::canRunInBackground())
+        return; // read when first needed, on this connection
+    const int parts = std::min(kReaders, m_firstPhaseRows);
+    for (int part = 0; part < parts; ++part) {
+        const int from = int(qint64(m_firstPhaseRows) * part / parts);
+        const int to = int(qint64(m_firstPhaseRows) * (part + 1) / parts) - 1;
+        m_loaders.push_back(std::make_unique<ContentLoader>(m_connection.path(), m_connection.key(), m_table,
+                                                            deferredNames(), m_rows.rowid(from),
+                                                            m_rows.rowid(to), [this] { queueMerge(); }));
+    }
+}
+
+void TableView::queueMerge()
+{
+    // Called on a reader's thread: one merge at a time is queued for this object's thread.
+    if (m_mergeQueued.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_mergeQueued = false;
+            mergeContents();
+            if (backgroundReadEnded())
+                endBackgroundRead();
+        },
+        Qt::QueuedConnection);
+}
+
+bool TableView::backgroundReadEnded() const
+{
+    return std::all_of(m_loaders.begin(), m_loaders.end(), [](const auto& l) { return l->finished(); });
+}
+
+int TableView::firstPhaseRow(qint64 rowid) const
+{
+    int lo = 0;
+    int hi = m_firstPhaseRows;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (m_rows.rowid(mid) < rowid)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo < m_firstPhaseRows && m_rows.rowid(lo) == rowid ? lo : -1;
+}
+
+void TableView::setRead(int storeRow)
+{
+    if (isRead(storeRow))
+        return;
+    m_unread[size_t(storeRow)] = 0;
+    --m_unreadCount;
+}
+
+void TableView::mergeContents()
+{
+    const size_t k = m_deferred.size();
+    for (const auto& loader : m_loaders)
+        for (const ContentLoader::Batch& batch : loader->take())
+            for (size_t j = 0; j < batch.rowids.size(); ++j) {
+                const int row = firstPhaseRow(batch.rowids[j]);
+                if (row < 0 || isRead(row))
+                    continue; // gone, or read or written since: the view's copy is newer
+                if (!m_rows.isDeleted(row))
+                    for (size_t f = 0; f < k; ++f)
+                        m_rows.put(row, m_deferred[f], batch.cells[j * k + f]);
+                setRead(row);
+            }
+}
+
+void TableView::endBackgroundRead()
+{
+    if (m_loaders.empty())
+        return;
+    mergeContents();
+    for (const auto& loader : m_loaders)
+        m_rows.keepTexts(loader->releaseTexts());
+    m_loaders.clear();
+}
+
+void TableView::stopBackgroundRead()
+{
+    for (const auto& loader : m_loaders)
+        loader->stop();
+    endBackgroundRead();
+}
+
+void TableView::ensureContentsLoaded(const std::function<void(int, int)>& progress)
+{
+    while (!m_loaders.empty()) {
+        mergeContents();
+        const auto running =
+            std::find_if(m_loaders.begin(), m_loaders.end(), [](const auto& l) { return !l->finished(); });
+        if (running == m_loaders.end()) {
+            endBackgroundRead();
+            break;
+        }
+        if (progress)
+            progress(m_unreadTotal - m_unreadCount, m_unreadTotal);
+        (*running)->wait(50);
+    }
+    if (m_unreadCount > 0)
+        readRestHere();
+    if (progress && m_unreadTotal > 0)
+        progress(m_unreadTotal, m_unreadTotal);
+}
+
+void TableView::readRestHere()
+{
+    const QStringList names = deferredNames();
+    QStringList columns;
+    for (const QString& name : names)
+        columns << quoted(name);
+    Statement select(m_connection.database(),
+                     QStringLiteral("SELECT rowid, ") + columns.join(QStringLiteral(", ")) +
+                         QStringLiteral(" FROM ") + quoted(m_table) + QStringLiteral(" ORDER BY rowid"));
+    while (m_unreadCount > 0 && select.step()) {
+        const int row = firstPhaseRow(select.columnInt(0));
+        if (row < 0 || isRead(row))
+            continue;
+        if (!m_rows.isDeleted(row))
+            for (size_t f = 0; f < m_deferred.size(); ++f)
+                m_rows.set(row, m_deferred[f], select.columnCell(int(f) + 1));
+        setRead(row);
+    }
+    // Rows the file no longer holds keep their deferred fields empty, as a row read then would.
+    for (int row = 0; row < m_firstPhaseRows; ++row)
+        setRead(row);
+}
+
+void TableView::readRowNow(int storeRow) const
+{
+    if (isRead(storeRow))
+        return;
+    // Filling in a row the background has not reached changes nothing the view shows.
+    auto* self = const_cast<TableView*>(this);
+    if (!m_rows.isDeleted(storeRow)) {
+        const std::vector<FieldValue> values = self->readRow(m_rows.rowid(storeRow));
+        for (const int f : m_deferred)
+            self->m_rows.set(storeRow, f, values.empty() ? FieldValue() : values[size_t(f)]);
+    }
+    self->setRead(storeRow);
+}
+
+bool TableView::needsDeferred(const Filter& filter, const SortOrder& sort) const
+{
+    if (m_unreadCount == 0)
+        return false;
+    for (const QString& name : filter.fieldsRead()) {
+        const int f = fieldIndex(name);
+        if (f >= 0 && isDeferred(f))
+            return true;
+    }
+    return std::any_of(sort.keys().begin(), sort.keys().end(),
+                       [this](const SortOrder::Key& key) { return isDeferred(key.field); });
+}
+
 void TableView::close()
 {
     if (!isOpen())
         return;
     const ResetScope reset(*this);
+    stopBackgroundRead();
     m_rows.reset(0);
+    m_unread.clear();
+    m_unreadCount = m_unreadTotal = m_firstPhaseRows = 0;
     m_pinyinKeys.clear();
     m_visible.clear();
     m_visible.shrink_to_fit();
@@ -251,6 +522,8 @@ void TableView::select(const Filter& filter, const DateRange& dates)
 {
     if (isOpen()) {
         checkBrowseMode();
+        if (needsDeferred(filter, m_sort))
+            ensureContentsLoaded(m_waitProgress);
         const ResetScope reset(*this);
         m_filter = filter;
         m_dates = dates;
@@ -267,6 +540,8 @@ void TableView::setSort(const QString& spec)
     m_sort = SortOrder::parse(spec, m_fieldNames);
     if (!isOpen())
         return;
+    if (needsDeferred(m_filter, m_sort))
+        ensureContentsLoaded(m_waitProgress);
     const int currentIndex = m_current >= 0 ? m_visible[size_t(m_current)] : -1;
     const ResetScope reset(*this);
     m_sorter.restoreStoredOrder(m_visible);
@@ -370,6 +645,7 @@ void TableView::edit()
         insert();
         return;
     }
+    readRowNow(storeIndex(m_current));
     m_buffer = m_rows.values(storeIndex(m_current));
     m_changed.assign(m_fields.size(), false);
     m_modified = false;
@@ -578,6 +854,8 @@ void TableView::exchangeRows(int a, int b)
         return;
     const int first = storeIndex(a);
     const int second = storeIndex(b);
+    readRowNow(first);
+    readRowNow(second);
     const std::vector<FieldValue> x = m_rows.values(first);
     const std::vector<FieldValue> y = m_rows.values(second);
     Database& db = m_connection.database();
@@ -607,6 +885,8 @@ void TableView::exchangeRows(int a, int b)
 int TableView::markMatches(qint64 group, const QString& text)
 {
     checkBrowseMode();
+    // The marks are written for every memo: each one's content and mark must be in.
+    ensureContentsLoaded(m_waitProgress);
     const Filter found = Filter::groupAndTitleOrContentContains(group, text);
     checkFields(found);
     // The marks follow the search alone; a date view only narrows what the grid lists.
@@ -670,7 +950,7 @@ FieldValue TableView::value(int field) const
         return m_buffer[size_t(field)];
     if (m_current < 0)
         return {};
-    return m_rows.value(storeIndex(m_current), field);
+    return storedValueAt(m_current, field);
 }
 
 void TableView::setValue(int field, const FieldValue& value)
@@ -690,5 +970,12 @@ FieldValue TableView::valueAt(int row, int field) const
 {
     if (m_state == State::Edit && row == m_current)
         return m_buffer[size_t(field)];
+    return storedValueAt(row, field);
+}
+
+FieldValue TableView::storedValueAt(int row, int field) const
+{
+    if (isDeferred(field))
+        readRowNow(storeIndex(row));
     return m_rows.value(storeIndex(row), field);
 }

@@ -13,10 +13,13 @@
 
 #include <QObject>
 #include <QStringList>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class Connection;
+class ContentLoader;
 class Database;
 class RowFilter;
 
@@ -24,6 +27,13 @@ class RowFilter;
 // opens (a static cursor: changes made elsewhere show after the next open), text kept as the
 // file's UTF-8 and converted only when read; the view then filters and sorts in memory and writes
 // each posted change to the file at once.
+//
+// Deferred fields (the memos' contents) are read in two phases: open() reads every row's other
+// fields, from an index that holds them when the file has one, and returns; the deferred ones are
+// then read by a second connection on threads of their own and merged in on this object's thread.
+// A row read or written meanwhile is never overwritten by them. Whatever needs a deferred field
+// of a row not read yet (its value, an edit) reads that row at once; a filter or sort on one, and
+// the combined search's marks, wait for the whole reading first.
 //
 // The current row, the state and the pending changes live here; grids and editors only show them.
 class TableView : public QObject {
@@ -45,8 +55,24 @@ public:
     void forgetConnection() { m_connectionGone = true; }
 
     void open();
-    // Closing drops a pending change.
+    // Closing drops a pending change and stops a background reading.
     void close();
+
+    // Waits until the deferred fields of every row are read (at once when they are). progress,
+    // if given, is called now and then while it waits with the rows read and the rows to read;
+    // it may process events. Export, compaction's callers and anything else reading every
+    // row's contents call this first.
+    void ensureContentsLoaded(const std::function<void(int done, int total)>& progress = {});
+    bool contentsLoaded() const { return m_unreadCount == 0; }
+    // True once the background readers have ended, though what they read may not be merged yet
+    // (that happens on this object's thread, from its event loop or ensureContentsLoaded()).
+    bool backgroundReadEnded() const;
+    // The progress handed to ensureContentsLoaded() when an operation of the view itself waits (a
+    // filter or a sort on a deferred field, the combined search's marks).
+    void setContentsWaitProgress(std::function<void(int done, int total)> progress)
+    {
+        m_waitProgress = std::move(progress);
+    }
     bool isOpen() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
@@ -133,7 +159,7 @@ public:
     int currentRow() const { return m_current; }
     // A shown row's rowid, and a field's value as the file holds it (a pending change left out).
     qint64 rowIdAt(int row) const { return m_rows.rowid(storeIndex(row)); }
-    FieldValue storedValueAt(int row, int field) const { return m_rows.value(storeIndex(row), field); }
+    FieldValue storedValueAt(int row, int field) const;
 
     // Errors of the view itself read "<view name>: <message>".
     [[noreturn]] void fail(const QString& message) const;
@@ -177,6 +203,33 @@ private:
     // Keeps the rows that pass filter and dates, as setFilter() describes.
     void select(const Filter& filter, const DateRange& dates);
     QString selectSql() const;
+    // The first phase of an open with deferred fields: every row's other fields, in rowid order.
+    void readFirstPhase(Database& db, RowStore& rows) const;
+    // The name of an index holding every field but the deferred ones, or empty.
+    QString coveringIndex(Database& db, const QStringList& columns) const;
+    void startBackgroundRead();
+    void queueMerge();
+    // Takes what the background reading has read into the rows not read or written since.
+    void mergeContents();
+    // Once every reader has ended: keeps their texts.
+    void endBackgroundRead();
+    void stopBackgroundRead();
+    // Reads the deferred fields of every row still missing them on this view's own connection.
+    void readRestHere();
+    // The row's deferred fields are in (or the row is newer than the open).
+    bool isRead(int storeRow) const
+    {
+        return size_t(storeRow) >= m_unread.size() || !m_unread[size_t(storeRow)];
+    }
+    void setRead(int storeRow);
+    void fillDeferred(int storeRow, const std::vector<FieldValue>& values);
+    // Reads one row's deferred fields now when the background has not yet.
+    void readRowNow(int storeRow) const;
+    bool isDeferred(int field) const { return m_fields[size_t(field)].deferred; }
+    bool needsDeferred(const Filter& filter, const SortOrder& sort) const;
+    // Index among the rows the open read of the row with rowid, -1 when none.
+    int firstPhaseRow(qint64 rowid) const;
+    QStringList deferredNames() const;
     std::vector<FieldValue> readRow(qint64 rowid);
     // Keeps a row just written to the file in memory; returns its index in the store.
     int storeRow(qint64 rowid, const std::vector<FieldValue>& values);
@@ -214,6 +267,14 @@ private:
     RowSorter m_sorter{m_rows, m_fields};
 
     DeleteKeeper m_deleteKeeper;
+    std::vector<int> m_deferred;  // the deferred fields' indexes
+    std::vector<quint8> m_unread; // per row the open read: its deferred fields still to come
+    int m_unreadCount = 0;
+    int m_unreadTotal = 0;
+    int m_firstPhaseRows = 0;
+    std::vector<std::unique_ptr<ContentLoader>> m_loaders;
+    std::atomic<bool> m_mergeQueued{false};
+    std::function<void(int, int)> m_waitProgress;
 
     std::vector<FieldValue> m_buffer;
     std::vector<bool> m_changed;

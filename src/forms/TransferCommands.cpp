@@ -1,5 +1,6 @@
 #include "TransferCommands.h"
 
+#include "ContentWaitProgress.h"
 #include "DBLookupComboBox.h"
 #include "DataError.h"
 #include "Database.h"
@@ -95,6 +96,9 @@ void TransferCommands::exportMemos(bool shownOnly)
         const qsizetype index = exportFilters.split(QStringLiteral(";;")).indexOf(filter);
         path += QLatin1Char('.') + filterEndings.value(index < 0 ? 0 : int(index));
     }
+    // The shown memos' contents may still be being read in the background.
+    if (shownOnly)
+        m_window.ADOTable_qrn->ensureContentsLoaded(ContentWaitProgress(&m_window));
     const std::vector<MemoRecord> memos = shownOnly
                                               ? shownMemos(*m_window.ADOTable_qrn, *m_window.ADOTable_fz)
                                               : MemoExport::read(m_window.ADOConnection_qrn.database());

@@ -4,6 +4,7 @@
 #include "BackupCommands.h"
 #include "ClickLabel.h"
 #include "ColumnSort.h"
+#include "ContentWaitProgress.h"
 #include "DBComboBox.h"
 #include "DBEdit.h"
 #include "DBGrid.h"
@@ -108,6 +109,7 @@ void TForm_qrn::createDataObjects()
                                    DataFile::settingsTable, DataFile::settingsFields(), this);
     ADOTable_qrn = new TableView(QStringLiteral("ADOTable_qrn"), ADOConnection_qrn, DataFile::memoTable,
                                  DataFile::memoFields(), this);
+    ADOTable_qrn->setContentsWaitProgress(ContentWaitProgress(this));
     ADOTable_fz = new TableView(QStringLiteral("ADOTable_fz"), ADOConnection_qrn, DataFile::groupTable,
                                 DataFile::groupFields(), this);
     ADOTable_zhdfz = new TableView(QStringLiteral("ADOTable_zhdfz"), ADOConnection_qrn, DataFile::groupTable,

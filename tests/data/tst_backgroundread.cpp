@@ -1,0 +1,272 @@
+// A memo view opened in two phases: the list's fields first, the contents and marks read in the
+// background by connections of their own. It must show what a view reading everything at once
+// shows, lose nothing written meanwhile, and stop when closed.
+
+#include "Compactor.h"
+#include "DataFixture.h"
+
+#include <QTest>
+#include <QThread>
+
+using namespace fixture;
+
+namespace {
+
+const QString kContent = QStringLiteral("内容");
+const QString kMark = QStringLiteral("筛选");
+
+// Enough memos for several batches in each of the readers, with contents that differ per memo.
+std::vector<Memo> manyMemos()
+{
+    std::vector<Memo> memos;
+    for (int i = 0; i < 9000; ++i)
+        memos.push_back({QStringLiteral("2024-%1-%2")
+                             .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                             .arg(1 + i % 28, 2, 10, QLatin1Char('0')),
+                         QStringLiteral("标题%1").arg(i * 7919 % 9000),
+                         QStringLiteral("正文").repeated(1 + i % 40) +
+                             (i % 13 == 0 ? QStringLiteral("钥匙") : QString()) + QString::number(i),
+                         1 + i % 3, i % 5 == 0});
+    return memos;
+}
+
+// The memo fields all read at open, as a view without deferred fields reads them.
+std::unique_ptr<TableView> onePhaseView(Connection& connection)
+{
+    std::vector<FieldDef> fields = DataFile::memoFields();
+    for (FieldDef& f : fields)
+        f.deferred = false;
+    return std::make_unique<TableView>(QStringLiteral("Memos"), connection, DataFile::memoTable, fields);
+}
+
+QStringList shown(TableView& view, const QString& field)
+{
+    const int f = view.fieldIndex(field);
+    QStringList values;
+    for (int row = 0; row < view.recordCount(); ++row)
+        values << view.storedValueAt(row, f).toString();
+    return values;
+}
+
+QList<qint64> shownRowids(const TableView& view)
+{
+    QList<qint64> ids;
+    for (int row = 0; row < view.recordCount(); ++row)
+        ids << view.rowIdAt(row);
+    return ids;
+}
+
+} // namespace
+
+class BackgroundReadTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void twoPhasesShowWhatOnePhaseShows_data();
+    void twoPhasesShowWhatOnePhaseShows();
+    void writesDuringReadingAreKept_data();
+    void writesDuringReadingAreKept();
+    void searchesAndMarksDuringReadingSeeEveryMemo();
+    void closeAndCompactDuringReading();
+
+private:
+    // A copy of the file of many memos in dir, for a test that writes.
+    QString copyOfFile(const QTemporaryDir& dir) const
+    {
+        const QString path = dir.filePath(QStringLiteral("copy.dat"));
+        if (!QFile::copy(m_path, path))
+            qFatal("cannot copy the test file");
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+void BackgroundReadTest::initTestCase()
+{
+    m_path = freshFile(m_dir);
+    Connection connection;
+    connection.open(m_path, key());
+    SqlCommand(connection).exec(QStringLiteral("BEGIN"));
+    addMemos(connection, manyMemos());
+    SqlCommand(connection).exec(QStringLiteral("COMMIT"));
+}
+
+void BackgroundReadTest::twoPhasesShowWhatOnePhaseShows_data()
+{
+    QTest::addColumn<bool>("indexed");
+    QTest::addColumn<QString>("sort");
+    QTest::addColumn<Filter>("filter");
+    QTest::addColumn<int>("moveBy");
+
+    const Filter inContent = Filter::fieldContains(kContent, QStringLiteral("钥匙"));
+    QTest::newRow("stored order, all") << true << QString() << Filter::all() << 0;
+    QTest::newRow("date desc, group, stored position")
+        << true << QStringLiteral("日期 DESC") << Filter::group(2) << 700;
+    QTest::newRow("title, title search")
+        << true << QStringLiteral("标题 ASC")
+        << Filter::fieldContains(QStringLiteral("标题"), QStringLiteral("标题1")) << 3;
+    QTest::newRow("content search waits") << true << QStringLiteral("日期 ASC") << inContent << 40;
+    QTest::newRow("combined, one group")
+        << true << QString() << Filter::groupAndTitleOrContentContains(3, QStringLiteral("钥匙")) << 5;
+    QTest::newRow("marked") << true << QStringLiteral("标题 DESC") << Filter::marked() << 100;
+    QTest::newRow("sort by content") << true << QStringLiteral("内容 DESC;日期") << Filter::group(1) << 2999;
+    QTest::newRow("no index: group") << false << QStringLiteral("日期 DESC") << Filter::group(2) << 700;
+    QTest::newRow("no index: content search") << false << QString() << inContent << 10;
+}
+
+void BackgroundReadTest::twoPhasesShowWhatOnePhaseShows()
+{
+    QFETCH(bool, indexed);
+    QFETCH(QString, sort);
+    QFETCH(Filter, filter);
+    QFETCH(int, moveBy);
+
+    QTemporaryDir dir;
+    const QString path = copyOfFile(dir);
+    if (!indexed) {
+        Database db(path, key());
+        db.exec("DROP INDEX \"Quorrin_列表\"");
+    }
+    Connection connection;
+    connection.open(path, key());
+    const auto run = [&](TableView& view) {
+        view.setSort(sort);
+        view.open();
+        view.setFilter(filter);
+        view.moveBy(moveBy);
+    };
+    auto expected = onePhaseView(connection);
+    run(*expected);
+    auto twoPhase = memoView(connection);
+    run(*twoPhase);
+
+    QCOMPARE(twoPhase->recordCount(), expected->recordCount());
+    QVERIFY(expected->recordCount() > 0);
+    QCOMPARE(shownRowids(*twoPhase), shownRowids(*expected));
+    QCOMPARE(twoPhase->currentRow(), expected->currentRow());
+    // The current memo's content is there at once, read or not.
+    QCOMPARE(twoPhase->fieldByName(kContent).asString(), expected->fieldByName(kContent).asString());
+    std::vector<std::pair<int, int>> progress;
+    twoPhase->ensureContentsLoaded([&](int done, int total) { progress.emplace_back(done, total); });
+    QVERIFY(twoPhase->contentsLoaded());
+    QVERIFY(!progress.empty());
+    QCOMPARE(progress.back(), std::make_pair(9000, 9000));
+    QCOMPARE(shown(*twoPhase, kContent), shown(*expected, kContent));
+    QCOMPARE(shown(*twoPhase, kMark), shown(*expected, kMark));
+}
+
+void BackgroundReadTest::writesDuringReadingAreKept_data()
+{
+    QTest::addColumn<bool>("afterReadersEnded");
+    QTest::newRow("while the readers read") << false;
+    QTest::newRow("read, not yet merged") << true;
+}
+
+void BackgroundReadTest::writesDuringReadingAreKept()
+{
+    QFETCH(bool, afterReadersEnded);
+    QTemporaryDir dir;
+    const QString path = copyOfFile(dir);
+    Connection connection;
+    connection.open(path, key());
+    auto view = memoView(connection);
+    view->open();
+    QVERIFY(!view->contentsLoaded());
+    // The old contents wait to be merged, without events that would merge them.
+    while (afterReadersEnded && !view->backgroundReadEnded())
+        QThread::msleep(5);
+    // Written before anything read in the background was merged: the first row, the last one
+    // (each reader's range ends there), a deleted one, and a new memo.
+    const auto editContent = [&](int recNo, const QString& text) {
+        view->moveTo(recNo);
+        view->edit();
+        view->fieldByName(kContent).setAsString(text);
+        view->post();
+    };
+    editContent(1, QStringLiteral("改过的第一条"));
+    editContent(9000, QStringLiteral("改过的最后一条"));
+    editContent(4501, QStringLiteral("改过的中间一条"));
+    view->moveTo(4500);
+    view->deleteRecord();
+    view->insert();
+    view->fieldByName(QStringLiteral("标题")).setAsString(QStringLiteral("新的"));
+    view->fieldByName(kContent).setAsString(QStringLiteral("新内容"));
+    view->post();
+    // Merged as the event loop would, and then the rest waited for.
+    QCoreApplication::processEvents();
+    view->ensureContentsLoaded();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(view->recordCount(), 9000);
+    QCOMPARE(shown(*view, kContent), columnInFile(path, DataFile::memoTable, kContent));
+    QCOMPARE(shown(*view, kMark), columnInFile(path, DataFile::memoTable, kMark));
+    QVERIFY(shown(*view, kContent).contains(QStringLiteral("改过的中间一条")));
+}
+
+void BackgroundReadTest::searchesAndMarksDuringReadingSeeEveryMemo()
+{
+    QTemporaryDir dir;
+    const QString path = copyOfFile(dir);
+    Connection connection;
+    connection.open(path, key());
+    auto view = memoView(connection);
+    view->open();
+    // Issued at once after the open, while the contents are being read.
+    view->setFilter(Filter::fieldContains(kContent, QStringLiteral("钥匙")));
+    QCOMPARE(view->recordCount(), (9000 + 12) / 13);
+    view->close();
+    view->open();
+    const int written = view->markMatches(2, QStringLiteral("钥匙"));
+    const QStringList marks = columnInFile(path, DataFile::memoTable, kMark);
+    const QStringList contents = columnInFile(path, DataFile::memoTable, kContent);
+    int expectedMarks = 0;
+    for (int i = 0; i < 9000; ++i) {
+        const bool found = i % 3 == 1 && contents[i].contains(QStringLiteral("钥匙"));
+        QCOMPARE(marks[i], found ? QStringLiteral("1") : QStringLiteral("0"));
+        expectedMarks += found;
+    }
+    QVERIFY(written > expectedMarks); // the old marks cleared as well
+    view->setFilter(Filter::marked());
+    QCOMPARE(view->recordCount(), expectedMarks);
+}
+
+void BackgroundReadTest::closeAndCompactDuringReading()
+{
+    QTemporaryDir dir;
+    const QString path = copyOfFile(dir);
+    const QStringList contents = columnInFile(path, DataFile::memoTable, kContent);
+    {
+        // Closed, and destroyed with its connection, while the reading goes on.
+        Connection connection;
+        connection.open(path, key());
+        auto view = memoView(connection);
+        view->open();
+        view->close();
+        QVERIFY(view->contentsLoaded());
+        view->open();
+    }
+    Connection connection;
+    connection.open(path, key());
+    auto view = memoView(connection);
+    view->open();
+    view->moveTo(20);
+    view->edit();
+    view->fieldByName(kContent).setAsString(QStringLiteral("压缩前改的"));
+    view->post();
+    // As the window compacts: the connection closes (its views with it), the file is rewritten,
+    // and everything opens again.
+    connection.close();
+    Compactor(path, key()).run();
+    connection.open(path, key());
+    view->open();
+    view->ensureContentsLoaded();
+    QStringList expected = contents;
+    expected[19] = QStringLiteral("压缩前改的");
+    QCOMPARE(shown(*view, kContent), expected);
+}
+
+QTEST_GUILESS_MAIN(BackgroundReadTest)
+#include "tst_backgroundread.moc"
