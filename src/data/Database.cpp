@@ -2,6 +2,9 @@
 
 #include "DataError.h"
 #include "ReadAheadVfs.h"
+#include "Statement.h"
+
+#include <QFileInfo>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -81,7 +84,6 @@ int Database::changes() const
     return sqlite3_changes(m_db.get());
 }
 
-
 void Database::raise(int rc) const
 {
     if (!m_db)
@@ -101,4 +103,16 @@ void Database::checkSameFile() const
     if (now != m_identity)
         throw DataError(QStringLiteral("the data file was replaced by another file while in use: ") + m_path,
                         DataError::fileReplaced, m_path);
+}
+
+void Database::checkWholeFile()
+{
+    const auto pragma = [this](const QString& name) {
+        Statement read(*this, QStringLiteral("PRAGMA ") + name);
+        return read.step() ? read.columnInt(0) : 0;
+    };
+    const qint64 pages = pragma(QStringLiteral("page_count"));
+    const qint64 pageSize = pragma(QStringLiteral("page_size"));
+    if (QFileInfo(m_path).size() < pages * pageSize)
+        throw DataError(QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)), SQLITE_CORRUPT, m_path);
 }

@@ -34,6 +34,10 @@ public:
     // (replaced by another file, or removed), so nothing is written into a file no name reaches.
     void checkSameFile() const;
 
+    // Throws the engine's "malformed" error when the file is shorter than the pages its header
+    // counts: a cut-off file, which a read of only some of its pages would not notice.
+    void checkWholeFile();
+
 private:
     struct Closer {
         void operator()(sqlite3* db) const;

@@ -192,6 +192,9 @@ QString TableView::coveringIndex(Database& db, const QStringList& columns) const
 
 void TableView::readFirstPhase(Database& db, RowStore& rows) const
 {
+    // The contents are read later, by other connections: a cut-off file is refused now, as
+    // reading every row would.
+    db.checkWholeFile();
     std::vector<int> read;
     QStringList columns;
     for (int f = 0; f < int(m_fields.size()); ++f)
