@@ -5,6 +5,8 @@
 #include "Statement.h"
 
 #include <sqlcipher/sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +25,9 @@ QString quoted(const QString& identifier)
 // being stopped or the lock stays taken (a transaction left open): then the reader gives up and
 // the view reads the rest on its own connection.
 constexpr int kMostWaits = 3000;
+
+// How far the reading threads step back behind the window's thread.
+constexpr int kNiceness = 10;
 
 int waitUnlessStopped(void* stopFlag, int waits)
 {
@@ -90,6 +95,9 @@ TextArena ContentLoader::releaseTexts()
 
 void ContentLoader::run()
 {
+    // The reading yields to the window's own thread, which makes and paints the window meanwhile;
+    // once that thread waits, the reading has the processor to itself again.
+    setpriority(PRIO_PROCESS, id_t(gettid()), kNiceness);
     try {
         readAll();
     } catch (const DataError&) {

@@ -29,13 +29,13 @@ int dayKey(QByteArrayView t)
 RowSorter::RowSorter(const RowStore& rows, const std::vector<FieldDef>& fields)
     : m_rows(rows)
     , m_fields(fields)
-    , m_collator(QLocale(QLocale::Chinese, QLocale::China))
+    , m_collator(BackgroundRanking::collator())
 {
-    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
 void RowSorter::clear()
 {
+    m_rankings.clear();
     m_keys.assign(m_fields.size(), {});
     m_entries = {};
     m_radix = RadixSort();
@@ -46,7 +46,32 @@ void RowSorter::reset()
     clear();
     for (int field = 0; field < int(m_fields.size()); ++field)
         if (isText(field) && m_fields[size_t(field)].ordered)
-            rankAll(field);
+            m_rankings.emplace_back(field, std::make_unique<BackgroundRanking>(texts(field)));
+}
+
+std::vector<QByteArrayView> RowSorter::texts(int field) const
+{
+    const int n = m_rows.rowCount();
+    std::vector<QByteArrayView> texts(static_cast<size_t>(n));
+    for (int row = 0; row < n; ++row)
+        texts[size_t(row)] = m_rows.cell(row, field).text();
+    return texts;
+}
+
+void RowSorter::finishRanking()
+{
+    for (auto& [field, ranking] : m_rankings)
+        installRanking(field, ranking->take());
+    m_rankings.clear();
+}
+
+void RowSorter::installRanking(int field, BackgroundRanking::Result&& ranking)
+{
+    FieldKeys& keys = m_keys[size_t(field)];
+    keys.text = std::move(ranking.keys);
+    keys.order = std::move(ranking.order);
+    keys.ranks = std::move(ranking.ranks);
+    keys.ranked = true;
 }
 
 qint64 RowSorter::numberKey(int row, int field) const
@@ -114,6 +139,7 @@ bool RowSorter::lessThan(int a, int b, const SortOrder& spec) const
 
 void RowSorter::sort(std::vector<int>& rows, const SortOrder& spec)
 {
+    finishRanking();
     if (spec.isEmpty())
         return;
     const SortOrder::Key first = spec.keys().front();
@@ -145,6 +171,7 @@ void RowSorter::sort(std::vector<int>& rows, const SortOrder& spec)
 
 int RowSorter::position(const std::vector<int>& rows, const SortOrder& spec, int row)
 {
+    finishRanking();
     if (spec.isEmpty())
         return int(rows.size());
     prepareKeys(rows, spec);
@@ -173,24 +200,7 @@ void RowSorter::restoreStoredOrder(std::vector<int>& rows) const
 
 void RowSorter::rankAll(int field)
 {
-    const int n = m_rows.rowCount();
-    std::vector<int> order(static_cast<size_t>(n));
-    std::iota(order.begin(), order.end(), 0);
-    for (int row : order)
-        textKey(row, field);
-    const auto& keys = m_keys[size_t(field)].text;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return keys[size_t(a)]->compare(*keys[size_t(b)]) < 0; });
-    std::vector<quint32> ranks(size_t(n), 0);
-    quint32 rank = 0;
-    for (size_t i = 1; i < order.size(); ++i) {
-        if (keys[size_t(order[i - 1])]->compare(*keys[size_t(order[i])]) != 0)
-            ++rank;
-        ranks[size_t(order[i])] = rank;
-    }
-    m_keys[size_t(field)].order = std::move(order);
-    m_keys[size_t(field)].ranks = std::move(ranks);
-    m_keys[size_t(field)].ranked = true;
+    installRanking(field, BackgroundRanking::rank(texts(field)));
 }
 
 void RowSorter::rerank(int row, int field, bool isNew)
@@ -232,6 +242,7 @@ void RowSorter::rerank(int row, int field, bool isNew)
 
 void RowSorter::valueChanged(int row, int field)
 {
+    finishRanking();
     if (isText(field)) {
         auto& keys = m_keys[size_t(field)].text;
         if (size_t(row) < keys.size())
@@ -245,6 +256,7 @@ void RowSorter::valueChanged(int row, int field)
 
 void RowSorter::rowAdded(int row)
 {
+    finishRanking();
     for (int field = 0; field < int(m_fields.size()); ++field)
         if (m_keys[size_t(field)].ranked)
             rerank(row, field, true);

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "BackgroundRanking.h"
 #include "FieldDef.h"
 #include "RadixSort.h"
 #include "SortOrder.h"
 
 #include <QCollator>
 #include <QCollatorSortKey>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -14,14 +16,17 @@ class RowStore;
 // Puts a table view's rows in the order of a sort spec, and keeps between sorts what that takes:
 // collation keys for text (Chinese by pinyin, Latin letters regardless of case), numbers for the
 // other types (the day yyyymmdd for dates), and for text fields marked ordered, every row's rank
-// in that field's order, made when the rows are loaded and kept up to date as rows change. A sort
+// in that field's order, made on a thread of its own when the rows are loaded (so the view opens
+// without waiting for it; whatever needs the ranks waits for that thread) and kept up to date as
+// rows change. A sort
 // by one number or one ordered field is then a linear sort of numbers; other sorts compare keys.
 // Rows that compare equal always keep their stored order.
 class RowSorter {
 public:
     RowSorter(const RowStore& rows, const std::vector<FieldDef>& fields);
 
-    // The rows were loaded afresh: forgets every key and ranks the ordered fields.
+    // The rows were loaded afresh: forgets every key and starts ranking the ordered fields. The
+    // rows' texts must stay put until clear() or the next reset().
     void reset();
     void clear();
 
@@ -43,6 +48,11 @@ private:
     void prepareKeys(const std::vector<int>& rows, const SortOrder& spec);
     bool lessThan(int a, int b, const SortOrder& spec) const;
     void rankAll(int field);
+    // The texts of one field, row by row, as the store holds them.
+    std::vector<QByteArrayView> texts(int field) const;
+    // Takes in the rankings begun by reset(), waiting for them if need be.
+    void finishRanking();
+    void installRanking(int field, BackgroundRanking::Result&& ranking);
     // Takes row out of field's ranking (unless it is new) and puts it back at its key's place.
     void rerank(int row, int field, bool isNew);
 
@@ -61,6 +71,7 @@ private:
         bool ranked = false;
     };
     std::vector<FieldKeys> m_keys; // per field
+    std::vector<std::pair<int, std::unique_ptr<BackgroundRanking>>> m_rankings; // field, its ranking
     RadixSort m_radix;
     std::vector<RadixSort::Entry> m_entries;
 };

@@ -147,7 +147,9 @@ void TableView::open()
         }
     }
     // Nothing is shown yet, so the rows can go in before the reset is announced; a filter or
-    // sort on a deferred field waits for the reading here, before the bound controls look.
+    // sort on a deferred field waits for the reading here, before the bound controls look. No
+    // ranking of earlier rows may still be reading their texts.
+    m_sorter.clear();
     m_rows = std::move(rows);
     startBackgroundRead();
     if (needsDeferred(m_filter, m_sort))

@@ -1,0 +1,65 @@
+#include "BackgroundRanking.h"
+
+#include <QLocale>
+#include <QStringDecoder>
+#include <algorithm>
+#include <numeric>
+
+BackgroundRanking::BackgroundRanking(std::vector<QByteArrayView> texts)
+    : m_texts(std::move(texts))
+{
+    m_thread = std::thread([this] { m_result = rank(m_texts, &m_stop); });
+}
+
+BackgroundRanking::~BackgroundRanking()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+BackgroundRanking::Result BackgroundRanking::take()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    return std::move(m_result);
+}
+
+QCollator BackgroundRanking::collator()
+{
+    QCollator collator{QLocale(QLocale::Chinese, QLocale::China)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+BackgroundRanking::Result BackgroundRanking::rank(const std::vector<QByteArrayView>& texts,
+                                                  const std::atomic<bool>* stop)
+{
+    Result result;
+    const QCollator textCollator = collator();
+    const size_t n = texts.size();
+    result.keys.resize(n);
+    QString text; // one buffer for every text's conversion instead of a new string each
+    for (size_t row = 0; row < n; ++row) {
+        if (stop && *stop)
+            return {};
+        const QByteArrayView bytes = texts[row];
+        text.resize(bytes.size());
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text.truncate(decoder.appendToBuffer(text.data(), bytes) - text.constData());
+        result.keys[row] = textCollator.sortKey(text);
+    }
+    const auto& keys = result.keys;
+    result.order.resize(n);
+    std::iota(result.order.begin(), result.order.end(), 0);
+    std::stable_sort(result.order.begin(), result.order.end(),
+                     [&](int a, int b) { return keys[size_t(a)]->compare(*keys[size_t(b)]) < 0; });
+    result.ranks.assign(n, 0);
+    quint32 rank = 0;
+    for (size_t i = 1; i < n; ++i) {
+        if (keys[size_t(result.order[i - 1])]->compare(*keys[size_t(result.order[i])]) != 0)
+            ++rank;
+        result.ranks[size_t(result.order[i])] = rank;
+    }
+    return result;
+}

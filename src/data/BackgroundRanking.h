@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <atomic>
+#include <optional>
+#include <thread>
+#include <vector>
+
+// Ranks the texts of one field on a thread of its own, so that opening a view does not wait for
+// the collation of every row: the collation keys, the rows in key order, and each row's rank (the
+// number of distinct keys before its own). The texts must stay where they are until the ranking
+// has been taken or dropped.
+class BackgroundRanking {
+public:
+    struct Result {
+        std::vector<std::optional<QCollatorSortKey>> keys;
+        std::vector<int> order;
+        std::vector<quint32> ranks;
+    };
+
+    explicit BackgroundRanking(std::vector<QByteArrayView> texts);
+    // Stops the ranking if it still runs, and waits for the thread.
+    ~BackgroundRanking();
+    BackgroundRanking(const BackgroundRanking&) = delete;
+    BackgroundRanking& operator=(const BackgroundRanking&) = delete;
+
+    // Waits for the ranking and hands it over; once only.
+    Result take();
+
+    // The collation every text sort uses: Chinese by pinyin, Latin letters regardless of case.
+    // Each thread makes its own, as a collator is not shared between threads.
+    static QCollator collator();
+    // Ranks the texts on the calling thread; what the thread runs.
+    static Result rank(const std::vector<QByteArrayView>& texts, const std::atomic<bool>* stop = nullptr);
+
+private:
+    std::vector<QByteArrayView> m_texts;
+    Result m_result;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
