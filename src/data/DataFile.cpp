@@ -71,8 +71,6 @@ CREATE TABLE "初始化" ("Left" INTEGER, "Top" INTEGER, "W" INTEGER, "H" INTEGE
   "fsStrikeout" TEXT, "索引" TEXT, "指针" INTEGER, "分组" INTEGER, "搜索字段" TEXT, "搜索内容" TEXT);
 CREATE TABLE "Quorrin" ("日期" TEXT, "标题" TEXT, "内容" TEXT, "分组" INTEGER, "筛选" INTEGER DEFAULT 0);
 CREATE TABLE "分组" ("fz" INTEGER, "分组" TEXT);
--- What the memo list needs at start, in a few pages: the window shows before the contents are read.
-CREATE INDEX "Quorrin_列表" ON "Quorrin" ("日期", "标题", "分组");
 -- The editor font is 宋体 at 14 pixels: 10.5 points has no whole size, so Size stays 0 and the
 -- height decides.
 INSERT INTO "初始化" VALUES (259, 134, 878, 612, 31, 1, 0, 134, 0, -14, '宋体', 0, 'fpDefault',
@@ -97,6 +95,7 @@ void DataFile::createFresh(const QString& path, const QByteArray& key, const QSt
             Database db(building, key, Database::Mode::Create);
             Transaction transaction(db);
             db.exec(kSchema);
+            addMemoListIndex(db);
             Statement account(db, QStringLiteral("INSERT INTO \"用户表\" VALUES (?, ?)"));
             account.bindText(1, userName);
             account.bindText(2, passwordDigest);
@@ -112,4 +111,9 @@ void DataFile::createFresh(const QString& path, const QByteArray& key, const QSt
         throw;
     }
     QFile::remove(building);
+}
+
+void DataFile::addMemoListIndex(Database& db)
+{
+    db.exec(R"sql(CREATE INDEX IF NOT EXISTS "Quorrin_列表" ON "Quorrin" ("日期", "标题", "分组"))sql");
 }

@@ -2,6 +2,8 @@
 
 #include "FieldDef.h"
 
+class Database;
+
 #include <QByteArray>
 #include <QString>
 #include <vector>
@@ -28,4 +30,9 @@ public:
     // The file appears complete or not at all; an existing file is never replaced.
     static void createFresh(const QString& path, const QByteArray& key, const QString& userName,
                             const QString& passwordDigest);
+
+    // Adds the index the memo list reads when the file opens (every memo's date, title and group,
+    // in a few pages beside the memos' many), unless the file has it. Fresh files get it when made,
+    // older ones at their next compaction.
+    static void addMemoListIndex(Database& db);
 };

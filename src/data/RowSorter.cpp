@@ -65,6 +65,22 @@ void RowSorter::finishRanking()
     m_rankings.clear();
 }
 
+void RowSorter::finishRanking(int field)
+{
+    const auto it = std::find_if(m_rankings.begin(), m_rankings.end(),
+                                 [field](const auto& pending) { return pending.first == field; });
+    if (it == m_rankings.end())
+        return;
+    installRanking(field, it->second->take());
+    m_rankings.erase(it);
+}
+
+void RowSorter::finishRanking(const SortOrder& spec)
+{
+    for (const SortOrder::Key& key : spec.keys())
+        finishRanking(key.field);
+}
+
 void RowSorter::installRanking(int field, BackgroundRanking::Result&& ranking)
 {
     FieldKeys& keys = m_keys[size_t(field)];
@@ -139,7 +155,7 @@ bool RowSorter::lessThan(int a, int b, const SortOrder& spec) const
 
 void RowSorter::sort(std::vector<int>& rows, const SortOrder& spec)
 {
-    finishRanking();
+    finishRanking(spec);
     if (spec.isEmpty())
         return;
     const SortOrder::Key first = spec.keys().front();
@@ -171,7 +187,7 @@ void RowSorter::sort(std::vector<int>& rows, const SortOrder& spec)
 
 int RowSorter::position(const std::vector<int>& rows, const SortOrder& spec, int row)
 {
-    finishRanking();
+    finishRanking(spec);
     if (spec.isEmpty())
         return int(rows.size());
     prepareKeys(rows, spec);
@@ -242,7 +258,7 @@ void RowSorter::rerank(int row, int field, bool isNew)
 
 void RowSorter::valueChanged(int row, int field)
 {
-    finishRanking();
+    finishRanking(field);
     if (isText(field)) {
         auto& keys = m_keys[size_t(field)].text;
         if (size_t(row) < keys.size())

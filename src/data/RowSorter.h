@@ -50,8 +50,11 @@ private:
     void rankAll(int field);
     // The texts of one field, row by row, as the store holds them.
     std::vector<QByteArrayView> texts(int field) const;
-    // Takes in the rankings begun by reset(), waiting for them if need be.
+    // Takes in the rankings begun by reset(), waiting for them if need be: every one, one
+    // field's, or those of the fields a sort uses. Sorts by other fields never wait for them.
     void finishRanking();
+    void finishRanking(int field);
+    void finishRanking(const SortOrder& spec);
     void installRanking(int field, BackgroundRanking::Result&& ranking);
     // Takes row out of field's ranking (unless it is new) and puts it back at its key's place.
     void rerank(int row, int field, bool isNew);

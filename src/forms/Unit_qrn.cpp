@@ -628,7 +628,15 @@ void TForm_qrn::paintEvent(QPaintEvent* event)
 void TForm_qrn::Button_ysClick()
 {
     trashCommands->purgeOld();
-    rewriteDataFile([this] { Compactor(m_dataFilePath, fileKey).run(rewriteSteps()); });
+    rewriteDataFile([this] {
+        // A file made before the memo list had its index gets it here, so it opens as fast as a new
+        // one from now on.
+        {
+            Database db(m_dataFilePath, fileKey);
+            DataFile::addMemoListIndex(db);
+        }
+        Compactor(m_dataFilePath, fileKey).run(rewriteSteps());
+    });
 }
 
 Compactor::StepHook TForm_qrn::rewriteSteps()

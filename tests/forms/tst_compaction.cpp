@@ -64,6 +64,7 @@ private slots:
         QTest::newRow("after deleting memos") << "delete";
         QTest::newRow("a leftover copy from an earlier run") << "leftover";
         QTest::newRow("a memo being typed") << "typing";
+        QTest::newRow("a file made before the memo list's index") << "no index";
     }
     void keepsEverything()
     {
@@ -74,6 +75,8 @@ private slots:
         file.exec("UPDATE \"初始化\" SET \"指针\" = 4");
         if (before == "delete")
             file.exec("DELETE FROM \"Quorrin\" WHERE rowid % 3 = 0");
+        if (before == "no index")
+            file.exec("DROP INDEX \"Quorrin_列表\"");
         if (before == "leftover") {
             QFile leftover(tempPath(file));
             QVERIFY(leftover.open(QIODevice::WriteOnly));
@@ -97,6 +100,7 @@ private slots:
                  QString("张三/digest-of-a-password"));
         QCOMPARE(file.scalar("PRAGMA freelist_count").toInt(), 0);
         QCOMPARE(file.scalar("SELECT count(*) FROM \"分组\"").toInt(), 3);
+        QCOMPARE(file.scalar("SELECT count(*) FROM sqlite_master WHERE name = 'Quorrin_列表'").toInt(), 1);
         if (before == "typing")
             QCOMPARE(file.scalar("SELECT count(*) FROM \"Quorrin\" WHERE \"内容\" = 'typed, not yet saved'")
                          .toInt(),
