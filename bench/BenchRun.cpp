@@ -262,11 +262,13 @@ void BenchRun::measureBackup()
     // The backup itself (copied, checked, flushed, renamed) beside reading every memo raw: for
     // information, as it runs in the background.
     const BackupFolder folder(m_ourPath);
-    measure({.name = QStringLiteral("backup of the data file (background)"),
-             .target = 0,
-             .ours = [&](int i) { folder.backUp(FileKey::builtIn(), QDateTime(QDate(2026, 1, 1), QTime(0, 0, i))); },
-             .raw = [&](int) { m_rawRows = m_raw->openAndReadAll(); },
-             .repetitions = 3});
+    measure(
+        {.name = QStringLiteral("backup of the data file (background)"),
+         .target = 0,
+         .ours =
+             [&](int i) { folder.backUp(FileKey::builtIn(), QDateTime(QDate(2026, 1, 1), QTime(0, 0, i))); },
+         .raw = [&](int) { m_rawRows = m_raw->openAndReadAll(); },
+         .repetitions = 3});
     QDir(folder.path()).removeRecursively();
 }
 
@@ -526,6 +528,9 @@ void BenchRun::measureCompaction()
     measure({.name = QStringLiteral("compaction"),
              .target = 1.2,
              .ours = [&](int) { Compactor(m_ourPath, QByteArray(kDataFileKey)).run(); },
-             .raw = [&](int) { rawCopy.compact(); }});
+             .raw =
+                 [&](int) {
+                     rawCopy.compact();
+                 }});
     QFile::remove(rawCopyPath);
 }

@@ -73,7 +73,7 @@ private:
         std::vector<quint32> ranks;
         bool ranked = false;
     };
-    std::vector<FieldKeys> m_keys; // per field
+    std::vector<FieldKeys> m_keys;                                              // per field
     std::vector<std::pair<int, std::unique_ptr<BackgroundRanking>>> m_rankings; // field, its ranking
     RadixSort m_radix;
     std::vector<RadixSort::Entry> m_entries;

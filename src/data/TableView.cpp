@@ -240,15 +240,21 @@ void TableView::readFirstPhase(Database& db, RowStore& rows) const
             }
         }
     }
-    std::vector<int> order(rowids.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(),
-              [&](int a, int b) { return rowids[size_t(a)] < rowids[size_t(b)]; });
-    for (const int k : order) {
-        const int row = rows.append(rowids[size_t(k)]);
+    // Sorted in linear time; the sign bit flipped puts a (rare) negative rowid first.
+    constexpr quint64 sign = quint64(1) << 63;
+    std::vector<RadixSort::Entry> order;
+    order.reserve(rowids.size());
+    for (size_t k = 0; k < rowids.size(); ++k)
+        order.push_back({quint64(rowids[k]) ^ sign, int(k)});
+    RadixSort().sort(order);
+    rows.reserve(int(order.size()));
+    for (const RadixSort::Entry& entry : order) {
+        const int row = rows.append(qint64(entry.key ^ sign));
         for (int i = 0; i < n; ++i)
-            rows.set(row, read[size_t(i)], cells[size_t(k) * size_t(n) + size_t(i)]);
+            rows.put(row, read[size_t(i)], cells[size_t(entry.row) * size_t(n) + size_t(i)]);
     }
+    // The cells point into the texts read from the index, which the rows keep as they are.
+    rows.keepTexts(std::move(texts));
 }
 
 void TableView::startBackgroundRead()

@@ -96,39 +96,47 @@ void BackgroundReadTest::initTestCase()
 
 void BackgroundReadTest::twoPhasesShowWhatOnePhaseShows_data()
 {
-    QTest::addColumn<bool>("indexed");
+    QTest::addColumn<QString>("file"); // as made, "no index", or "negative rowids"
     QTest::addColumn<QString>("sort");
     QTest::addColumn<Filter>("filter");
     QTest::addColumn<int>("moveBy");
 
     const Filter inContent = Filter::fieldContains(kContent, QStringLiteral("钥匙"));
-    QTest::newRow("stored order, all") << true << QString() << Filter::all() << 0;
+    QTest::newRow("stored order, all") << QString() << QString() << Filter::all() << 0;
     QTest::newRow("date desc, group, stored position")
-        << true << QStringLiteral("日期 DESC") << Filter::group(2) << 700;
+        << QString() << QStringLiteral("日期 DESC") << Filter::group(2) << 700;
     QTest::newRow("title, title search")
-        << true << QStringLiteral("标题 ASC")
+        << QString() << QStringLiteral("标题 ASC")
         << Filter::fieldContains(QStringLiteral("标题"), QStringLiteral("标题1")) << 3;
-    QTest::newRow("content search waits") << true << QStringLiteral("日期 ASC") << inContent << 40;
+    QTest::newRow("content search waits") << QString() << QStringLiteral("日期 ASC") << inContent << 40;
     QTest::newRow("combined, one group")
-        << true << QString() << Filter::groupAndTitleOrContentContains(3, QStringLiteral("钥匙")) << 5;
-    QTest::newRow("marked") << true << QStringLiteral("标题 DESC") << Filter::marked() << 100;
-    QTest::newRow("sort by content") << true << QStringLiteral("内容 DESC;日期") << Filter::group(1) << 2999;
-    QTest::newRow("no index: group") << false << QStringLiteral("日期 DESC") << Filter::group(2) << 700;
-    QTest::newRow("no index: content search") << false << QString() << inContent << 10;
+        << QString() << QString() << Filter::groupAndTitleOrContentContains(3, QStringLiteral("钥匙")) << 5;
+    QTest::newRow("marked") << QString() << QStringLiteral("标题 DESC") << Filter::marked() << 100;
+    QTest::newRow("sort by content") << QString() << QStringLiteral("内容 DESC;日期") << Filter::group(1)
+                                     << 2999;
+    QTest::newRow("no index: group") << QStringLiteral("no index") << QStringLiteral("日期 DESC")
+                                     << Filter::group(2) << 700;
+    QTest::newRow("no index: content search") << QStringLiteral("no index") << QString() << inContent << 10;
+    // Rowids a damaged or hand-edited file may hold: stored order still puts them first.
+    QTest::newRow("negative rowids: title")
+        << QStringLiteral("negative rowids") << QStringLiteral("标题 ASC") << Filter::all() << 20;
 }
 
 void BackgroundReadTest::twoPhasesShowWhatOnePhaseShows()
 {
-    QFETCH(bool, indexed);
+    QFETCH(QString, file);
     QFETCH(QString, sort);
     QFETCH(Filter, filter);
     QFETCH(int, moveBy);
 
     QTemporaryDir dir;
     const QString path = copyOfFile(dir);
-    if (!indexed) {
+    if (file == QStringLiteral("no index")) {
         Database db(path, key());
         db.exec("DROP INDEX \"Quorrin_列表\"");
+    } else if (file == QStringLiteral("negative rowids")) {
+        Database db(path, key());
+        db.exec("UPDATE \"Quorrin\" SET rowid = -rowid WHERE rowid % 7 = 0");
     }
     Connection connection;
     connection.open(path, key());
@@ -186,6 +194,11 @@ void BackgroundReadTest::writesDuringReadingAreKept()
         view->fieldByName(kContent).setAsString(text);
         view->post();
     };
+    // A title changed while the titles may still be ranked in the background.
+    view->moveTo(2);
+    view->edit();
+    view->fieldByName(QStringLiteral("标题")).setAsString(QStringLiteral("啊，最前面"));
+    view->post();
     editContent(1, QStringLiteral("改过的第一条"));
     editContent(9000, QStringLiteral("改过的最后一条"));
     editContent(4501, QStringLiteral("改过的中间一条"));
@@ -204,6 +217,12 @@ void BackgroundReadTest::writesDuringReadingAreKept()
     QCOMPARE(shown(*view, kContent), columnInFile(path, DataFile::memoTable, kContent));
     QCOMPARE(shown(*view, kMark), columnInFile(path, DataFile::memoTable, kMark));
     QVERIFY(shown(*view, kContent).contains(QStringLiteral("改过的中间一条")));
+    // Sorted by title as a view opened now on the file sorts.
+    view->setSort(QStringLiteral("标题 ASC"));
+    auto fresh = onePhaseView(connection);
+    fresh->setSort(QStringLiteral("标题 ASC"));
+    fresh->open();
+    QCOMPARE(shownRowids(*view), shownRowids(*fresh));
 }
 
 void BackgroundReadTest::searchesAndMarksDuringReadingSeeEveryMemo()
