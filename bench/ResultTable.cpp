@@ -74,10 +74,10 @@ void ResultTable::printRun(const RunResult& run, int repetitions, int oursPerRaw
             .arg(mib(double(run.plaintextBytes)), mib(double(run.fileBytes))));
     if (run.peakRssBytes >= 0) {
         const bool ok = double(run.peakRssBytes) <= run.memoryLimitBytes();
-        out(QStringLiteral("peak resident memory of Quorrin (window shown, every operation): %1, limit 1.5 x "
-                           "plaintext + 64 MiB = %2%3")
-                .arg(mib(double(run.peakRssBytes)), mib(run.memoryLimitBytes()),
-                     ok ? QStringLiteral("  ok") : QStringLiteral("  MISSED")));
+        out(QStringLiteral("peak resident memory of Quorrin (window shown, every operation): %1, limit %2 x "
+                           "plaintext + 64 MiB = %3%4")
+                .arg(mib(double(run.peakRssBytes)), QString::number(run.memoryFactor(), 'f', 1),
+                     mib(run.memoryLimitBytes()), ok ? QStringLiteral("  ok") : QStringLiteral("  MISSED")));
     } else {
         out(QStringLiteral("peak resident memory: not measured (the probe failed)"));
     }

@@ -25,7 +25,9 @@ struct RunResult {
     qint64 peakRssBytes = -1;
     std::vector<Measurement> measurements;
 
-    double memoryLimitBytes() const { return 1.5 * double(plaintextBytes) + 64.0 * 1024 * 1024; }
+    // At a million memos and more the fixed part of a view weighs less, and the limit is tighter.
+    double memoryFactor() const { return memos >= 1000000 ? 1.2 : 1.5; }
+    double memoryLimitBytes() const { return memoryFactor() * double(plaintextBytes) + 64.0 * 1024 * 1024; }
 };
 
 // Prints the tables: one per memo count, the growth between them, the targets missed, and last

@@ -38,7 +38,8 @@ BackgroundRanking::Result BackgroundRanking::rank(const std::vector<QByteArrayVi
     Result result;
     const QCollator textCollator = collator();
     const size_t n = texts.size();
-    result.keys.resize(n);
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(n);
     QString text; // one buffer for every text's conversion instead of a new string each
     for (size_t row = 0; row < n; ++row) {
         if (stop && *stop)
@@ -47,17 +48,16 @@ BackgroundRanking::Result BackgroundRanking::rank(const std::vector<QByteArrayVi
         text.resize(bytes.size());
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         text.truncate(decoder.appendToBuffer(text.data(), bytes) - text.constData());
-        result.keys[row] = textCollator.sortKey(text);
+        keys.push_back(textCollator.sortKey(text));
     }
-    const auto& keys = result.keys;
     result.order.resize(n);
     std::iota(result.order.begin(), result.order.end(), 0);
     std::stable_sort(result.order.begin(), result.order.end(),
-                     [&](int a, int b) { return keys[size_t(a)]->compare(*keys[size_t(b)]) < 0; });
+                     [&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
     result.ranks.assign(n, 0);
     quint32 rank = 0;
     for (size_t i = 1; i < n; ++i) {
-        if (keys[size_t(result.order[i - 1])]->compare(*keys[size_t(result.order[i])]) != 0)
+        if (keys[size_t(result.order[i - 1])].compare(keys[size_t(result.order[i])]) != 0)
             ++rank;
         result.ranks[size_t(result.order[i])] = rank;
     }

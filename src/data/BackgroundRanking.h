@@ -4,18 +4,18 @@
 #include <QCollator>
 #include <QCollatorSortKey>
 #include <atomic>
-#include <optional>
 #include <thread>
 #include <vector>
 
 // Ranks the texts of one field on a thread of its own, so that opening a view does not wait for
-// the collation of every row: the collation keys, the rows in key order, and each row's rank (the
-// number of distinct keys before its own). The texts must stay where they are until the ranking
+// the collation of every row: the rows in collation order, and each row's rank (the number of
+// distinct keys before its own). The texts must stay where they are until the ranking
 // has been taken or dropped.
 class BackgroundRanking {
 public:
+    // The keys themselves are dropped once ranked: at a million rows they would take more memory
+    // than the titles, and a later change compares only a few of them.
     struct Result {
-        std::vector<std::optional<QCollatorSortKey>> keys;
         std::vector<int> order;
         std::vector<quint32> ranks;
     };

@@ -84,7 +84,7 @@ void RowSorter::finishRanking(const SortOrder& spec)
 void RowSorter::installRanking(int field, BackgroundRanking::Result&& ranking)
 {
     FieldKeys& keys = m_keys[size_t(field)];
-    keys.text = std::move(ranking.keys);
+    keys.text.clear();
     keys.order = std::move(ranking.order);
     keys.ranks = std::move(ranking.ranks);
     keys.ranked = true;
@@ -239,12 +239,12 @@ void RowSorter::rerank(int row, int field, bool isNew)
                         --r;
         }
     }
-    const QCollatorSortKey& key = textKey(row, field);
-    const auto& keys = m_keys[size_t(field)].text;
+    // The other rows' keys are made as the search meets them (the ranking keeps none).
+    const QCollatorSortKey key = textKey(row, field);
     const auto at = std::upper_bound(order.begin(), order.end(), row,
-                                     [&](int, int b) { return key.compare(*keys[size_t(b)]) < 0; });
+                                     [&](int, int b) { return key.compare(textKey(b, field)) < 0; });
     quint32 rank = 0;
-    if (at != order.begin() && keys[size_t(*(at - 1))]->compare(key) == 0) {
+    if (at != order.begin() && textKey(*(at - 1), field).compare(key) == 0) {
         rank = ranks[size_t(*(at - 1))];
     } else {
         rank = at == order.begin() ? 0 : ranks[size_t(*(at - 1))] + 1;

@@ -222,7 +222,6 @@ private:
         return size_t(storeRow) >= m_unread.size() || !m_unread[size_t(storeRow)];
     }
     void setRead(int storeRow);
-    void fillDeferred(int storeRow, const std::vector<FieldValue>& values);
     // Reads one row's deferred fields now when the background has not yet.
     void readRowNow(int storeRow) const;
     bool isDeferred(int field) const { return m_fields[size_t(field)].deferred; }
