@@ -267,6 +267,10 @@ void TableView::startBackgroundRead()
     }
     m_unread.assign(size_t(m_firstPhaseRows), 1);
     m_unreadCount = m_unreadTotal = m_firstPhaseRows;
+    if (m_firstPhaseRows < m_backgroundFrom) {
+        readRestHere();
+        return;
+    }
     if (!ContentLoader::canRunInBackground())
         return; // read when first needed, on this connection
     const int parts = std::min(kReaders, m_firstPhaseRows);

@@ -67,6 +67,11 @@ public:
     // True once the background readers have ended, though what they read may not be merged yet
     // (that happens on this object's thread, from its event loop or ensureContentsLoaded()).
     bool backgroundReadEnded() const;
+    // Tables of fewer rows than this have their deferred fields read at once by open(), on the
+    // view's own connection: the readers' connections (each deriving the key) and threads would
+    // cost more than they save.
+    static constexpr int defaultBackgroundReadFrom = 20000;
+    void setBackgroundReadFrom(int rows) { m_backgroundFrom = rows; }
     // The progress handed to ensureContentsLoaded() when an operation of the view itself waits (a
     // filter or a sort on a deferred field, the combined search's marks).
     void setContentsWaitProgress(std::function<void(int done, int total)> progress)
@@ -274,6 +279,7 @@ private:
     std::vector<std::unique_ptr<ContentLoader>> m_loaders;
     std::atomic<bool> m_mergeQueued{false};
     std::function<void(int, int)> m_waitProgress;
+    int m_backgroundFrom = defaultBackgroundReadFrom;
 
     std::vector<FieldValue> m_buffer;
     std::vector<bool> m_changed;

@@ -39,6 +39,14 @@ std::unique_ptr<TableView> onePhaseView(Connection& connection)
     return std::make_unique<TableView>(QStringLiteral("Memos"), connection, DataFile::memoTable, fields);
 }
 
+// The memo view as the program makes it, reading in the background at any size.
+std::unique_ptr<TableView> backgroundView(Connection& connection)
+{
+    auto view = memoView(connection);
+    view->setBackgroundReadFrom(0);
+    return view;
+}
+
 QStringList shown(TableView& view, const QString& field)
 {
     const int f = view.fieldIndex(field);
@@ -148,7 +156,7 @@ void BackgroundReadTest::twoPhasesShowWhatOnePhaseShows()
     };
     auto expected = onePhaseView(connection);
     run(*expected);
-    auto twoPhase = memoView(connection);
+    auto twoPhase = backgroundView(connection);
     run(*twoPhase);
 
     QCOMPARE(twoPhase->recordCount(), expected->recordCount());
@@ -180,7 +188,7 @@ void BackgroundReadTest::writesDuringReadingAreKept()
     const QString path = copyOfFile(dir);
     Connection connection;
     connection.open(path, key());
-    auto view = memoView(connection);
+    auto view = backgroundView(connection);
     view->open();
     QVERIFY(!view->contentsLoaded());
     // The old contents wait to be merged, without events that would merge them.
@@ -231,7 +239,7 @@ void BackgroundReadTest::searchesAndMarksDuringReadingSeeEveryMemo()
     const QString path = copyOfFile(dir);
     Connection connection;
     connection.open(path, key());
-    auto view = memoView(connection);
+    auto view = backgroundView(connection);
     view->open();
     // Issued at once after the open, while the contents are being read.
     view->setFilter(Filter::fieldContains(kContent, QStringLiteral("钥匙")));
@@ -261,7 +269,7 @@ void BackgroundReadTest::closeAndCompactDuringReading()
         // Closed, and destroyed with its connection, while the reading goes on.
         Connection connection;
         connection.open(path, key());
-        auto view = memoView(connection);
+        auto view = backgroundView(connection);
         view->open();
         view->close();
         QVERIFY(view->contentsLoaded());
@@ -269,7 +277,7 @@ void BackgroundReadTest::closeAndCompactDuringReading()
     }
     Connection connection;
     connection.open(path, key());
-    auto view = memoView(connection);
+    auto view = backgroundView(connection);
     view->open();
     view->moveTo(20);
     view->edit();
