@@ -72,6 +72,7 @@ private slots:
 
         int stepsVerified = 0, cutInFlight = 0, inFlightKept = 0, hotJournals = 0, cutCompactions = 0,
             leftoverCopies = 0, plantedCopies = 0, cutRekeys = 0, lockedFound = 0;
+        bool lastLocked = false;
         QElapsedTimer clock;
         clock.start();
         for (int kill = 0; kill < kills; ++kill) {
@@ -86,12 +87,26 @@ private slots:
             if (moment != 0)
                 while (!writer.canReadLine())
                     QVERIFY2(writer.waitForReadyRead(10000), "the writer did not get ready");
-            if (moment == 1) {
-                // A change of the key derives keys at a high cost and takes far longer than the
-                // other steps: one kill in eight waits for one to begin and lands in it or after.
+            // A change of the key derives keys at a high cost and takes far longer than the other
+            // steps: one kill in eight waits for one to begin and lands in it or, half of them,
+            // just after it ends, however long the derivation takes on this build. A file found
+            // locked with the password is unlocked by the next writer that gets ready, so that it
+            // is not locked for long: a locked file's every open derives two keys.
+            if (moment == 1 || (lastLocked && moment != 0)) {
                 while (!writer.peek(1 << 20).contains("begin rekey"))
                     QVERIFY2(writer.waitForReadyRead(10000), "the writer changed no key");
-                QThread::usleep(random() % 600000);
+                const bool toItsEnd = moment != 1 || random() % 2 == 0;
+                if (!toItsEnd) {
+                    QThread::usleep(random() % 600000);
+                } else {
+                    const auto rekeyDone = [&writer] {
+                        const QByteArray said = writer.peek(1 << 20);
+                        return said.indexOf("done", said.indexOf("begin rekey")) >= 0;
+                    };
+                    while (!rekeyDone())
+                        QVERIFY2(writer.waitForReadyRead(10000), "the change of the key did not end");
+                    QThread::usleep(random() % 20000);
+                }
             } else {
                 QThread::usleep(random() % 20000);
             }
@@ -131,6 +146,7 @@ private slots:
             const FileCheck check = FileCheck::withEither(path, kPassword, &locked);
             const FileContents contents = check.contents();
             lockedFound += int(locked);
+            lastLocked = locked;
             QVERIFY2(contents.integrity == QStringLiteral("ok"), qPrintable(contents.integrity));
             QCOMPARE(withoutDigest(contents), withoutDigest(initial));
             QCOMPARE(contents.tables[DataFile::accountTable].value(0).value(2).toString(),
