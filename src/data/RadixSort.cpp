@@ -2,7 +2,7 @@
 
 #include <array>
 
-void RadixSort::sort(std::vector<Entry>& entries)
+void RadixSort::sort(Entries& entries)
 {
     const size_t n = entries.size();
     if (n < 2)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BigAllocator.h"
+
 #include <QtGlobal>
 #include <vector>
 
@@ -12,10 +14,11 @@ public:
         quint64 key;
         int row;
     };
+    using Entries = std::vector<Entry, BigAllocator<Entry>>;
 
     // The scratch space is kept for the next sort, so repeated sorts allocate nothing.
-    void sort(std::vector<Entry>& entries);
+    void sort(Entries& entries);
 
 private:
-    std::vector<Entry> m_buffer;
+    Entries m_buffer;
 };

@@ -169,6 +169,7 @@ void RowSorter::sort(std::vector<int>& rows, const SortOrder& spec)
         const std::vector<quint32>& ranks = m_keys[size_t(first.field)].ranks;
         const std::vector<qint64>& numbers = m_keys[size_t(first.field)].numbers;
         m_entries.clear();
+        m_entries.reserve(rows.size());
         for (int row : rows) {
             // Signed numbers flipped into unsigned order; descending by the complement, so equal
             // keys still keep their stored order.

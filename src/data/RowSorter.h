@@ -76,5 +76,5 @@ private:
     std::vector<FieldKeys> m_keys;                                              // per field
     std::vector<std::pair<int, std::unique_ptr<BackgroundRanking>>> m_rankings; // field, its ranking
     RadixSort m_radix;
-    std::vector<RadixSort::Entry> m_entries;
+    RadixSort::Entries m_entries;
 };

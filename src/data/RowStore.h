@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BigAllocator.h"
 #include "Cell.h"
 #include "TextArena.h"
 
@@ -39,11 +40,11 @@ public:
 
 private:
     struct Column {
-        std::vector<Cell> cells;
+        std::vector<Cell, BigAllocator<Cell>> cells;
         TextArena texts;
     };
-    std::vector<qint64> m_rowids;
-    std::vector<quint8> m_deleted;
+    std::vector<qint64, BigAllocator<qint64>> m_rowids;
+    std::vector<quint8, BigAllocator<quint8>> m_deleted;
     int m_deletedCount = 0;
     std::vector<Column> m_columns;
     std::vector<TextArena> m_keptTexts;

@@ -28,6 +28,8 @@ const QString& kDateField = Schema::memoDate;
 
 // How many connections read the deferred fields at once, each a part of the rows.
 constexpr int kReaders = 2;
+// The most rows the first phase makes room for in advance, whatever the rowids' span.
+constexpr quint64 kMaxReservedRows = quint64(1) << 24;
 
 // The pinyin test of a title search: active when the title is searched, inactive otherwise.
 PinyinMatch titlePinyin(const Filter& filter)
@@ -225,24 +227,49 @@ void TableView::readFirstPhase(Database& db, RowStore& rows) const
     }
     // The index holds these fields in far fewer pages than the table; it comes in its own order,
     // and the rows are put back into stored order in memory.
-    std::vector<qint64> rowids;
-    std::vector<Cell> cells;
+    std::vector<qint64, BigAllocator<qint64>> rowids;
+    std::vector<Cell, BigAllocator<Cell>> cells;
     TextArena texts;
     {
+        // Room for every row the rowids' span can hold, so that nothing read is moved while the
+        // vectors grow; pages of room the rows do not need are never touched.
+        Statement span(db, QStringLiteral("SELECT (SELECT min(rowid) FROM %1), (SELECT max(rowid) FROM %1)")
+                               .arg(quoted(m_table)));
+        if (span.step() && !span.isNull(0)) {
+            // In unsigned arithmetic: the span of the extreme rowids does not fit a signed number.
+            const quint64 apart = quint64(span.columnInt(1)) - quint64(span.columnInt(0));
+            const quint64 room = std::min(apart, kMaxReservedRows - 1) + 1;
+            try {
+                rowids.reserve(size_t(room));
+                cells.reserve(size_t(room) * size_t(n));
+            } catch (const std::bad_alloc&) {
+                // No room that large at once: the vectors grow as the rows come.
+            }
+        }
+    }
+    {
+        // The index comes sorted by its first field (the date), so a text equal to the one just
+        // read is held once: most memos share their day with others.
+        std::vector<Cell> last(static_cast<size_t>(n));
         Statement scan(db, select + QStringLiteral(" INDEXED BY ") + quoted(index));
         while (scan.step()) {
             rowids.push_back(scan.columnInt(0));
             for (int i = 0; i < n; ++i) {
-                const Cell cell = scan.columnCell(i + 1);
-                const QByteArrayView text = cell.text();
-                cells.push_back(cell.isText() ? Cell::fromText(texts.store(text), qint32(text.size()))
-                                              : cell);
+                Cell cell = scan.columnCell(i + 1);
+                if (cell.isText()) {
+                    const QByteArrayView text = cell.text();
+                    Cell& previous = last[size_t(i)];
+                    if (!previous.isText() || previous.text() != text)
+                        previous = Cell::fromText(texts.store(text), qint32(text.size()));
+                    cell = previous;
+                }
+                cells.push_back(cell);
             }
         }
     }
     // Sorted in linear time; the sign bit flipped puts a (rare) negative rowid first.
     constexpr quint64 sign = quint64(1) << 63;
-    std::vector<RadixSort::Entry> order;
+    RadixSort::Entries order;
     order.reserve(rowids.size());
     for (size_t k = 0; k < rowids.size(); ++k)
         order.push_back({quint64(rowids[k]) ^ sign, int(k)});

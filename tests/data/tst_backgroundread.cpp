@@ -145,6 +145,9 @@ void BackgroundReadTest::twoPhasesShowWhatOnePhaseShows()
     } else if (file == QStringLiteral("negative rowids")) {
         Database db(path, key());
         db.exec("UPDATE \"Quorrin\" SET rowid = -rowid WHERE rowid % 7 = 0");
+        // The two ends of the rowids' range, as far apart as rowids can be.
+        db.exec("UPDATE \"Quorrin\" SET rowid = 9223372036854775807 WHERE rowid = 1");
+        db.exec("UPDATE \"Quorrin\" SET rowid = -9223372036854775808 WHERE rowid = 2");
     }
     Connection connection;
     connection.open(path, key());
