@@ -88,6 +88,24 @@ private:
         return path;
     }
 
+    // A copy of the file of many memos and a view on it opened in two phases, its contents still
+    // being read.
+    struct Reading {
+        QTemporaryDir dir;
+        QString path;
+        Connection connection;
+        std::unique_ptr<TableView> view;
+    };
+    std::unique_ptr<Reading> openWhileReading() const
+    {
+        auto reading = std::make_unique<Reading>();
+        reading->path = copyOfFile(reading->dir);
+        reading->connection.open(reading->path, key());
+        reading->view = backgroundView(reading->connection);
+        reading->view->open();
+        return reading;
+    }
+
     QTemporaryDir m_dir;
     QString m_path;
 };
@@ -187,12 +205,9 @@ void BackgroundReadTest::writesDuringReadingAreKept_data()
 void BackgroundReadTest::writesDuringReadingAreKept()
 {
     QFETCH(bool, afterReadersEnded);
-    QTemporaryDir dir;
-    const QString path = copyOfFile(dir);
-    Connection connection;
-    connection.open(path, key());
-    auto view = backgroundView(connection);
-    view->open();
+    const auto reading = openWhileReading();
+    const QString& path = reading->path;
+    TableView* view = reading->view.get();
     QVERIFY(!view->contentsLoaded());
     // The old contents wait to be merged, without events that would merge them.
     while (afterReadersEnded && !view->backgroundReadEnded())
@@ -230,7 +245,7 @@ void BackgroundReadTest::writesDuringReadingAreKept()
     QVERIFY(shown(*view, kContent).contains(QStringLiteral("改过的中间一条")));
     // Sorted by title as a view opened now on the file sorts.
     view->setSort(QStringLiteral("标题 ASC"));
-    auto fresh = onePhaseView(connection);
+    auto fresh = onePhaseView(reading->connection);
     fresh->setSort(QStringLiteral("标题 ASC"));
     fresh->open();
     QCOMPARE(shownRowids(*view), shownRowids(*fresh));
@@ -238,12 +253,9 @@ void BackgroundReadTest::writesDuringReadingAreKept()
 
 void BackgroundReadTest::searchesAndMarksDuringReadingSeeEveryMemo()
 {
-    QTemporaryDir dir;
-    const QString path = copyOfFile(dir);
-    Connection connection;
-    connection.open(path, key());
-    auto view = backgroundView(connection);
-    view->open();
+    const auto reading = openWhileReading();
+    const QString& path = reading->path;
+    TableView* view = reading->view.get();
     // Issued at once after the open, while the contents are being read.
     view->setFilter(Filter::fieldContains(kContent, QStringLiteral("钥匙")));
     QCOMPARE(view->recordCount(), (9000 + 12) / 13);
