@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "Statement.h"
 
+#include <limits>
 #include <sqlcipher/sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -167,9 +168,13 @@ void ContentLoader::readAll()
         select.reset();
         if (m_stop)
             return;
-        const bool last = int(batch.rowids.size()) < kBatchRows;
+        // A short batch ends the range, and so does the largest rowid there can be, after which
+        // the next batch could not start.
+        const bool last = int(batch.rowids.size()) < kBatchRows ||
+                          batch.rowids.back() == std::numeric_limits<qint64>::max();
         if (!batch.rowids.empty()) {
-            from = batch.rowids.back() + 1;
+            if (!last)
+                from = batch.rowids.back() + 1;
             publish(std::move(batch));
         }
         if (last) {
