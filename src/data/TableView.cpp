@@ -229,7 +229,9 @@ void TableView::readFirstPhase(Database& db, RowStore& rows) const
     // and the rows are put back into stored order in memory.
     std::vector<qint64, BigAllocator<qint64>> rowids;
     std::vector<Cell, BigAllocator<Cell>> cells;
-    TextArena texts;
+    // One arena per field read, each holding that field's texts in the index's order.
+    std::vector<TextArena> texts(static_cast<size_t>(n));
+    std::vector<qint64> distinct(static_cast<size_t>(n), 0);
     {
         // Room for every row the rowids' span can hold, so that nothing read is moved while the
         // vectors grow; pages of room the rows do not need are never touched.
@@ -259,8 +261,10 @@ void TableView::readFirstPhase(Database& db, RowStore& rows) const
                 if (cell.isText()) {
                     const QByteArrayView text = cell.text();
                     Cell& previous = last[size_t(i)];
-                    if (!previous.isText() || previous.text() != text)
-                        previous = Cell::fromText(texts.store(text), qint32(text.size()));
+                    if (!previous.isText() || previous.text() != text) {
+                        previous = Cell::fromText(texts[size_t(i)].store(text), qint32(text.size()));
+                        ++distinct[size_t(i)];
+                    }
                     cell = previous;
                 }
                 cells.push_back(cell);
@@ -274,14 +278,26 @@ void TableView::readFirstPhase(Database& db, RowStore& rows) const
     for (size_t k = 0; k < rowids.size(); ++k)
         order.push_back({quint64(rowids[k]) ^ sign, int(k)});
     RadixSort().sort(order);
+    // A field whose texts repeat (the date) keeps them where they were read, held once. The
+    // others (the title) are copied in stored order, as a one-phase open holds them, so that a
+    // scan of every title (a title or pinyin search) reads its memory in the order it goes.
+    std::vector<bool> copied(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        copied[size_t(i)] = distinct[size_t(i)] > qint64(order.size()) / 2;
     rows.reserve(int(order.size()));
     for (const RadixSort::Entry& entry : order) {
         const int row = rows.append(qint64(entry.key ^ sign));
-        for (int i = 0; i < n; ++i)
-            rows.put(row, read[size_t(i)], cells[size_t(entry.row) * size_t(n) + size_t(i)]);
+        for (int i = 0; i < n; ++i) {
+            const Cell& cell = cells[size_t(entry.row) * size_t(n) + size_t(i)];
+            if (copied[size_t(i)])
+                rows.set(row, read[size_t(i)], cell);
+            else
+                rows.put(row, read[size_t(i)], cell);
+        }
     }
-    // The cells point into the texts read from the index, which the rows keep as they are.
-    rows.keepTexts(std::move(texts));
+    for (int i = 0; i < n; ++i)
+        if (!copied[size_t(i)])
+            rows.keepTexts(std::move(texts[size_t(i)]));
 }
 
 void TableView::startBackgroundRead()
