@@ -5,10 +5,18 @@
 #include <algorithm>
 #include <numeric>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 BackgroundRanking::BackgroundRanking(std::vector<QByteArrayView> texts)
     : m_texts(std::move(texts))
 {
-    m_thread = std::thread([this] { m_result = rank(m_texts, &m_stop); });
+    m_thread = std::thread([this] {
+        m_result = rank(m_texts, &m_stop);
+        // The views of the texts are not needed once ranked (16 bytes a row, kept until taken).
+        std::vector<QByteArrayView>().swap(m_texts);
+    });
 }
 
 BackgroundRanking::~BackgroundRanking()
@@ -34,6 +42,18 @@ QCollator BackgroundRanking::collator()
 
 BackgroundRanking::Result BackgroundRanking::rank(const std::vector<QByteArrayView>& texts,
                                                   const std::atomic<bool>* stop)
+{
+    Result result = rankWithKeys(texts, stop);
+#ifdef __GLIBC__
+    // The keys were a million or so small allocations, freed now; the allocator would keep their
+    // memory (a hundred megabytes at a million titles) for itself instead of returning it.
+    malloc_trim(0);
+#endif
+    return result;
+}
+
+BackgroundRanking::Result BackgroundRanking::rankWithKeys(const std::vector<QByteArrayView>& texts,
+                                                          const std::atomic<bool>* stop)
 {
     Result result;
     const QCollator textCollator = collator();

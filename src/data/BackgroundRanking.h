@@ -36,6 +36,8 @@ public:
     static Result rank(const std::vector<QByteArrayView>& texts, const std::atomic<bool>* stop = nullptr);
 
 private:
+    static Result rankWithKeys(const std::vector<QByteArrayView>& texts, const std::atomic<bool>* stop);
+
     std::vector<QByteArrayView> m_texts;
     Result m_result;
     std::atomic<bool> m_stop{false};

@@ -9,6 +9,10 @@
 
 namespace {
 
+// Sorts of this many rows or more take their scratch anew each time (a quarter of a million
+// entries is 4 MiB).
+constexpr size_t kKeptEntries = size_t(1) << 18;
+
 // The calendar day of an ISO date text as yyyymmdd, read straight from its digits; -1 for a value
 // that is not such a date.
 int dayKey(QByteArrayView t)
@@ -100,20 +104,24 @@ qint64 RowSorter::numberKey(int row, int field) const
     return cell.toInt();
 }
 
+QCollatorSortKey RowSorter::makeTextKey(int row, int field)
+{
+    // One buffer for every text's conversion instead of a new string each.
+    const QByteArrayView bytes = m_rows.cell(row, field).text();
+    m_text.resize(bytes.size());
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    m_text.truncate(decoder.appendToBuffer(m_text.data(), bytes) - m_text.constData());
+    return m_collator.sortKey(m_text);
+}
+
 const QCollatorSortKey& RowSorter::textKey(int row, int field)
 {
     auto& keys = m_keys[size_t(field)].text;
     if (keys.size() < size_t(m_rows.rowCount()))
         keys.resize(size_t(m_rows.rowCount()));
     auto& key = keys[size_t(row)];
-    if (!key) {
-        // One buffer for every text's conversion instead of a new string each.
-        const QByteArrayView bytes = m_rows.cell(row, field).text();
-        m_text.resize(bytes.size());
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        m_text.truncate(decoder.appendToBuffer(m_text.data(), bytes) - m_text.constData());
-        key = m_collator.sortKey(m_text);
-    }
+    if (!key)
+        key = makeTextKey(row, field);
     return *key;
 }
 
@@ -122,8 +130,10 @@ void RowSorter::prepareKeys(const std::vector<int>& rows, const SortOrder& spec)
     const int n = m_rows.rowCount();
     for (const SortOrder::Key& key : spec.keys()) {
         if (isText(key.field)) {
-            for (int row : rows)
-                textKey(row, key.field);
+            // A ranked field compares by its ranks, which are always at hand.
+            if (!m_keys[size_t(key.field)].ranked)
+                for (int row : rows)
+                    textKey(row, key.field);
         } else {
             // Numbers are cheap to make: every row at once, so later sorts find them all.
             auto& keys = m_keys[size_t(key.field)].numbers;
@@ -139,12 +149,15 @@ bool RowSorter::lessThan(int a, int b, const SortOrder& spec) const
 {
     for (const SortOrder::Key& key : spec.keys()) {
         int c;
-        if (isText(key.field)) {
-            const auto& keys = m_keys[size_t(key.field)].text;
-            c = keys[size_t(a)]->compare(*keys[size_t(b)]);
+        const FieldKeys& keys = m_keys[size_t(key.field)];
+        if (isText(key.field) && keys.ranked) {
+            // Ranks order the rows exactly as their keys do, equal keys sharing a rank.
+            const quint32 i = keys.ranks[size_t(a)], j = keys.ranks[size_t(b)];
+            c = i < j ? -1 : (i > j ? 1 : 0);
+        } else if (isText(key.field)) {
+            c = keys.text[size_t(a)]->compare(*keys.text[size_t(b)]);
         } else {
-            const auto& keys = m_keys[size_t(key.field)].numbers;
-            const qint64 i = keys[size_t(a)], j = keys[size_t(b)];
+            const qint64 i = keys.numbers[size_t(a)], j = keys.numbers[size_t(b)];
             c = i < j ? -1 : (i > j ? 1 : 0);
         }
         if (c != 0)
@@ -180,6 +193,12 @@ void RowSorter::sort(std::vector<int>& rows, const SortOrder& spec)
         m_radix.sort(m_entries);
         for (size_t i = 0; i < m_entries.size(); ++i)
             rows[i] = m_entries[i].row;
+        if (m_entries.size() >= kKeptEntries) {
+            // Kept for a whole session, the scratch of a large table would be tens of megabytes
+            // held for the next sort; made anew, it costs that sort a few page faults.
+            m_entries = {};
+            m_radix = RadixSort();
+        }
         return;
     }
     prepareKeys(rows, spec);
@@ -191,10 +210,13 @@ int RowSorter::position(const std::vector<int>& rows, const SortOrder& spec, int
     finishRanking(spec);
     if (spec.isEmpty())
         return int(rows.size());
-    prepareKeys(rows, spec);
+    // Only the rows the search meets get keys: a text key for every row would take longer, and
+    // at a million rows far more memory, than the search itself.
     prepareKeys({row}, spec);
-    const auto it =
-        std::upper_bound(rows.begin(), rows.end(), row, [&](int a, int b) { return lessThan(a, b, spec); });
+    const auto it = std::upper_bound(rows.begin(), rows.end(), row, [&](int a, int b) {
+        prepareKeys({b}, spec);
+        return lessThan(a, b, spec);
+    });
     return int(it - rows.begin());
 }
 
@@ -240,12 +262,13 @@ void RowSorter::rerank(int row, int field, bool isNew)
                         --r;
         }
     }
-    // The other rows' keys are made as the search meets them (the ranking keeps none).
-    const QCollatorSortKey key = textKey(row, field);
+    // The other rows' keys are made as the search meets them and not kept: the ranking keeps
+    // none, and a cache of every row's key would cost far more than the few made here.
+    const QCollatorSortKey key = makeTextKey(row, field);
     const auto at = std::upper_bound(order.begin(), order.end(), row,
-                                     [&](int, int b) { return key.compare(textKey(b, field)) < 0; });
+                                     [&](int, int b) { return key.compare(makeTextKey(b, field)) < 0; });
     quint32 rank = 0;
-    if (at != order.begin() && textKey(*(at - 1), field).compare(key) == 0) {
+    if (at != order.begin() && makeTextKey(*(at - 1), field).compare(key) == 0) {
         rank = ranks[size_t(*(at - 1))];
     } else {
         rank = at == order.begin() ? 0 : ranks[size_t(*(at - 1))] + 1;

@@ -44,6 +44,8 @@ public:
 private:
     bool isText(int field) const { return m_fields[size_t(field)].type == FieldType::Text; }
     qint64 numberKey(int row, int field) const;
+    QCollatorSortKey makeTextKey(int row, int field);
+    // A row's key, kept for later sorts by fields that are not ranked.
     const QCollatorSortKey& textKey(int row, int field);
     void prepareKeys(const std::vector<int>& rows, const SortOrder& spec);
     bool lessThan(int a, int b, const SortOrder& spec) const;
