@@ -31,6 +31,39 @@ constexpr int kReaders = 2;
 // The most rows the first phase makes room for in advance, whatever the rowids' span.
 constexpr quint64 kMaxReservedRows = quint64(1) << 24;
 
+// The positions of rowids in ascending order of rowid, in linear time. Rowids are unique; when
+// they lie close together (as they do but for deleted rows), a table indexed by rowid does it in a
+// fraction of the memory a radix sort takes.
+std::vector<int, BigAllocator<int>> rowidOrder(const std::vector<qint64, BigAllocator<qint64>>& rowids)
+{
+    std::vector<int, BigAllocator<int>> order;
+    if (rowids.empty())
+        return order;
+    order.reserve(rowids.size());
+    const auto [low, high] = std::minmax_element(rowids.begin(), rowids.end());
+    // In unsigned arithmetic: the span of the extreme rowids does not fit a signed number.
+    const quint64 span = quint64(*high) - quint64(*low);
+    if (span < quint64(rowids.size()) * 4) {
+        std::vector<int, BigAllocator<int>> slot(size_t(span) + 1, -1);
+        for (size_t k = 0; k < rowids.size(); ++k)
+            slot[size_t(quint64(rowids[k]) - quint64(*low))] = int(k);
+        for (const int k : slot)
+            if (k >= 0)
+                order.push_back(k);
+        return order;
+    }
+    // The sign bit flipped puts a (rare) negative rowid first.
+    constexpr quint64 sign = quint64(1) << 63;
+    RadixSort::Entries entries;
+    entries.reserve(rowids.size());
+    for (size_t k = 0; k < rowids.size(); ++k)
+        entries.push_back({quint64(rowids[k]) ^ sign, int(k)});
+    RadixSort().sort(entries);
+    for (const RadixSort::Entry& entry : entries)
+        order.push_back(entry.row);
+    return order;
+}
+
 // The pinyin test of a title search: active when the title is searched, inactive otherwise.
 PinyinMatch titlePinyin(const Filter& filter)
 {
@@ -271,33 +304,31 @@ void TableView::readFirstPhase(Database& db, RowStore& rows) const
             }
         }
     }
-    // Sorted in linear time; the sign bit flipped puts a (rare) negative rowid first.
-    constexpr quint64 sign = quint64(1) << 63;
-    RadixSort::Entries order;
-    order.reserve(rowids.size());
-    for (size_t k = 0; k < rowids.size(); ++k)
-        order.push_back({quint64(rowids[k]) ^ sign, int(k)});
-    RadixSort().sort(order);
+    const std::vector<int, BigAllocator<int>> order = rowidOrder(rowids);
+    rows.reserve(int(order.size()));
+    for (const int k : order) {
+        const int row = rows.append(rowids[size_t(k)]);
+        for (int i = 0; i < n; ++i)
+            rows.put(row, read[size_t(i)], cells[size_t(k) * size_t(n) + size_t(i)]);
+    }
+    // The temporaries go before the titles are copied, so the copy takes the memory they free:
+    // memory the process has just used is far quicker to take than memory it never touched.
+    decltype(cells)().swap(cells);
+    decltype(rowids)().swap(rowids);
     // A field whose texts repeat (the date) keeps them where they were read, held once. The
     // others (the title) are copied in stored order, as a one-phase open holds them, so that a
     // scan of every title (a title or pinyin search) reads its memory in the order it goes.
-    std::vector<bool> copied(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        copied[size_t(i)] = distinct[size_t(i)] > qint64(order.size()) / 2;
-    rows.reserve(int(order.size()));
-    for (const RadixSort::Entry& entry : order) {
-        const int row = rows.append(qint64(entry.key ^ sign));
-        for (int i = 0; i < n; ++i) {
-            const Cell& cell = cells[size_t(entry.row) * size_t(n) + size_t(i)];
-            if (copied[size_t(i)])
+    for (int i = 0; i < n; ++i) {
+        if (distinct[size_t(i)] > qint64(order.size()) / 2) {
+            for (int row = 0; row < int(order.size()); ++row) {
+                const Cell cell = rows.cell(row, read[size_t(i)]);
                 rows.set(row, read[size_t(i)], cell);
-            else
-                rows.put(row, read[size_t(i)], cell);
+            }
+            texts[size_t(i)].clear();
+        } else {
+            rows.keepTexts(std::move(texts[size_t(i)]));
         }
     }
-    for (int i = 0; i < n; ++i)
-        if (!copied[size_t(i)])
-            rows.keepTexts(std::move(texts[size_t(i)]));
 }
 
 void TableView::startBackgroundRead()
