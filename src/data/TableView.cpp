@@ -5,15 +5,19 @@
 #include "DataError.h"
 #include "Database.h"
 #include "Field.h"
+#include "IndexScan.h"
 #include "RowFilter.h"
 #include "Schema.h"
 #include "SqlSemantics.h"
 #include "Statement.h"
 #include "Transaction.h"
 
+#include <QDate>
 #include <QMetaObject>
 #include <algorithm>
 #include <numeric>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -31,37 +35,26 @@ constexpr int kReaders = 2;
 // The most rows the first phase makes room for in advance, whatever the rowids' span.
 constexpr quint64 kMaxReservedRows = quint64(1) << 24;
 
-// The positions of rowids in ascending order of rowid, in linear time. Rowids are unique; when
-// they lie close together (as they do but for deleted rows), a table indexed by rowid does it in a
-// fraction of the memory a radix sort takes.
-std::vector<int, BigAllocator<int>> rowidOrder(const std::vector<qint64, BigAllocator<qint64>>& rowids)
+// The name of the first column an index is sorted by.
+QString firstIndexedColumn(Database& db, const QString& index)
 {
-    std::vector<int, BigAllocator<int>> order;
-    if (rowids.empty())
-        return order;
-    order.reserve(rowids.size());
-    const auto [low, high] = std::minmax_element(rowids.begin(), rowids.end());
-    // In unsigned arithmetic: the span of the extreme rowids does not fit a signed number.
-    const quint64 span = quint64(*high) - quint64(*low);
-    if (span < quint64(rowids.size()) * 4) {
-        std::vector<int, BigAllocator<int>> slot(size_t(span) + 1, -1);
-        for (size_t k = 0; k < rowids.size(); ++k)
-            slot[size_t(quint64(rowids[k]) - quint64(*low))] = int(k);
-        for (const int k : slot)
-            if (k >= 0)
-                order.push_back(k);
-        return order;
-    }
-    // The sign bit flipped puts a (rare) negative rowid first.
-    constexpr quint64 sign = quint64(1) << 63;
-    RadixSort::Entries entries;
-    entries.reserve(rowids.size());
-    for (size_t k = 0; k < rowids.size(); ++k)
-        entries.push_back({quint64(rowids[k]) ^ sign, int(k)});
-    RadixSort().sort(entries);
-    for (const RadixSort::Entry& entry : entries)
-        order.push_back(entry.row);
-    return order;
+    Statement info(db, QStringLiteral("PRAGMA index_info(") + quoted(index) + QStringLiteral(")"));
+    return info.step() ? info.columnText(2) : QString();
+}
+
+// A day about halfway between the first and the last date of a field, as ISO text; none when the
+// ends are not ISO days or lie less than two days apart. Each end is one look into the index.
+std::optional<QString> middleDay(Database& db, const QString& table, const QString& field)
+{
+    Statement ends(db, QStringLiteral("SELECT (SELECT min(%1) FROM %2), (SELECT max(%1) FROM %2)")
+                           .arg(quoted(field), quoted(table)));
+    if (!ends.step() || ends.isNull(0))
+        return std::nullopt;
+    const QDate first = QDate::fromString(ends.columnText(0).left(10), Qt::ISODate);
+    const QDate last = QDate::fromString(ends.columnText(1).left(10), Qt::ISODate);
+    if (!first.isValid() || !last.isValid() || first.daysTo(last) < 2)
+        return std::nullopt;
+    return first.addDays(first.daysTo(last) / 2).toString(Qt::ISODate);
 }
 
 // The pinyin test of a title search: active when the title is searched, inactive otherwise.
@@ -260,73 +253,91 @@ void TableView::readFirstPhase(Database& db, RowStore& rows) const
     }
     // The index holds these fields in far fewer pages than the table; it comes in its own order,
     // and the rows are put back into stored order in memory.
-    std::vector<qint64, BigAllocator<qint64>> rowids;
-    std::vector<Cell, BigAllocator<Cell>> cells;
-    // One arena per field read, each holding that field's texts in the index's order.
-    std::vector<TextArena> texts(static_cast<size_t>(n));
-    std::vector<qint64> distinct(static_cast<size_t>(n), 0);
+    const QString scanSql = select + QStringLiteral(" INDEXED BY ") + quoted(index);
+    quint64 room = 0;
     {
-        // Room for every row the rowids' span can hold, so that nothing read is moved while the
-        // vectors grow; pages of room the rows do not need are never touched.
+        // Room for every row the rowids' span can hold.
         Statement span(db, QStringLiteral("SELECT (SELECT min(rowid) FROM %1), (SELECT max(rowid) FROM %1)")
                                .arg(quoted(m_table)));
         if (span.step() && !span.isNull(0)) {
             // In unsigned arithmetic: the span of the extreme rowids does not fit a signed number.
             const quint64 apart = quint64(span.columnInt(1)) - quint64(span.columnInt(0));
-            const quint64 room = std::min(apart, kMaxReservedRows - 1) + 1;
-            try {
-                rowids.reserve(size_t(room));
-                cells.reserve(size_t(room) * size_t(n));
-            } catch (const std::bad_alloc&) {
-                // No room that large at once: the vectors grow as the rows come.
-            }
+            room = std::min(apart, kMaxReservedRows - 1) + 1;
         }
     }
-    {
-        // The index comes sorted by its first field (the date), so a text equal to the one just
-        // read is held once: most memos share their day with others.
-        std::vector<Cell> last(static_cast<size_t>(n));
-        Statement scan(db, select + QStringLiteral(" INDEXED BY ") + quoted(index));
-        while (scan.step()) {
-            rowids.push_back(scan.columnInt(0));
-            for (int i = 0; i < n; ++i) {
-                Cell cell = scan.columnCell(i + 1);
-                if (cell.isText()) {
-                    const QByteArrayView text = cell.text();
-                    Cell& previous = last[size_t(i)];
-                    if (!previous.isText() || previous.text() != text) {
-                        previous = Cell::fromText(texts[size_t(i)].store(text), qint32(text.size()));
-                        ++distinct[size_t(i)];
-                    }
-                    cell = previous;
+    // A large table is read by two connections at once, each on a processor of its own: the
+    // memos before a day halfway through the dates by another connection, on a thread of its
+    // own, and the others by this one. A connection's part comes in the index's order.
+    const std::optional<QString> middle =
+        room >= quint64(m_backgroundFrom) && ContentLoader::canRunInBackground() &&
+                firstIndexedColumn(db, index).compare(kDateField, Qt::CaseInsensitive) == 0
+            ? middleDay(db, m_table, kDateField)
+            : std::nullopt;
+    const QString date = quoted(kDateField);
+    const auto readEarlier = [&](Database& on, IndexScan& part) {
+        part.reserve(size_t(room));
+        Statement none(on, scanSql + QStringLiteral(" WHERE ") + date + QStringLiteral(" IS NULL"));
+        part.read(none);
+        Statement before(on, scanSql + QStringLiteral(" WHERE ") + date + QStringLiteral(" < ?1"));
+        before.bindText(1, *middle);
+        part.read(before);
+    };
+    IndexScan earlier(n);
+    IndexScan later(n);
+    if (middle) {
+        std::exception_ptr failure;
+        {
+            std::jthread helper([&] {
+                try {
+                    Database other(m_connection.path(), m_connection.key());
+                    readEarlier(other, earlier);
+                } catch (...) {
+                    failure = std::current_exception();
                 }
-                cells.push_back(cell);
-            }
+            });
+            later.reserve(size_t(room));
+            Statement from(db, scanSql + QStringLiteral(" WHERE ") + date + QStringLiteral(" >= ?1"));
+            from.bindText(1, *middle);
+            later.read(from);
         }
+        if (failure) {
+            // The other connection could not do its part: this one does it.
+            earlier = IndexScan(n);
+            readEarlier(db, earlier);
+        }
+    } else {
+        later.reserve(size_t(room));
+        Statement all(db, scanSql);
+        later.read(all);
     }
-    const std::vector<int, BigAllocator<int>> order = rowidOrder(rowids);
+    const std::vector<int, BigAllocator<int>> order = IndexScan::storedOrder(earlier, later);
+    const size_t firstCount = earlier.rowCount();
     rows.reserve(int(order.size()));
     for (const int k : order) {
-        const int row = rows.append(rowids[size_t(k)]);
+        const IndexScan& part = size_t(k) < firstCount ? earlier : later;
+        const size_t at = size_t(k) < firstCount ? size_t(k) : size_t(k) - firstCount;
+        const int row = rows.append(part.rowid(at));
         for (int i = 0; i < n; ++i)
-            rows.put(row, read[size_t(i)], cells[size_t(k) * size_t(n) + size_t(i)]);
+            rows.put(row, read[size_t(i)], part.cell(at, i));
     }
-    // The temporaries go before the titles are copied, so the copy takes the memory they free:
+    // The rows read go before the titles are copied, so the copy takes the memory they free:
     // memory the process has just used is far quicker to take than memory it never touched.
-    decltype(cells)().swap(cells);
-    decltype(rowids)().swap(rowids);
+    earlier.releaseRows();
+    later.releaseRows();
     // A field whose texts repeat (the date) keeps them where they were read, held once. The
     // others (the title) are copied in stored order, as a one-phase open holds them, so that a
     // scan of every title (a title or pinyin search) reads its memory in the order it goes.
     for (int i = 0; i < n; ++i) {
-        if (distinct[size_t(i)] > qint64(order.size()) / 2) {
+        if (earlier.distinct(i) + later.distinct(i) > qint64(order.size()) / 2) {
             for (int row = 0; row < int(order.size()); ++row) {
                 const Cell cell = rows.cell(row, read[size_t(i)]);
                 rows.set(row, read[size_t(i)], cell);
             }
-            texts[size_t(i)].clear();
+            earlier.texts(i).clear();
+            later.texts(i).clear();
         } else {
-            rows.keepTexts(std::move(texts[size_t(i)]));
+            rows.keepTexts(std::move(earlier.texts(i)));
+            rows.keepTexts(std::move(later.texts(i)));
         }
     }
 }
@@ -538,6 +549,15 @@ bool TableView::titleSpells(const PinyinMatch& pinyin, int row) const
 RowFilter TableView::rowFilter(const Filter& filter, const PinyinMatch& pinyin, const DateRange& dates) const
 {
     RowFilter::TitleTest spells;
+    if (pinyin.isActive() && m_titleField >= 0 && !m_pinyinKeys.hasRoomFor(m_rows.rowCount())) {
+        // Room for every title's key at once: grown a little at a time, the keys of a million
+        // titles would be copied over and over into memory never touched before.
+        size_t bytes = 0;
+        const Cell* titles = m_rows.column(m_titleField);
+        for (int row = 0; row < m_rows.rowCount(); ++row)
+            bytes += size_t(titles[row].text().size());
+        m_pinyinKeys.reserve(m_rows.rowCount(), bytes);
+    }
     if (pinyin.isActive())
         spells = [this, &pinyin](int row) {
             return titleSpells(pinyin, row);

@@ -122,7 +122,7 @@ void BackgroundReadTest::initTestCase()
 
 void BackgroundReadTest::twoPhasesShowWhatOnePhaseShows_data()
 {
-    QTest::addColumn<QString>("file"); // as made, "no index", or "negative rowids"
+    QTest::addColumn<QString>("file"); // as made, "no index", "negative rowids" or "missing dates"
     QTest::addColumn<QString>("sort");
     QTest::addColumn<Filter>("filter");
     QTest::addColumn<int>("moveBy");
@@ -146,6 +146,10 @@ void BackgroundReadTest::twoPhasesShowWhatOnePhaseShows_data()
     // Rowids a damaged or hand-edited file may hold: stored order still puts them first.
     QTest::newRow("negative rowids: title")
         << QStringLiteral("negative rowids") << QStringLiteral("标题 ASC") << Filter::all() << 20;
+    // The first phase reads the dates before and after a middle day on two connections: memos
+    // without a date are on neither side of it, and must still be read.
+    QTest::newRow("missing dates") << QStringLiteral("missing dates") << QStringLiteral("日期 ASC")
+                                   << Filter::all() << 30;
 }
 
 void BackgroundReadTest::twoPhasesShowWhatOnePhaseShows()
@@ -166,6 +170,9 @@ void BackgroundReadTest::twoPhasesShowWhatOnePhaseShows()
         // The two ends of the rowids' range, as far apart as rowids can be.
         db.exec("UPDATE \"Quorrin\" SET rowid = 9223372036854775807 WHERE rowid = 1");
         db.exec("UPDATE \"Quorrin\" SET rowid = -9223372036854775808 WHERE rowid = 2");
+    } else if (file == QStringLiteral("missing dates")) {
+        Database db(path, key());
+        db.exec("UPDATE \"Quorrin\" SET \"日期\" = NULL WHERE rowid % 11 = 0");
     }
     Connection connection;
     connection.open(path, key());
