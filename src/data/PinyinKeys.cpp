@@ -43,7 +43,8 @@ void PinyinKeys::forget(int row)
 
 void PinyinKeys::reserve(int rows, size_t titleBytes)
 {
-    m_rows.reserve(size_t(rows));
+    // With room to spare, so that memos added later do not make all of it again.
+    m_rows.reserve(size_t(rows) + size_t(rows) / 8);
     // At most one syllable a byte.
     m_syllables.reserve(m_syllables.size() + titleBytes);
 }
