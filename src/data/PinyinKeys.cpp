@@ -43,8 +43,7 @@ void PinyinKeys::forget(int row)
 
 void PinyinKeys::reserve(int rows, size_t titleBytes)
 {
-    // With room to spare, so that memos added later do not make all of it again.
-    m_rows.reserve(size_t(rows) + size_t(rows) / 8);
+    m_rows.reserve(size_t(rows));
     // At most one syllable a byte.
     m_syllables.reserve(m_syllables.size() + titleBytes);
 }
