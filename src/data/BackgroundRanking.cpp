@@ -46,8 +46,11 @@ BackgroundRanking::Result BackgroundRanking::rank(const std::vector<QByteArrayVi
     Result result = rankWithKeys(texts, stop);
 #ifdef __GLIBC__
     // The keys were a million or so small allocations, freed now; the allocator would keep their
-    // memory (a hundred megabytes at a million titles) for itself instead of returning it.
-    malloc_trim(0);
+    // memory (a hundred megabytes at a million titles) for itself instead of returning it. Only
+    // for many titles: trimming gives back every thread's spare memory, the view's own too, and
+    // the view's next large piece of work would then have to fault all of it in again.
+    if (texts.size() >= kTrimFrom)
+        malloc_trim(0);
 #endif
     return result;
 }

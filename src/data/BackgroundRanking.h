@@ -36,6 +36,9 @@ public:
     static Result rank(const std::vector<QByteArrayView>& texts, const std::atomic<bool>* stop = nullptr);
 
 private:
+    // The number of texts from which the ranking hands its keys' memory back to the system.
+    static constexpr size_t kTrimFrom = size_t(1) << 18;
+
     static Result rankWithKeys(const std::vector<QByteArrayView>& texts, const std::atomic<bool>* stop);
 
     std::vector<QByteArrayView> m_texts;

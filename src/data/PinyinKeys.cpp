@@ -41,7 +41,15 @@ void PinyinKeys::forget(int row)
         m_rows[size_t(row)].size = -1;
 }
 
-void PinyinKeys::appendSyllables(QByteArrayView utf8, std::vector<std::uint16_t>& out)
+void PinyinKeys::reserve(int rows, size_t titleBytes)
+{
+    // With room to spare, so that memos added later do not make all of it again.
+    m_rows.reserve(size_t(rows) + size_t(rows) / 8);
+    // At most one syllable a byte.
+    m_syllables.reserve(m_syllables.size() + titleBytes);
+}
+
+void PinyinKeys::appendSyllables(QByteArrayView utf8, Syllables& out)
 {
     // Room for one syllable a byte, the most there can be, then cut to those written.
     const size_t start = out.size();
@@ -56,7 +64,8 @@ void PinyinKeys::appendSyllables(QByteArrayView utf8, std::vector<std::uint16_t>
 std::span<const std::uint16_t> PinyinKeys::key(int row, QByteArrayView title)
 {
     if (size_t(row) >= m_rows.size())
-        m_rows.resize(std::max(size_t(row) + 1, m_rows.size() * 2));
+        m_rows.resize(m_rows.capacity() > size_t(row) ? m_rows.capacity()
+                                                      : std::max(size_t(row) + 1, m_rows.size() * 2));
     Span& span = m_rows[size_t(row)];
     if (span.size < 0) {
         // A changed title's new key goes at the end; the old one stays unused until clear().

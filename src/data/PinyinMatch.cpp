@@ -46,7 +46,7 @@ bool PinyinMatch::foundIn(QByteArrayView utf8) const
 {
     if (!isActive())
         return false;
-    std::vector<std::uint16_t> key;
+    PinyinKeys::Syllables key;
     PinyinKeys::appendSyllables(utf8, key);
     return foundIn(key);
 }

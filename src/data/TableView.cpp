@@ -549,6 +549,15 @@ bool TableView::titleSpells(const PinyinMatch& pinyin, int row) const
 RowFilter TableView::rowFilter(const Filter& filter, const PinyinMatch& pinyin, const DateRange& dates) const
 {
     RowFilter::TitleTest spells;
+    if (pinyin.isActive() && m_titleField >= 0 && !m_pinyinKeys.hasRoomFor(m_rows.rowCount())) {
+        // Room for every title's key at once: grown a little at a time, the keys of a million
+        // titles would be copied over and over into memory never touched before.
+        size_t bytes = 0;
+        const Cell* titles = m_rows.column(m_titleField);
+        for (int row = 0; row < m_rows.rowCount(); ++row)
+            bytes += size_t(titles[row].text().size());
+        m_pinyinKeys.reserve(m_rows.rowCount(), bytes);
+    }
     if (pinyin.isActive())
         spells = [this, &pinyin](int row) {
             return titleSpells(pinyin, row);
