@@ -3,6 +3,7 @@
 #include "PinyinTable.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -31,8 +32,9 @@ void PinyinKeys::clear()
 {
     m_rows.clear();
     m_rows.shrink_to_fit();
-    m_syllables.clear();
-    m_syllables.shrink_to_fit();
+    BigAllocator<std::uint16_t>().deallocate(m_syllables, m_capacity);
+    m_syllables = nullptr;
+    m_capacity = m_used = 0;
 }
 
 void PinyinKeys::forget(int row)
@@ -46,19 +48,46 @@ void PinyinKeys::reserve(int rows, size_t titleBytes)
     // With room to spare, so that memos added later do not make all of it again.
     m_rows.reserve(size_t(rows) + size_t(rows) / 8);
     // At most one syllable a byte.
-    m_syllables.reserve(m_syllables.size() + titleBytes);
+    makeRoom(titleBytes, true);
 }
 
-void PinyinKeys::appendSyllables(QByteArrayView utf8, Syllables& out)
+void PinyinKeys::makeRoom(size_t more, bool exact)
 {
-    // Room for one syllable a byte, the most there can be, then cut to those written.
-    const size_t start = out.size();
-    out.resize(start + size_t(utf8.size()));
-    std::uint16_t* to = out.data() + start;
+    if (m_used + more <= m_capacity)
+        return;
+    const size_t grown = exact ? m_used + more : std::max(m_used + more, m_capacity * 2);
+    BigAllocator<std::uint16_t> allocator;
+    std::uint16_t* room = allocator.allocate(grown);
+    if (m_used > 0)
+        std::memcpy(room, m_syllables, m_used * sizeof(std::uint16_t));
+    allocator.deallocate(m_syllables, m_capacity);
+    m_syllables = room;
+    m_capacity = grown;
+}
+
+size_t PinyinKeys::writeSyllables(QByteArrayView utf8, std::uint16_t* to)
+{
     const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
-    for (qsizetype at = 0; at < utf8.size();)
-        *to++ = std::uint16_t(PinyinTable::syllable(nextCodePoint(s, utf8.size(), at)));
-    out.resize(size_t(to - out.data()));
+    const qsizetype size = utf8.size();
+    std::uint16_t* const first = to;
+    for (qsizetype at = 0; at < size;) {
+        const unsigned char b = s[at];
+        // Titles are mostly Chinese characters (three bytes each) and ASCII: both decoded here
+        // directly, anything else by the general decoder.
+        if (b < 0x80) {
+            *to++ = std::uint16_t(PinyinTable::syllable(b));
+            ++at;
+        } else if ((b & 0xF0) == 0xE0 && at + 2 < size && (s[at + 1] & 0xC0) == 0x80 &&
+                   (s[at + 2] & 0xC0) == 0x80) {
+            const char32_t c =
+                (char32_t(b & 0x0F) << 12) | (char32_t(s[at + 1] & 0x3F) << 6) | char32_t(s[at + 2] & 0x3F);
+            *to++ = std::uint16_t(PinyinTable::syllable(c));
+            at += 3;
+        } else {
+            *to++ = std::uint16_t(PinyinTable::syllable(nextCodePoint(s, size, at)));
+        }
+    }
+    return size_t(to - first);
 }
 
 std::span<const std::uint16_t> PinyinKeys::key(int row, QByteArrayView title)
@@ -69,9 +98,11 @@ std::span<const std::uint16_t> PinyinKeys::key(int row, QByteArrayView title)
     Span& span = m_rows[size_t(row)];
     if (span.size < 0) {
         // A changed title's new key goes at the end; the old one stays unused until clear().
-        span.offset = std::uint32_t(m_syllables.size());
-        appendSyllables(title, m_syllables);
-        span.size = std::int32_t(m_syllables.size() - span.offset);
+        makeRoom(size_t(title.size()), false);
+        const size_t written = writeSyllables(title, m_syllables + m_used);
+        span.offset = std::uint32_t(m_used);
+        span.size = std::int32_t(written);
+        m_used += written;
     }
-    return {m_syllables.data() + span.offset, size_t(span.size)};
+    return {m_syllables + span.offset, size_t(span.size)};
 }

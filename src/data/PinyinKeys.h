@@ -12,7 +12,10 @@
 // that later searches read one compact stretch of memory instead of decoding every title again.
 class PinyinKeys {
 public:
-    using Syllables = std::vector<std::uint16_t, BigAllocator<std::uint16_t>>;
+    PinyinKeys() = default;
+    ~PinyinKeys() { clear(); }
+    PinyinKeys(const PinyinKeys&) = delete;
+    PinyinKeys& operator=(const PinyinKeys&) = delete;
 
     void clear();
     // Whether the keys of rows rows fit in the room made so far.
@@ -25,14 +28,22 @@ public:
     // The key of row, worked out from its title's UTF-8 when missing.
     std::span<const std::uint16_t> key(int row, QByteArrayView title);
 
-    // The syllables of utf8's characters, one a character, appended to out.
-    static void appendSyllables(QByteArrayView utf8, Syllables& out);
+    // Writes the syllables of utf8's characters, one a character, from to on and returns how many
+    // it wrote: at most one a byte of utf8.
+    static size_t writeSyllables(QByteArrayView utf8, std::uint16_t* to);
 
 private:
     struct Span {
         std::uint32_t offset = 0;
         std::int32_t size = -1; // -1: not worked out
     };
+    // Makes room for at least more syllables after those written, moving them when it must.
+    void makeRoom(size_t more, bool exact);
+
     std::vector<Span, BigAllocator<Span>> m_rows;
-    Syllables m_syllables;
+    // Every key's syllables, one after the other. Written straight into room never zeroed first:
+    // at a million titles, zeroing and then writing would touch every byte twice.
+    std::uint16_t* m_syllables = nullptr;
+    size_t m_capacity = 0;
+    size_t m_used = 0;
 };

@@ -46,8 +46,8 @@ bool PinyinMatch::foundIn(QByteArrayView utf8) const
 {
     if (!isActive())
         return false;
-    PinyinKeys::Syllables key;
-    PinyinKeys::appendSyllables(utf8, key);
+    std::vector<std::uint16_t> key(size_t(utf8.size()));
+    key.resize(PinyinKeys::writeSyllables(utf8, key.data()));
     return foundIn(key);
 }
 

@@ -16,6 +16,8 @@ private slots:
     void readings();
     void titles_data();
     void titles();
+    void brokenUtf8_data();
+    void brokenUtf8();
     void viewFollowsTitleChanges();
 };
 
@@ -122,6 +124,35 @@ void PinyinTest::titles()
     QFETCH(QString, text);
     QFETCH(bool, found);
     QCOMPARE(PinyinMatch(text).foundIn(title.toUtf8()), found);
+}
+
+// Bytes that are not valid UTF-8 read as characters without pinyin, each ending a run, and never
+// hide the characters around them.
+void PinyinTest::brokenUtf8_data()
+{
+    QTest::addColumn<QByteArray>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("found");
+    const QByteArray nian = QStringLiteral("年").toUtf8(); // E5 B9 B4
+    const QByteArray zhong = QStringLiteral("终").toUtf8();
+    QTest::newRow("cut off at the end") << nian + nian.left(2) << "nian" << true;
+    QTest::newRow("cut off, then a character") << nian + nian.left(2) + zhong << "zhong" << true;
+    QTest::newRow("cut off ends the run") << nian + nian.left(2) + zhong << "nz" << false;
+    QTest::newRow("lone continuation byte") << nian + QByteArray("\x80") + zhong << "nz" << false;
+    QTest::newRow("lead byte before ASCII") << QByteArray("\xE5") + "ab"
+                                            << "ab" << true;
+    QTest::newRow("four-byte character between")
+        << nian + QStringLiteral("😀").toUtf8() + zhong << "zhong" << true;
+    QTest::newRow("two-byte character then Chinese")
+        << QStringLiteral("é").toUtf8() + nian + zhong << "nz" << true;
+}
+
+void PinyinTest::brokenUtf8()
+{
+    QFETCH(QByteArray, title);
+    QFETCH(QString, text);
+    QFETCH(bool, found);
+    QCOMPARE(PinyinMatch(text).foundIn(QByteArrayView(title)), found);
 }
 
 // A view keeps its titles' pinyin between searches; every way a title changes must show in the
