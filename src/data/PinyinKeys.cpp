@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -43,12 +45,59 @@ void PinyinKeys::forget(int row)
         m_rows[size_t(row)].size = -1;
 }
 
-void PinyinKeys::reserve(int rows, size_t titleBytes)
+void PinyinKeys::build(const Cell* titles, int rows)
 {
+    // A key has at most one syllable a byte. The second half's keys are written from past the
+    // most the first half's can take, so that two threads can write them apart without knowing
+    // each other's counts; the room between is never touched, so it takes no memory.
+    const int split = rows >= kTwoThreadsFrom ? rows / 2 : rows;
+    size_t firstBytes = 0;
+    size_t bytes = 0;
+    for (int row = 0; row < rows; ++row) {
+        if (row == split)
+            firstBytes = bytes;
+        bytes += size_t(titles[row].text().size());
+    }
+    if (split == rows)
+        firstBytes = bytes;
     // With room to spare, so that memos added later do not make all of it again.
     m_rows.reserve(size_t(rows) + size_t(rows) / 8);
-    // At most one syllable a byte.
-    makeRoom(titleBytes, true);
+    const int fresh = int(m_rows.size());
+    if (fresh < rows)
+        m_rows.resize(size_t(rows));
+    makeRoom(bytes, true);
+
+    const size_t start = m_used;
+    size_t secondEnd = 0;
+    std::thread second;
+    if (split < rows) {
+        try {
+            second = std::thread([&] { secondEnd = fill(titles, split, rows, fresh, start + firstBytes); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the first half takes every row.
+        }
+    }
+    const size_t firstEnd = fill(titles, 0, second.joinable() ? split : rows, fresh, start);
+    if (second.joinable()) {
+        second.join();
+        m_used = secondEnd;
+    } else {
+        m_used = firstEnd;
+    }
+}
+
+size_t PinyinKeys::fill(const Cell* titles, int first, int last, int fresh, size_t at)
+{
+    for (int row = first; row < last; ++row) {
+        Span& span = m_rows[size_t(row)];
+        if (row < fresh && span.size >= 0)
+            continue;
+        const size_t written = writeSyllables(titles[row].text(), m_syllables + at);
+        span.offset = std::uint32_t(at);
+        span.size = std::int32_t(written);
+        at += written;
+    }
+    return at;
 }
 
 void PinyinKeys::makeRoom(size_t more, bool exact)
@@ -92,9 +141,13 @@ size_t PinyinKeys::writeSyllables(QByteArrayView utf8, std::uint16_t* to)
 
 std::span<const std::uint16_t> PinyinKeys::key(int row, QByteArrayView title)
 {
-    if (size_t(row) >= m_rows.size())
+    if (size_t(row) >= m_rows.size()) {
+        const size_t old = m_rows.size();
         m_rows.resize(m_rows.capacity() > size_t(row) ? m_rows.capacity()
                                                       : std::max(size_t(row) + 1, m_rows.size() * 2));
+        for (size_t i = old; i < m_rows.size(); ++i)
+            m_rows[i].size = -1;
+    }
     Span& span = m_rows[size_t(row)];
     if (span.size < 0) {
         // A changed title's new key goes at the end; the old one stays unused until clear().

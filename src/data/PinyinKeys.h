@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BigAllocator.h"
+#include "Cell.h"
 
 #include <QByteArrayView>
 #include <cstdint>
@@ -20,9 +21,9 @@ public:
     void clear();
     // Whether the keys of rows rows fit in the room made so far.
     bool hasRoomFor(int rows) const { return m_rows.capacity() >= size_t(rows); }
-    // Makes room for the keys of rows rows whose titles hold titleBytes bytes in all, so that
-    // working them out moves nothing already worked out; room they do not use is never touched.
-    void reserve(int rows, size_t titleBytes);
+    // Works out every missing key of the first rows rows, titles holding their titles, with room
+    // made for all of them at once (and some rows to spare); on two threads for many rows.
+    void build(const Cell* titles, int rows);
     // The row's title changed: its key is worked out again when next asked for.
     void forget(int row);
     // The key of row, worked out from its title's UTF-8 when missing.
@@ -33,12 +34,22 @@ public:
     static size_t writeSyllables(QByteArrayView utf8, std::uint16_t* to);
 
 private:
+    // Left unset when made: build() writes every new row's from its own thread, and key() marks
+    // new rows as not worked out.
     struct Span {
-        std::uint32_t offset = 0;
-        std::int32_t size = -1; // -1: not worked out
+        Span() {}
+        std::uint32_t offset;
+        std::int32_t size; // -1: not worked out
     };
+    // The number of rows from which build() works on two threads.
+    static constexpr int kTwoThreadsFrom = 1 << 16;
+
     // Makes room for at least more syllables after those written, moving them when it must.
     void makeRoom(size_t more, bool exact);
+    // Works out the missing keys of rows first to last (not included), writing their syllables
+    // from at on; returns where the writing ended. The room must be there. Rows from fresh on are
+    // new, their spans unset.
+    size_t fill(const Cell* titles, int first, int last, int fresh, size_t at);
 
     std::vector<Span, BigAllocator<Span>> m_rows;
     // Every key's syllables, one after the other. Written straight into room never zeroed first:

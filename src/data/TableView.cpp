@@ -550,13 +550,9 @@ RowFilter TableView::rowFilter(const Filter& filter, const PinyinMatch& pinyin, 
 {
     RowFilter::TitleTest spells;
     if (pinyin.isActive() && m_titleField >= 0 && !m_pinyinKeys.hasRoomFor(m_rows.rowCount())) {
-        // Room for every title's key at once: grown a little at a time, the keys of a million
-        // titles would be copied over and over into memory never touched before.
-        size_t bytes = 0;
-        const Cell* titles = m_rows.column(m_titleField);
-        for (int row = 0; row < m_rows.rowCount(); ++row)
-            bytes += size_t(titles[row].text().size());
-        m_pinyinKeys.reserve(m_rows.rowCount(), bytes);
+        // Every title's key at once, with room made for all: grown a little at a time, the keys
+        // of a million titles would be copied over and over into memory never touched before.
+        m_pinyinKeys.build(m_rows.column(m_titleField), m_rows.rowCount());
     }
     if (pinyin.isActive())
         spells = [this, &pinyin](int row) {

@@ -19,6 +19,7 @@ private slots:
     void brokenUtf8_data();
     void brokenUtf8();
     void viewFollowsTitleChanges();
+    void manyTitles();
 };
 
 void PinyinTest::readings_data()
@@ -199,6 +200,57 @@ void PinyinTest::viewFollowsTitleChanges()
     view.setFilter(Filter::marked());
     view.markMatches(1, QStringLiteral("huiy"));
     QCOMPARE(shownTitles(view).size(), 1);
+}
+
+// Enough titles for the view to work their pinyin out on two threads: every title is found, in
+// both halves, and later changes still show.
+void PinyinTest::manyTitles()
+{
+    const int count = 70000;
+    std::vector<Memo> memos;
+    QStringList expected;
+    for (int i = 0; i < count; ++i) {
+        const bool spelt = i % 997 == 0 || i == count / 2 - 1 || i == count / 2;
+        const QString title = (spelt ? QStringLiteral("年终总结") : QStringLiteral("会议")) +
+                              QString::number(i) + (i % 3 == 0 ? QStringLiteral("Plan") : QString());
+        memos.push_back({QStringLiteral("2024-01-01"), title, QString(), 1 + i % 3, false});
+        if (spelt)
+            expected << title;
+    }
+    MemoFile file({});
+    SqlCommand(file.connection).exec(QStringLiteral("BEGIN"));
+    addMemos(file.connection, memos);
+    SqlCommand(file.connection).exec(QStringLiteral("COMMIT"));
+    TableView& view = file.view();
+    view.close();
+    view.open();
+    const auto searchTitles = [&](const QString& text) {
+        view.setFilter(Filter::all());
+        view.setFilter(Filter::fieldContains(QStringLiteral("标题"), text));
+        QStringList titles = shownTitles(view);
+        titles.sort();
+        return titles;
+    };
+    expected.sort();
+    QCOMPARE(searchTitles("nzzj"), expected);
+    QCOMPARE(searchTitles("huiyi").size(), count - expected.size());
+
+    view.setFilter(Filter::all());
+    view.last();
+    view.moveBy(-10);
+    const QString changed = title(view);
+    QVERIFY(changed.startsWith(QStringLiteral("会议")));
+    view.edit();
+    view.fieldByName(QStringLiteral("标题")).setAsString(QStringLiteral("年终总结新"));
+    view.post();
+    view.insert();
+    view.fieldByName(QStringLiteral("标题")).setAsString(QStringLiteral("年终奖"));
+    view.post();
+    expected << QStringLiteral("年终总结新");
+    expected.sort();
+    QCOMPARE(searchTitles("nzzj"), expected);
+    QCOMPARE(searchTitles("nzj"), QStringList{"年终奖"});
+    QVERIFY(!searchTitles("huiyi").contains(changed));
 }
 
 QTEST_APPLESS_MAIN(PinyinTest)
