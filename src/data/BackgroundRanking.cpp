@@ -9,13 +9,13 @@
 #include <malloc.h>
 #endif
 
-BackgroundRanking::BackgroundRanking(std::vector<QByteArrayView> texts)
+BackgroundRanking::BackgroundRanking(Texts texts)
     : m_texts(std::move(texts))
 {
     m_thread = std::thread([this] {
         m_result = rank(m_texts, &m_stop);
         // The views of the texts are not needed once ranked (16 bytes a row, kept until taken).
-        std::vector<QByteArrayView>().swap(m_texts);
+        Texts().swap(m_texts);
     });
 }
 
@@ -40,8 +40,7 @@ QCollator BackgroundRanking::collator()
     return collator;
 }
 
-BackgroundRanking::Result BackgroundRanking::rank(const std::vector<QByteArrayView>& texts,
-                                                  const std::atomic<bool>* stop)
+BackgroundRanking::Result BackgroundRanking::rank(const Texts& texts, const std::atomic<bool>* stop)
 {
     Result result = rankWithKeys(texts, stop);
 #ifdef __GLIBC__
@@ -55,8 +54,7 @@ BackgroundRanking::Result BackgroundRanking::rank(const std::vector<QByteArrayVi
     return result;
 }
 
-BackgroundRanking::Result BackgroundRanking::rankWithKeys(const std::vector<QByteArrayView>& texts,
-                                                          const std::atomic<bool>* stop)
+BackgroundRanking::Result BackgroundRanking::rankWithKeys(const Texts& texts, const std::atomic<bool>* stop)
 {
     Result result;
     const QCollator textCollator = collator();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BigAllocator.h"
+
 #include <QByteArrayView>
 #include <QCollator>
 #include <QCollatorSortKey>
@@ -13,6 +15,8 @@
 // has been taken or dropped.
 class BackgroundRanking {
 public:
+    // The texts, one a row; in large pages at many rows.
+    using Texts = std::vector<QByteArrayView, BigAllocator<QByteArrayView>>;
     // The keys themselves are dropped once ranked: at a million rows they would take more memory
     // than the titles, and a later change compares only a few of them.
     struct Result {
@@ -20,7 +24,7 @@ public:
         std::vector<quint32> ranks;
     };
 
-    explicit BackgroundRanking(std::vector<QByteArrayView> texts);
+    explicit BackgroundRanking(Texts texts);
     // Stops the ranking if it still runs, and waits for the thread.
     ~BackgroundRanking();
     BackgroundRanking(const BackgroundRanking&) = delete;
@@ -33,15 +37,15 @@ public:
     // Each thread makes its own, as a collator is not shared between threads.
     static QCollator collator();
     // Ranks the texts on the calling thread; what the thread runs.
-    static Result rank(const std::vector<QByteArrayView>& texts, const std::atomic<bool>* stop = nullptr);
+    static Result rank(const Texts& texts, const std::atomic<bool>* stop = nullptr);
 
 private:
     // The number of texts from which the ranking hands its keys' memory back to the system.
     static constexpr size_t kTrimFrom = size_t(1) << 18;
 
-    static Result rankWithKeys(const std::vector<QByteArrayView>& texts, const std::atomic<bool>* stop);
+    static Result rankWithKeys(const Texts& texts, const std::atomic<bool>* stop);
 
-    std::vector<QByteArrayView> m_texts;
+    Texts m_texts;
     Result m_result;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;

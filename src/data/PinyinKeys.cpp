@@ -1,11 +1,10 @@
 #include "PinyinKeys.h"
 
 #include "PinyinTable.h"
+#include "TwoThreads.h"
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -58,8 +57,6 @@ void PinyinKeys::build(const Cell* titles, int rows)
             firstBytes = bytes;
         bytes += size_t(titles[row].text().size());
     }
-    if (split == rows)
-        firstBytes = bytes;
     // With room to spare, so that memos added later do not make all of it again.
     m_rows.reserve(size_t(rows) + size_t(rows) / 8);
     const int fresh = int(m_rows.size());
@@ -68,22 +65,14 @@ void PinyinKeys::build(const Cell* titles, int rows)
     makeRoom(bytes, true);
 
     const size_t start = m_used;
+    if (split == rows) {
+        m_used = fill(titles, 0, rows, fresh, start);
+        return;
+    }
     size_t secondEnd = 0;
-    std::thread second;
-    if (split < rows) {
-        try {
-            second = std::thread([&] { secondEnd = fill(titles, split, rows, fresh, start + firstBytes); });
-        } catch (const std::system_error&) {
-            // No thread to be had: the first half takes every row.
-        }
-    }
-    const size_t firstEnd = fill(titles, 0, second.joinable() ? split : rows, fresh, start);
-    if (second.joinable()) {
-        second.join();
-        m_used = secondEnd;
-    } else {
-        m_used = firstEnd;
-    }
+    TwoThreads::run([&] { secondEnd = fill(titles, split, rows, fresh, start + firstBytes); },
+                    [&] { fill(titles, 0, split, fresh, start); });
+    m_used = secondEnd;
 }
 
 size_t PinyinKeys::fill(const Cell* titles, int first, int last, int fresh, size_t at)

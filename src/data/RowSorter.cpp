@@ -53,12 +53,13 @@ void RowSorter::reset()
             m_rankings.emplace_back(field, std::make_unique<BackgroundRanking>(texts(field)));
 }
 
-std::vector<QByteArrayView> RowSorter::texts(int field) const
+BackgroundRanking::Texts RowSorter::texts(int field) const
 {
     const int n = m_rows.rowCount();
-    std::vector<QByteArrayView> texts(static_cast<size_t>(n));
+    BackgroundRanking::Texts texts;
+    texts.reserve(size_t(n));
     for (int row = 0; row < n; ++row)
-        texts[size_t(row)] = m_rows.cell(row, field).text();
+        texts.push_back(m_rows.cell(row, field).text());
     return texts;
 }
 
@@ -137,10 +138,9 @@ void RowSorter::prepareKeys(const std::vector<int>& rows, const SortOrder& spec)
         } else {
             // Numbers are cheap to make: every row at once, so later sorts find them all.
             auto& keys = m_keys[size_t(key.field)].numbers;
-            const int from = int(keys.size());
-            keys.resize(size_t(n));
-            for (int row = from; row < n; ++row)
-                keys[size_t(row)] = numberKey(row, key.field);
+            keys.reserve(size_t(n));
+            for (int row = int(keys.size()); row < n; ++row)
+                keys.push_back(numberKey(row, key.field));
         }
     }
 }
@@ -180,7 +180,7 @@ void RowSorter::sort(std::vector<int>& rows, const SortOrder& spec)
         if (!text)
             prepareKeys(rows, spec);
         const std::vector<quint32>& ranks = m_keys[size_t(first.field)].ranks;
-        const std::vector<qint64>& numbers = m_keys[size_t(first.field)].numbers;
+        const auto& numbers = m_keys[size_t(first.field)].numbers;
         m_entries.clear();
         m_entries.reserve(rows.size());
         for (int row : rows) {

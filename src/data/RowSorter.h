@@ -51,7 +51,7 @@ private:
     bool lessThan(int a, int b, const SortOrder& spec) const;
     void rankAll(int field);
     // The texts of one field, row by row, as the store holds them.
-    std::vector<QByteArrayView> texts(int field) const;
+    BackgroundRanking::Texts texts(int field) const;
     // Takes in the rankings begun by reset(), waiting for them if need be: every one, one
     // field's, or those of the fields a sort uses. Sorts by other fields never wait for them.
     void finishRanking();
@@ -68,7 +68,7 @@ private:
     // What one field keeps between sorts; the per-row vectors are indexed by row.
     struct FieldKeys {
         std::vector<std::optional<QCollatorSortKey>> text; // a text field's collation keys
-        std::vector<qint64> numbers;                       // another field's numbers
+        std::vector<qint64, BigAllocator<qint64>> numbers; // another field's numbers
         // An ordered text field: its rows in key order, and each row's rank, the number of distinct
         // keys that sort before the row's own (rows with equal keys share a rank).
         std::vector<int> order;

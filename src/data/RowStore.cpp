@@ -43,6 +43,15 @@ int RowStore::append(qint64 rowid)
     return int(m_rowids.size()) - 1;
 }
 
+void RowStore::appendBlank(int count)
+{
+    const size_t size = m_rowids.size() + size_t(count);
+    m_rowids.resize(size);
+    m_deleted.resize(size, 0);
+    for (Column& column : m_columns)
+        column.cells.resize(size);
+}
+
 void RowStore::set(int row, int field, const Cell& value)
 {
     Column& column = m_columns[size_t(field)];

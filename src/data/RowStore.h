@@ -26,6 +26,10 @@ public:
 
     // A new row of empty cells; returns its index.
     int append(qint64 rowid);
+    // count new rows of empty cells, their rowids to be given by setRowid(). Different rows may
+    // then be given their rowids and put() their cells from different threads at once.
+    void appendBlank(int count);
+    void setRowid(int row, qint64 rowid) { m_rowids[size_t(row)] = rowid; }
     // Copies the value in; the text a cell held before stays in the arena until reset.
     void set(int row, int field, const Cell& value);
     void set(int row, int field, const FieldValue& value);

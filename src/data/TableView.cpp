@@ -1,5 +1,7 @@
 #include "TableView.h"
 
+#include "TwoThreads.h"
+
 #include "Connection.h"
 #include "ContentLoader.h"
 #include "DataError.h"
@@ -11,6 +13,7 @@
 #include "SqlSemantics.h"
 #include "Statement.h"
 #include "Transaction.h"
+#include "TwoThreads.h"
 
 #include <QDate>
 #include <QMetaObject>
@@ -312,29 +315,50 @@ void TableView::readFirstPhase(Database& db, RowStore& rows) const
     }
     const std::vector<int, BigAllocator<int>> order = IndexScan::storedOrder(earlier, later);
     const size_t firstCount = earlier.rowCount();
-    rows.reserve(int(order.size()));
-    for (const int k : order) {
-        const IndexScan& part = size_t(k) < firstCount ? earlier : later;
-        const size_t at = size_t(k) < firstCount ? size_t(k) : size_t(k) - firstCount;
-        const int row = rows.append(part.rowid(at));
-        for (int i = 0; i < n; ++i)
-            rows.put(row, read[size_t(i)], part.cell(at, i));
-    }
-    // The rows read go before the titles are copied, so the copy takes the memory they free:
-    // memory the process has just used is far quicker to take than memory it never touched.
-    earlier.releaseRows();
-    later.releaseRows();
+    const size_t count = order.size();
     // A field whose texts repeat (the date) keeps them where they were read, held once. The
     // others (the title) are copied in stored order, as a one-phase open holds them, so that a
     // scan of every title (a title or pinyin search) reads its memory in the order it goes.
-    for (int i = 0; i < n; ++i) {
-        if (earlier.distinct(i) + later.distinct(i) > qint64(order.size()) / 2) {
-            for (int row = 0; row < int(order.size()); ++row) {
-                const Cell cell = rows.cell(row, read[size_t(i)]);
-                rows.set(row, read[size_t(i)], cell);
+    std::vector<bool> copied(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        copied[size_t(i)] = earlier.distinct(i) + later.distinct(i) > qint64(count) / 2;
+    const int firstRow = rows.rowCount();
+    rows.appendBlank(int(count));
+    // The rows from..to of stored order, their copied texts going into copies (one per field).
+    const auto fill = [&](size_t from, size_t to, std::vector<TextArena>& copies) {
+        for (size_t r = from; r < to; ++r) {
+            const size_t k = size_t(order[r]);
+            const IndexScan& part = k < firstCount ? earlier : later;
+            const size_t at = k < firstCount ? k : k - firstCount;
+            const int row = firstRow + int(r);
+            rows.setRowid(row, part.rowid(at));
+            for (int i = 0; i < n; ++i) {
+                Cell cell = part.cell(at, i);
+                if (copied[size_t(i)] && cell.isText()) {
+                    const QByteArrayView text = cell.text();
+                    cell = Cell::fromText(copies[size_t(i)].store(text), qint32(text.size()));
+                }
+                rows.put(row, read[size_t(i)], cell);
             }
+        }
+    };
+    std::vector<TextArena> firstCopies(static_cast<size_t>(n));
+    std::vector<TextArena> secondCopies(static_cast<size_t>(n));
+    if (middle) {
+        // The halves of stored order on both processors, as the index was read.
+        TwoThreads::run([&] { fill(0, count / 2, firstCopies); },
+                        [&] { fill(count / 2, count, secondCopies); });
+    } else {
+        fill(0, count, firstCopies);
+    }
+    earlier.releaseRows();
+    later.releaseRows();
+    for (int i = 0; i < n; ++i) {
+        if (copied[size_t(i)]) {
             earlier.texts(i).clear();
             later.texts(i).clear();
+            rows.keepTexts(std::move(firstCopies[size_t(i)]));
+            rows.keepTexts(std::move(secondCopies[size_t(i)]));
         } else {
             rows.keepTexts(std::move(earlier.texts(i)));
             rows.keepTexts(std::move(later.texts(i)));

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <functional>
+
+// Two pieces of work done at once on the machine's two processors: the first on a thread of its
+// own, the second on the calling thread. Where no thread can be started, both run on the calling
+// thread, the first first. Returns once both have ended; a failure of either is passed on then,
+// the first's before the second's.
+class TwoThreads {
+public:
+    static void run(const std::function<void()>& first, const std::function<void()>& second);
+};
