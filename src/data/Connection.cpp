@@ -18,9 +18,24 @@ Connection::~Connection()
 void Connection::open(const QString& path, const FileKey& key)
 {
     close();
-    m_db = std::make_unique<Database>(path, key);
+    // The key is derived once here, for this and every further connection to the file (a
+    // view's second reader, its background readers).
+    FileKey derived = key;
+    const QByteArray salt = Database::saltOf(path);
+    if (!salt.isEmpty())
+        derived.deriveFor(salt);
+    try {
+        m_db = std::make_unique<Database>(path, derived);
+    } catch (const DataError& e) {
+        // Refused with the derived key: SQLCipher derives it from the passphrase itself, so that
+        // a file this derivation does not fit still opens.
+        if (!derived.isDerivedFor(salt) || !FileKey::isWrongKey(e))
+            throw;
+        derived.forgetDerived();
+        m_db = std::make_unique<Database>(path, derived);
+    }
     m_path = path;
-    m_key = key;
+    m_key = derived;
 }
 
 void Connection::close()

@@ -4,6 +4,7 @@
 #include "ReadAheadVfs.h"
 #include "Statement.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <sqlcipher/sqlite3.h>
@@ -30,10 +31,14 @@ Database::Database(const QString& path, const FileKey& key, Mode mode)
     // A backup or a view's background reading holds the file's shared lock for one short step at a
     // time: a write waits for it instead of failing.
     sqlite3_busy_timeout(raw, busyTimeoutMs);
-    if (sqlite3_key(raw, key.passphrase().constData(), int(key.passphrase().size())) != SQLITE_OK)
+    // A key already derived for this file is handed over as it is; a passphrase is derived again.
+    const bool derived = key.isDerivedFor(saltOf(path));
+    const QByteArray& secret = derived ? key.keySpec() : key.passphrase();
+    if (sqlite3_key(raw, secret.constData(), int(secret.size())) != SQLITE_OK)
         raise(sqlite3_errcode(raw));
     // The derivation cost must be set before the first read derives the key from the passphrase.
-    exec(QByteArray("PRAGMA kdf_iter = ").append(QByteArray::number(key.kdfIter())).constData());
+    if (!derived)
+        exec(QByteArray("PRAGMA kdf_iter = ").append(QByteArray::number(key.kdfIter())).constData());
     // Reading the schema is the first read of the file: a wrong key or a foreign file fails here,
     // before anything could be written.
     exec("SELECT count(*) FROM sqlite_master");
@@ -46,6 +51,17 @@ Database::Database(const QString& path, const FileKey& key, Mode mode)
     exec("PRAGMA cache_size = -256");
     if (mode == Mode::Create)
         exec("PRAGMA journal_mode = DELETE");
+}
+
+QByteArray Database::saltOf(const QString& path)
+{
+    // The salt is the first 16 bytes of a data file of at least one page; a new or cut-off file
+    // has none yet.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 1024)
+        return {};
+    const QByteArray salt = file.read(16);
+    return salt.size() == 16 ? salt : QByteArray();
 }
 
 namespace {

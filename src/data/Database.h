@@ -10,7 +10,8 @@
 struct sqlite3;
 
 // An open SQLCipher database handle. Opening never creates a file unless asked to, and keys the
-// handle (passphrase and derivation cost) before anything reads it.
+// handle (passphrase and derivation cost, or the key already derived for the file) before
+// anything reads it.
 class Database {
 public:
     enum class Mode { OpenExisting, Create };
@@ -37,6 +38,10 @@ public:
     // Throws the engine's "malformed" error when the file is shorter than the pages its header
     // counts: a cut-off file, which a read of only some of its pages would not notice.
     void checkWholeFile();
+
+    // The salt a data file's key is derived with (its first 16 bytes); empty for a file too short
+    // to hold one, or one that cannot be read.
+    static QByteArray saltOf(const QString& path);
 
 private:
     struct Closer {

@@ -2,6 +2,7 @@
 
 #include "DataError.h"
 #include "DataKey.h"
+#include "Pbkdf2.h"
 
 #include <algorithm>
 #include <sqlcipher/sqlite3.h>
@@ -26,6 +27,8 @@ FileKey::FileKey(const QByteArray& passphrase, int kdfIter)
 FileKey::FileKey(const FileKey& other)
     : m_passphrase(ownCopy(other.m_passphrase))
     , m_kdfIter(other.m_kdfIter)
+    , m_salt(other.m_salt)
+    , m_keySpec(ownCopy(other.m_keySpec))
 {
 }
 
@@ -35,6 +38,8 @@ FileKey& FileKey::operator=(const FileKey& other)
         wipe();
         m_passphrase = ownCopy(other.m_passphrase);
         m_kdfIter = other.m_kdfIter;
+        m_salt = other.m_salt;
+        m_keySpec = ownCopy(other.m_keySpec);
     }
     return *this;
 }
@@ -46,12 +51,43 @@ FileKey::~FileKey()
 
 void FileKey::wipe()
 {
-    if (!m_passphrase.isEmpty()) {
-        volatile char* bytes = m_passphrase.data();
-        for (qsizetype i = 0; i < m_passphrase.size(); ++i)
+    wipe(m_passphrase);
+    forgetDerived();
+}
+
+void FileKey::wipe(QByteArray& secret)
+{
+    if (!secret.isEmpty()) {
+        volatile char* bytes = secret.data();
+        for (qsizetype i = 0; i < secret.size(); ++i)
             bytes[i] = 0;
     }
-    m_passphrase.clear();
+    secret.clear();
+}
+
+void FileKey::deriveFor(QByteArrayView salt)
+{
+    forgetDerived();
+    // SQLCipher 3's derivation: a 32-byte key by PBKDF2-HMAC-SHA1 of the passphrase and salt.
+    QByteArray key = Pbkdf2::hmacSha1(m_passphrase, salt, m_kdfIter, 32);
+    QByteArray hex = key.toHex();
+    // Made in place, so that no copy of the key is left behind unwiped.
+    m_keySpec.reserve(hex.size() + 3);
+    m_keySpec.append("x'").append(hex).append('\'');
+    m_salt = salt.toByteArray();
+    wipe(key);
+    wipe(hex);
+}
+
+void FileKey::forgetDerived()
+{
+    wipe(m_keySpec);
+    m_salt.clear();
+}
+
+bool FileKey::isDerivedFor(QByteArrayView salt) const
+{
+    return !m_keySpec.isEmpty() && !salt.isEmpty() && m_salt == salt;
 }
 
 FileKey FileKey::builtIn()

@@ -9,7 +9,8 @@ class DataError;
 // key-derivation cost (PRAGMA kdf_iter) the file was made with; every other cipher setting is
 // SQLCipher 3's default. The built-in key takes SQLCipher 3's default cost; a password-keyed file
 // takes the password's UTF-8 text at a cost four times as high, so that guessing passwords
-// against a copy of the file is slow. The passphrase is overwritten when the key goes away.
+// against a copy of the file is slow. The passphrase, and the encryption key derived from it, are
+// overwritten when the key goes away.
 class FileKey {
 public:
     static constexpr int defaultKdfIter = 64000;   // SQLCipher 3's default
@@ -29,7 +30,17 @@ public:
 
     const QByteArray& passphrase() const { return m_passphrase; }
     int kdfIter() const { return m_kdfIter; }
+    // Equal passphrase and cost; a derived key remembered does not count.
     bool operator==(const FileKey& other) const;
+
+    // Works out the encryption key this passphrase gives with salt (a data file's first 16
+    // bytes) and remembers it, so that connections to that file skip the derivation.
+    void deriveFor(QByteArrayView salt);
+    void forgetDerived();
+    // Whether a derived key is remembered for salt; keySpec() is then that key as SQLCipher takes
+    // a raw key (x'hex').
+    bool isDerivedFor(QByteArrayView salt) const;
+    const QByteArray& keySpec() const { return m_keySpec; }
 
     // True when the engine could not read the file with the key it was given ("file is encrypted
     // or is not a database"): another key may open it.
@@ -37,7 +48,10 @@ public:
 
 private:
     void wipe();
+    static void wipe(QByteArray& secret);
 
     QByteArray m_passphrase;
     int m_kdfIter;
+    QByteArray m_salt;
+    QByteArray m_keySpec;
 };

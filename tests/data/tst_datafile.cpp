@@ -1,7 +1,10 @@
-// Where the data file lives, how a fresh one is made, and how opening a file that is missing, keyed
-// otherwise, foreign or incomplete fails without touching it.
+// Where the data file lives, how a fresh one is made, how opening a file that is missing, keyed
+// otherwise, foreign or incomplete fails without touching it, and how a file's key is derived once
+// for every connection to it.
 
 #include "DataFixture.h"
+#include "FileKey.h"
+#include "Pbkdf2.h"
 
 #include <QTest>
 #include <sys/stat.h>
@@ -21,7 +24,24 @@ private slots:
     void failedOpenLeavesFileUntouched_data();
     void failedOpenLeavesFileUntouched();
     void viewsSeeWhatOtherConnectionsWrote();
+    void sha1_data();
+    void sha1();
+    void keyDerivation_data();
+    void keyDerivation();
+    void derivedKeyOpensEveryConnection_data();
+    void derivedKeyOpensEveryConnection();
 };
+
+namespace {
+
+// The hashing's implementations this processor has: the plain code, and its SHA instructions.
+QList<bool> implementations()
+{
+    Pbkdf2::setPortable(false);
+    return Pbkdf2::usesShaInstructions() ? QList<bool>{true, false} : QList<bool>{true};
+}
+
+} // namespace
 
 void DataFileTest::pathFor_data()
 {
@@ -235,6 +255,126 @@ void DataFileTest::viewsSeeWhatOtherConnectionsWrote()
     view->open();
     QCOMPARE(view->recordCount(), 10);
     QCOMPARE(title(*view), QStringLiteral("ours"));
+}
+
+void DataFileTest::sha1_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("digest");
+    QTest::newRow("empty") << QByteArray() << QByteArray("da39a3ee5e6b4b0d3255bfef95601890afd80709");
+    QTest::newRow("abc") << QByteArray("abc") << QByteArray("a9993e364706816aba3e25717850c26c9cd0d89d");
+    // The length's padding fits the last block, just does not, fills a block, spans two.
+    QTest::newRow("55 bytes") << QByteArray(55, 'y')
+                              << QByteArray("f3c8b47e97bc2a23d9870c16d129390bf78225bb");
+    QTest::newRow("56 bytes") << QByteArray(56, 'z')
+                              << QByteArray("aaf29dd7fdb380d32791213ae5acf0f6cea0c5e3");
+    QTest::newRow("64 bytes") << QByteArray(64, 'x')
+                              << QByteArray("bb2fa3ee7afb9f54c6dfb5d021f14b1ffe40c163");
+    QTest::newRow("119 bytes") << QByteArray(119, 'a')
+                               << QByteArray("ee971065aaa017e0632a8ca6c77bb3bf8b1dfc56");
+}
+
+void DataFileTest::sha1()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, digest);
+    for (const bool portable : implementations()) {
+        Pbkdf2::setPortable(portable);
+        QCOMPARE(Pbkdf2::sha1(bytes).toHex(), digest);
+    }
+    Pbkdf2::setPortable(false);
+}
+
+void DataFileTest::keyDerivation_data()
+{
+    QTest::addColumn<QByteArray>("passphrase");
+    QTest::addColumn<QByteArray>("salt");
+    QTest::addColumn<int>("iterations");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QByteArray>("key");
+    // RFC 6070's cases, then a passphrase longer than a block (hashed first) and a password key
+    // as the program makes one: 32 bytes, two blocks, at the password cost.
+    QTest::newRow("1 iteration") << QByteArray("password") << QByteArray("salt") << 1 << 20
+                                 << QByteArray("0c60c80f961f0e71f3a9b524af6012062fe037a6");
+    QTest::newRow("4096 iterations") << QByteArray("password") << QByteArray("salt") << 4096 << 20
+                                     << QByteArray("4b007901b765489abead49d926f721d065a429c1");
+    QTest::newRow("25 bytes") << QByteArray("passwordPASSWORDpassword")
+                              << QByteArray("saltSALTsaltSALTsaltSALTsaltSALTsalt") << 4096 << 25
+                              << QByteArray("3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038");
+    QTest::newRow("NUL inside") << QByteArray("pass\0word", 9) << QByteArray("sa\0lt", 5) << 4096 << 16
+                                << QByteArray("56fa6aa75548099dcc37d7f03425e0c3");
+    QTest::newRow("long passphrase")
+        << QByteArray(100, 'k') << QByteArray("0123456789abcdef") << 1000 << 32
+        << QByteArray("40ee3fc7cdd1bc6801158f91db018cbcdc5f6561d82bbec1ce8d5928a674c9fc");
+    QByteArray salt;
+    for (int i = 0; i < 16; ++i)
+        salt.append(char(i));
+    QTest::newRow("password key") << QStringLiteral("中文密码").toUtf8() << salt << FileKey::passwordKdfIter
+                                  << 32
+                                  << QByteArray(
+                                         "c726cc05e757ae9e47f7c720a876c29c39cafcc7970446cd3314ff8e420fdaa5");
+}
+
+void DataFileTest::keyDerivation()
+{
+    QFETCH(QByteArray, passphrase);
+    QFETCH(QByteArray, salt);
+    QFETCH(int, iterations);
+    QFETCH(int, length);
+    QFETCH(QByteArray, key);
+    for (const bool portable : implementations()) {
+        Pbkdf2::setPortable(portable);
+        QCOMPARE(Pbkdf2::hmacSha1(passphrase, salt, iterations, length).toHex(), key);
+    }
+    Pbkdf2::setPortable(false);
+}
+
+void DataFileTest::derivedKeyOpensEveryConnection_data()
+{
+    QTest::addColumn<QString>("password"); // empty: the built-in key
+    QTest::newRow("built-in key") << QString();
+    QTest::newRow("password") << QStringLiteral("中文密码");
+}
+
+void DataFileTest::derivedKeyOpensEveryConnection()
+{
+    QFETCH(QString, password);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("keyed.dat"));
+    const FileKey key = FileKey::forPassword(password);
+    {
+        Database db(path, key, Database::Mode::Create);
+        db.exec("CREATE TABLE t (x)");
+        db.exec("INSERT INTO t VALUES (42)");
+    }
+    Connection connection;
+    connection.open(path, key);
+    // The connection keeps the key it derived, and hands it to further connections as it is.
+    const QByteArray salt = Database::saltOf(path);
+    QCOMPARE(salt.size(), 16);
+    QVERIFY(connection.key().isDerivedFor(salt));
+    QVERIFY(connection.key() == key);
+    QVERIFY(connection.key().keySpec().startsWith("x'"));
+    Database second(path, connection.key());
+    Statement select(second, QStringLiteral("SELECT x FROM t"));
+    QVERIFY(select.step());
+    QCOMPARE(select.columnInt(0), 42);
+    // Another passphrase derives another key, which the file refuses as a wrong key.
+    Connection wrong;
+    try {
+        wrong.open(path, FileKey::forPassword(QStringLiteral("别的密码")));
+        QFAIL("a wrong password opened the file");
+    } catch (const DataError& e) {
+        QVERIFY(FileKey::isWrongKey(e));
+    }
+    // A file given a new salt (another file under the same name) is opened by the passphrase.
+    QVERIFY(QFile::remove(path));
+    {
+        Database db(path, key, Database::Mode::Create);
+        db.exec("CREATE TABLE t (x)");
+    }
+    QVERIFY(!connection.key().isDerivedFor(Database::saltOf(path)));
+    Database third(path, connection.key());
 }
 
 QTEST_GUILESS_MAIN(DataFileTest)
