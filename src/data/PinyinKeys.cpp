@@ -49,7 +49,7 @@ void PinyinKeys::build(const Cell* titles, int rows)
     // A key has at most one syllable a byte. The second half's keys are written from past the
     // most the first half's can take, so that two threads can write them apart without knowing
     // each other's counts; the room between is never touched, so it takes no memory.
-    const int split = rows >= kTwoThreadsFrom ? rows / 2 : rows;
+    const int split = rows >= TwoThreads::kRowsWorthSplitting ? rows / 2 : rows;
     size_t firstBytes = 0;
     size_t bytes = 0;
     for (int row = 0; row < rows; ++row) {
@@ -62,7 +62,7 @@ void PinyinKeys::build(const Cell* titles, int rows)
     const int fresh = int(m_rows.size());
     if (fresh < rows)
         m_rows.resize(size_t(rows));
-    makeRoom(bytes, true);
+    makeRoom(bytes);
 
     const size_t start = m_used;
     if (split == rows) {
@@ -89,11 +89,11 @@ size_t PinyinKeys::fill(const Cell* titles, int first, int last, int fresh, size
     return at;
 }
 
-void PinyinKeys::makeRoom(size_t more, bool exact)
+void PinyinKeys::makeRoom(size_t more)
 {
     if (m_used + more <= m_capacity)
         return;
-    const size_t grown = exact ? m_used + more : std::max(m_used + more, m_capacity * 2);
+    const size_t grown = m_used + more;
     BigAllocator<std::uint16_t> allocator;
     std::uint16_t* room = allocator.allocate(grown);
     if (m_used > 0)
@@ -128,23 +128,13 @@ size_t PinyinKeys::writeSyllables(QByteArrayView utf8, std::uint16_t* to)
     return size_t(to - first);
 }
 
-std::span<const std::uint16_t> PinyinKeys::key(int row, QByteArrayView title)
+std::span<const std::uint16_t> PinyinKeys::find(int row, QByteArrayView title,
+                                                std::vector<std::uint16_t>& scratch) const
 {
-    if (size_t(row) >= m_rows.size()) {
-        const size_t old = m_rows.size();
-        m_rows.resize(m_rows.capacity() > size_t(row) ? m_rows.capacity()
-                                                      : std::max(size_t(row) + 1, m_rows.size() * 2));
-        for (size_t i = old; i < m_rows.size(); ++i)
-            m_rows[i].size = -1;
+    if (size_t(row) < m_rows.size() && m_rows[size_t(row)].size >= 0) {
+        const Span& span = m_rows[size_t(row)];
+        return {m_syllables + span.offset, size_t(span.size)};
     }
-    Span& span = m_rows[size_t(row)];
-    if (span.size < 0) {
-        // A changed title's new key goes at the end; the old one stays unused until clear().
-        makeRoom(size_t(title.size()), false);
-        const size_t written = writeSyllables(title, m_syllables + m_used);
-        span.offset = std::uint32_t(m_used);
-        span.size = std::int32_t(written);
-        m_used += written;
-    }
-    return {m_syllables + span.offset, size_t(span.size)};
+    scratch.resize(size_t(title.size()));
+    return {scratch.data(), writeSyllables(title, scratch.data())};
 }

@@ -9,8 +9,8 @@
 #include <vector>
 
 // The titles of a view as pinyin syllables (PinyinTable's numbers, 0 for any other character),
-// worked out the first time a search asks for a row and kept until the row's title changes, so
-// that later searches read one compact stretch of memory instead of decoding every title again.
+// worked out for every title by the first pinyin search and kept until a title changes, so that
+// later searches read one compact stretch of memory instead of decoding every title again.
 class PinyinKeys {
 public:
     PinyinKeys() = default;
@@ -26,26 +26,26 @@ public:
     void build(const Cell* titles, int rows);
     // The row's title changed: its key is worked out again when next asked for.
     void forget(int row);
-    // The key of row, worked out from its title's UTF-8 when missing.
-    std::span<const std::uint16_t> key(int row, QByteArrayView title);
+    // The key of row: the one kept, or, for a row added or changed since build(), worked out
+    // from its title's UTF-8 into scratch. Only reads what is kept, so several threads may ask
+    // at once, each with a scratch of its own.
+    std::span<const std::uint16_t> find(int row, QByteArrayView title,
+                                        std::vector<std::uint16_t>& scratch) const;
 
     // Writes the syllables of utf8's characters, one a character, from to on and returns how many
     // it wrote: at most one a byte of utf8.
     static size_t writeSyllables(QByteArrayView utf8, std::uint16_t* to);
 
 private:
-    // Left unset when made: build() writes every new row's from its own thread, and key() marks
-    // new rows as not worked out.
+    // Left unset when made: build() writes every new row's from its own thread.
     struct Span {
         Span() {}
         std::uint32_t offset;
         std::int32_t size; // -1: not worked out
     };
-    // The number of rows from which build() works on two threads.
-    static constexpr int kTwoThreadsFrom = 1 << 16;
 
-    // Makes room for at least more syllables after those written, moving them when it must.
-    void makeRoom(size_t more, bool exact);
+    // Makes room for more syllables after those written, moving them when it must.
+    void makeRoom(size_t more);
     // Works out the missing keys of rows first to last (not included), writing their syllables
     // from at on; returns where the writing ended. The room must be there. Rows from fresh on are
     // new, their spans unset.

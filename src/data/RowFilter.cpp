@@ -1,6 +1,7 @@
 #include "RowFilter.h"
 
 #include "Schema.h"
+#include "TwoThreads.h"
 
 RowFilter::RowFilter(const Filter& filter, const RowStore& rows, const QStringList& fieldNames,
                      const DateRange& dates, TitleTest titleSpells)
@@ -34,4 +35,22 @@ RowFilter::RowFilter(const Filter& filter, const RowStore& rows, const QStringLi
 bool RowFilter::nameDiffers(int row) const
 {
     return m_names[row].toFieldValue().toString() != m_excludedName;
+}
+
+void RowFilter::collect(std::vector<int>& rows) const
+{
+    const int count = m_rows.rowCount();
+    const auto pass = [this](int from, int to, std::vector<int>& into) {
+        for (int row = from; row < to; ++row)
+            if (accepts(row))
+                into.push_back(row);
+    };
+    if (count < TwoThreads::kRowsWorthSplitting) {
+        pass(0, count, rows);
+        return;
+    }
+    const int split = count / 2;
+    std::vector<int> later;
+    TwoThreads::run([&] { pass(split, count, later); }, [&] { pass(0, split, rows); });
+    rows.insert(rows.end(), later.begin(), later.end());
 }

@@ -566,8 +566,10 @@ int TableView::recNo() const
 
 bool TableView::titleSpells(const PinyinMatch& pinyin, int row) const
 {
+    // Searches of many rows ask from two threads at once, each working out missing keys apart.
+    thread_local std::vector<std::uint16_t> scratch;
     return pinyin.isActive() && m_titleField >= 0 &&
-           pinyin.foundIn(m_pinyinKeys.key(row, m_rows.cell(row, m_titleField).text()));
+           pinyin.foundIn(m_pinyinKeys.find(row, m_rows.cell(row, m_titleField).text(), scratch));
 }
 
 RowFilter TableView::rowFilter(const Filter& filter, const PinyinMatch& pinyin, const DateRange& dates) const
@@ -590,10 +592,7 @@ void TableView::rebuild()
     m_visible.clear();
     m_visible.reserve(size_t(m_rows.rowCount()));
     const PinyinMatch pinyin = titlePinyin(m_filter);
-    const RowFilter filter = rowFilter(m_filter, pinyin, m_dates);
-    for (int i = 0; i < m_rows.rowCount(); ++i)
-        if (filter.accepts(i))
-            m_visible.push_back(i);
+    rowFilter(m_filter, pinyin, m_dates).collect(m_visible);
     applySort();
 }
 

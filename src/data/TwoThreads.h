@@ -8,5 +8,8 @@
 // the first's before the second's.
 class TwoThreads {
 public:
+    // The number of rows from which a pass over them is worth splitting between two threads.
+    static constexpr int kRowsWorthSplitting = 1 << 16;
+
     static void run(const std::function<void()>& first, const std::function<void()>& second);
 };
