@@ -21,6 +21,8 @@ public:
 
     T* allocate(std::size_t n)
     {
+        if (n == 0)
+            return nullptr;
         if (n > std::size_t(-1) / sizeof(T))
             throw std::bad_array_new_length();
         const std::size_t bytes = n * sizeof(T);
@@ -37,11 +39,19 @@ public:
 
     void deallocate(T* p, std::size_t n) noexcept
     {
+        if (!p)
+            return;
         const std::size_t bytes = n * sizeof(T);
         if (bytes < kLarge)
             ::operator delete(p);
         else
             munmap(p, bytes);
+    }
+
+    // Whether an array of n elements gets pages of its own (which the system hands over zeroed).
+    static bool isMapped(std::size_t n)
+    {
+        return n * sizeof(T) >= kLarge;
     }
 
     friend bool operator==(const BigAllocator&, const BigAllocator&)

@@ -2,10 +2,8 @@
 
 void RowStore::reset(int fieldCount)
 {
-    m_rowids.clear();
-    m_rowids.shrink_to_fit();
-    m_deleted.clear();
-    m_deleted.shrink_to_fit();
+    m_rowids.release();
+    m_deleted.release();
     m_deletedCount = 0;
     m_columns.clear();
     m_columns.resize(size_t(fieldCount));
@@ -39,7 +37,7 @@ int RowStore::append(qint64 rowid)
     m_rowids.push_back(rowid);
     m_deleted.push_back(0);
     for (Column& column : m_columns)
-        column.cells.emplace_back();
+        column.cells.resize(column.cells.size() + 1);
     return int(m_rowids.size()) - 1;
 }
 
@@ -47,7 +45,7 @@ void RowStore::appendBlank(int count)
 {
     const size_t size = m_rowids.size() + size_t(count);
     m_rowids.resize(size);
-    m_deleted.resize(size, 0);
+    m_deleted.resize(size);
     for (Column& column : m_columns)
         column.cells.resize(size);
 }

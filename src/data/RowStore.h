@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BigAllocator.h"
 #include "Cell.h"
 #include "TextArena.h"
+#include "ZeroedArray.h"
 
 #include <vector>
 
@@ -27,7 +27,8 @@ public:
     // A new row of empty cells; returns its index.
     int append(qint64 rowid);
     // count new rows of empty cells, their rowids to be given by setRowid(). Different rows may
-    // then be given their rowids and put() their cells from different threads at once.
+    // then be given their rowids and put() their cells from different threads at once; the
+    // memory a row takes is first touched there.
     void appendBlank(int count);
     void setRowid(int row, qint64 rowid) { m_rowids[size_t(row)] = rowid; }
     // Copies the value in; the text a cell held before stays in the arena until reset.
@@ -44,11 +45,11 @@ public:
 
 private:
     struct Column {
-        std::vector<Cell, BigAllocator<Cell>> cells;
+        ZeroedArray<Cell> cells;
         TextArena texts;
     };
-    std::vector<qint64, BigAllocator<qint64>> m_rowids;
-    std::vector<quint8, BigAllocator<quint8>> m_deleted;
+    ZeroedArray<qint64> m_rowids;
+    ZeroedArray<quint8> m_deleted;
     int m_deletedCount = 0;
     std::vector<Column> m_columns;
     std::vector<TextArena> m_keptTexts;

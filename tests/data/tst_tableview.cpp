@@ -43,6 +43,8 @@ class TableViewTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void blankRowsAreEmpty_data();
+    void blankRowsAreEmpty();
     void openShowsStoredRowsWithFirstCurrent();
     void emptyViewHasNoCurrentRow();
     void navigationStopsAtEnds();
@@ -751,6 +753,52 @@ void TableViewTest::postToVanishedRowFailsAndKeepsValues()
     QCOMPARE(view.state(), TableView::State::Edit);
     QCOMPARE(title(view), QStringLiteral("Lost"));
     QVERIFY(!memoTitlesInFile(file.path).contains(QStringLiteral("Lost")));
+}
+
+void TableViewTest::blankRowsAreEmpty_data()
+{
+    QTest::addColumn<int>("before"); // rows appended one at a time first
+    QTest::addColumn<int>("blank");
+    QTest::newRow("few rows") << 3 << 5;
+    // Enough for arrays of pages of their own, whose room the store never writes before a row.
+    QTest::newRow("many rows") << 1000 << 300000;
+}
+
+void TableViewTest::blankRowsAreEmpty()
+{
+    QFETCH(int, before);
+    QFETCH(int, blank);
+    RowStore rows;
+    rows.reset(2);
+    for (int i = 0; i < before; ++i) {
+        const int row = rows.append(100 + i);
+        rows.set(row, 0, Cell::fromInteger(i));
+        rows.set(row, 1, FieldValue::fromString(QStringLiteral("标题")));
+        if (i % 2 == 1)
+            rows.remove(row);
+    }
+    rows.appendBlank(blank);
+    QCOMPARE(rows.rowCount(), before + blank);
+    for (const int row : {before, before + blank / 2, before + blank - 1}) {
+        QCOMPARE(rows.rowid(row), 0);
+        QVERIFY(!rows.isDeleted(row));
+        QVERIFY(rows.cell(row, 0).isNull());
+        QVERIFY(rows.cell(row, 1).isNull());
+    }
+    // The rows from before kept what they held, moved or not.
+    QCOMPARE(rows.rowid(before - 1), 100 + before - 1);
+    QCOMPARE(rows.cell(2, 0).integer(), 2);
+    QCOMPARE(rows.cell(2, 1).text(), QByteArrayView("标题"));
+    QVERIFY(rows.isDeleted(1));
+    QVERIFY(rows.cell(1, 1).isNull());
+    QCOMPARE(rows.liveRowCount(), before - before / 2 + blank);
+    // A row appended after the blank ones is empty too, its cells then set.
+    const int last = rows.append(7);
+    QVERIFY(rows.cell(last, 1).isNull());
+    rows.setRowid(before, 42);
+    rows.put(before, 0, Cell::fromInteger(9));
+    QCOMPARE(rows.rowid(before), 42);
+    QCOMPARE(rows.cell(before, 0).integer(), 9);
 }
 
 QTEST_GUILESS_MAIN(TableViewTest)
