@@ -45,7 +45,9 @@ void RowFilter::collect(std::vector<int>& rows) const
             if (accepts(row))
                 into.push_back(row);
     };
-    if (count < TwoThreads::kRowsWorthSplitting) {
+    // Only a text test is dear enough to pay for a second thread: a group or mark alone takes
+    // less time than starting one.
+    if (count < TwoThreads::kRowsWorthSplitting || m_searched.empty()) {
         pass(0, count, rows);
         return;
     }

@@ -43,8 +43,8 @@ public:
         // The text last: it is the dearest test.
         return m_searched.empty() || containsText(row);
     }
-    // Appends the rows of the store that pass to rows, in order; on two threads for many rows
-    // (accepts() only reads, and so must the title test).
+    // Appends the rows of the store that pass to rows, in order; a text search of many rows on two
+    // threads (accepts() only reads, and so must the title test).
     void collect(std::vector<int>& rows) const;
 
 private:

@@ -138,7 +138,8 @@ void RowSorter::prepareKeys(const std::vector<int>& rows, const SortOrder& spec)
         } else {
             // Numbers are cheap to make: every row at once, so later sorts find them all.
             auto& keys = m_keys[size_t(key.field)].numbers;
-            keys.reserve(size_t(n));
+            if (keys.empty())
+                keys.reserve(size_t(n));
             for (int row = int(keys.size()); row < n; ++row)
                 keys.push_back(numberKey(row, key.field));
         }

@@ -1,7 +1,5 @@
 #include "TableView.h"
 
-#include "TwoThreads.h"
-
 #include "Connection.h"
 #include "ContentLoader.h"
 #include "DataError.h"
