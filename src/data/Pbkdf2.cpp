@@ -58,6 +58,19 @@ void compressPortable(State& h, const unsigned char* block)
 }
 
 #if defined(__x86_64__)
+// Groups from to to (not included) of four rounds each, all of one round function: each group's
+// e comes from the state before the group before it.
+template <int function>
+__attribute__((target("sha,sse4.1"))) void shaRounds(__m128i& abcd, __m128i& before, const __m128i* m,
+                                                     int from, int to)
+{
+    for (int g = from; g < to; ++g) {
+        const __m128i e = _mm_sha1nexte_epu32(before, m[g]);
+        before = abcd;
+        abcd = _mm_sha1rnds4_epu32(abcd, e, function);
+    }
+}
+
 // The same with the processor's SHA instructions: the four message words of each group of four
 // rounds come from the four before them.
 __attribute__((target("sha,sse4.1"))) void compressSha(State& h, const unsigned char* block)
@@ -72,30 +85,13 @@ __attribute__((target("sha,sse4.1"))) void compressSha(State& h, const unsigned 
     for (int g = 4; g < 20; ++g)
         m[g] = _mm_sha1msg2_epu32(_mm_xor_si128(_mm_sha1msg1_epu32(m[g - 4], m[g - 3]), m[g - 2]), m[g - 1]);
     __m128i abcd = abcdSaved;
-    __m128i e = _mm_add_epi32(eSaved, m[0]);
     __m128i before = abcd;
-    abcd = _mm_sha1rnds4_epu32(abcd, e, 0);
-    for (int g = 1; g < 5; ++g) {
-        e = _mm_sha1nexte_epu32(before, m[g]);
-        before = abcd;
-        abcd = _mm_sha1rnds4_epu32(abcd, e, 0);
-    }
-    for (int g = 5; g < 10; ++g) {
-        e = _mm_sha1nexte_epu32(before, m[g]);
-        before = abcd;
-        abcd = _mm_sha1rnds4_epu32(abcd, e, 1);
-    }
-    for (int g = 10; g < 15; ++g) {
-        e = _mm_sha1nexte_epu32(before, m[g]);
-        before = abcd;
-        abcd = _mm_sha1rnds4_epu32(abcd, e, 2);
-    }
-    for (int g = 15; g < 20; ++g) {
-        e = _mm_sha1nexte_epu32(before, m[g]);
-        before = abcd;
-        abcd = _mm_sha1rnds4_epu32(abcd, e, 3);
-    }
-    e = _mm_sha1nexte_epu32(before, eSaved);
+    abcd = _mm_sha1rnds4_epu32(abcd, _mm_add_epi32(eSaved, m[0]), 0);
+    shaRounds<0>(abcd, before, m, 1, 5);
+    shaRounds<1>(abcd, before, m, 5, 10);
+    shaRounds<2>(abcd, before, m, 10, 15);
+    shaRounds<3>(abcd, before, m, 15, 20);
+    const __m128i e = _mm_sha1nexte_epu32(before, eSaved);
     abcd = _mm_shuffle_epi32(_mm_add_epi32(abcd, abcdSaved), 0x1B);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(h.data()), abcd);
     h[4] = std::uint32_t(_mm_extract_epi32(e, 3));
