@@ -132,7 +132,8 @@ Digest finish(State state, std::uint64_t before, const unsigned char* data, size
         size -= 64;
     }
     unsigned char tail[128] = {};
-    std::memcpy(tail, data, size);
+    if (size > 0) // an empty message may come without bytes at all
+        std::memcpy(tail, data, size);
     tail[size] = 0x80;
     const size_t end = size + 1 + 8 <= 64 ? 64 : 128;
     for (int i = 0; i < 8; ++i)
@@ -157,7 +158,7 @@ public:
             const Digest d =
                 finish(kInitial, 0, reinterpret_cast<const unsigned char*>(key.data()), size_t(key.size()));
             std::memcpy(block, d.data(), d.size());
-        } else {
+        } else if (!key.isEmpty()) {
             std::memcpy(block, key.data(), size_t(key.size()));
         }
         unsigned char pad[64];
@@ -186,7 +187,8 @@ private:
 Digest block(const Hmac& hmac, QByteArrayView salt, int iterations, std::uint32_t index)
 {
     std::vector<unsigned char> first(size_t(salt.size()) + 4);
-    std::memcpy(first.data(), salt.data(), size_t(salt.size()));
+    if (!salt.isEmpty())
+        std::memcpy(first.data(), salt.data(), size_t(salt.size()));
     for (int i = 0; i < 4; ++i)
         first[size_t(salt.size()) + size_t(i)] = static_cast<unsigned char>(index >> (24 - 8 * i));
     Digest u = hmac(first.data(), first.size());
