@@ -24,14 +24,6 @@ std::vector<FieldValue> RowStore::values(int row) const
     return result;
 }
 
-void RowStore::reserve(int rows)
-{
-    m_rowids.reserve(size_t(rows));
-    m_deleted.reserve(size_t(rows));
-    for (Column& column : m_columns)
-        column.cells.reserve(size_t(rows));
-}
-
 int RowStore::append(qint64 rowid)
 {
     m_rowids.push_back(rowid);

@@ -39,8 +39,6 @@ public:
     void put(int row, int field, const Cell& cell) { m_columns[size_t(field)].cells[size_t(row)] = cell; }
     // Keeps texts that cells put() in point into, until reset.
     void keepTexts(TextArena&& texts);
-    // Makes room for rows in all, so appending them moves nothing.
-    void reserve(int rows);
     void remove(int row);
 
 private:
