@@ -41,7 +41,7 @@ int waitUnlessStopped(void* stopFlag, int waits)
 } // namespace
 
 ContentLoader::ContentLoader(const QString& path, const FileKey& key, const QString& table,
-                             const QStringList& fields, qint64 first, qint64 last,
+                             const QStringList& fields, qint64 first, qint64 last, TitleKeys titleKeys,
                              std::function<void()> ready)
     : m_path(path)
     , m_key(key)
@@ -49,6 +49,7 @@ ContentLoader::ContentLoader(const QString& path, const FileKey& key, const QStr
     , m_fields(fields)
     , m_first(first)
     , m_last(last)
+    , m_titleKeys(std::move(titleKeys))
     , m_ready(std::move(ready))
 {
     m_thread = std::thread([this] { run(); });
@@ -139,6 +140,9 @@ void ContentLoader::readAll()
     QStringList columns;
     for (const QString& f : m_fields)
         columns << quoted(f);
+    const bool withKeys = !m_titleKeys.field.isEmpty();
+    if (withKeys)
+        columns << quoted(m_titleKeys.field);
     Statement select(db, QStringLiteral("SELECT rowid, ") + columns.join(QStringLiteral(", ")) +
                              QStringLiteral(" FROM ") + quoted(m_table) +
                              QStringLiteral(" WHERE rowid >= ?1 AND rowid <= ?2 ORDER BY rowid LIMIT ?3"));
@@ -152,6 +156,8 @@ void ContentLoader::readAll()
         Batch batch;
         batch.rowids.reserve(kBatchRows);
         batch.cells.reserve(size_t(kBatchRows) * size_t(n));
+        if (withKeys)
+            batch.keys.reserve(kBatchRows);
         while (!m_stop && select.step()) {
             batch.rowids.push_back(select.columnInt(0));
             for (int i = 0; i < n; ++i) {
@@ -163,6 +169,8 @@ void ContentLoader::readAll()
                     batch.cells.push_back(cell);
                 }
             }
+            if (withKeys)
+                batch.keys.push_back(m_titleKeys.writer.write(select.columnCell(n + 1).text()));
         }
         // The statement is reset before the batch is handed on: the read transaction ends here.
         select.reset();

@@ -2,6 +2,7 @@
 
 #include "Cell.h"
 #include "FileKey.h"
+#include "PinyinKeys.h"
 #include "TextArena.h"
 
 #include <QString>
@@ -20,20 +21,28 @@ struct sqlite3;
 // batches of a few thousand, each read in a short read transaction of its own: between batches
 // the main connection can write. The texts go into the loader's own arena, where they stay put;
 // whoever takes a batch keeps its cells and, once the loader has ended, takes the arena too
-// (releaseTexts), so every text is held once.
+// (releaseTexts), so every text is held once. Given a title field, it also works out the titles'
+// pinyin keys into the room its writer was given, so that the view's first pinyin search finds
+// them made.
 //
 // A connection is only ever used by the thread that opened it: the loader's by the loader.
 class ContentLoader {
 public:
     struct Batch {
         std::vector<qint64> rowids;
-        std::vector<Cell> cells; // fields().size() per row, row after row
+        std::vector<Cell> cells;            // fields().size() per row, row after row
+        std::vector<PinyinKeys::Span> keys; // one per row, when a title field is given
+    };
+    // The title field whose pinyin keys are written while the rows are read.
+    struct TitleKeys {
+        QString field;
+        PinyinKeys::Writer writer;
     };
 
     // Starts reading fields of the rows whose rowid lies in [first, last] at once. ready is
     // called on the loader's thread whenever a batch has come in and when the loader ends.
     ContentLoader(const QString& path, const FileKey& key, const QString& table, const QStringList& fields,
-                  qint64 first, qint64 last, std::function<void()> ready);
+                  qint64 first, qint64 last, TitleKeys titleKeys, std::function<void()> ready);
     // Stops and waits for the thread.
     ~ContentLoader();
     ContentLoader(const ContentLoader&) = delete;
@@ -66,6 +75,7 @@ private:
     QStringList m_fields;
     qint64 m_first;
     qint64 m_last;
+    TitleKeys m_titleKeys; // its writer used by the loader's thread only
     std::function<void()> m_ready;
 
     TextArena m_texts; // touched by the loader's thread only, until it ends

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -31,8 +32,8 @@ char32_t nextCodePoint(const unsigned char* s, qsizetype size, qsizetype& at)
 
 void PinyinKeys::clear()
 {
-    m_rows.clear();
-    m_rows.shrink_to_fit();
+    m_rows.release();
+    m_known = 0;
     BigAllocator<std::uint16_t>().deallocate(m_syllables, m_capacity);
     m_syllables = nullptr;
     m_capacity = m_used = 0;
@@ -40,12 +41,62 @@ void PinyinKeys::clear()
 
 void PinyinKeys::forget(int row)
 {
-    if (size_t(row) < m_rows.size())
-        m_rows[size_t(row)].size = -1;
+    if (size_t(row) < m_rows.size() && m_rows[size_t(row)].known()) {
+        m_rows[size_t(row)] = {};
+        --m_known;
+    }
+}
+
+void PinyinKeys::adopt(int row, Span span)
+{
+    if (!span.known() || size_t(row) >= m_rows.size())
+        return;
+    Span& kept = m_rows[size_t(row)];
+    if (!kept.known())
+        ++m_known;
+    kept = span;
+}
+
+std::vector<PinyinKeys::Writer> PinyinKeys::prepareParts(int rows, const std::vector<size_t>& partSizes)
+{
+    size_t total = 0;
+    for (const size_t size : partSizes)
+        total += size;
+    // A span's offset has 32 bits.
+    if (m_rows.size() > 0 || m_capacity > 0 || total > std::numeric_limits<std::uint32_t>::max())
+        return {};
+    m_rows.reserve(size_t(rows) + size_t(rows) / 8);
+    m_rows.resize(size_t(rows));
+    makeRoom(total);
+    // Each part's stretch is as large as its titles' bytes, and a key takes fewer syllables than
+    // that: the room past where a writer ends is never touched, so it takes no memory.
+    std::vector<Writer> writers;
+    size_t at = 0;
+    for (const size_t size : partSizes) {
+        writers.emplace_back(m_syllables, at, at + size);
+        at += size;
+    }
+    m_used = total;
+    return writers;
+}
+
+PinyinKeys::Span PinyinKeys::Writer::write(QByteArrayView title)
+{
+    if (m_base == nullptr || size_t(title.size()) > m_end - m_at)
+        return {};
+    const size_t written = writeSyllables(title, m_base + m_at);
+    const Span span{std::uint32_t(m_at), std::uint32_t(written + 1)};
+    m_at += written;
+    return span;
 }
 
 void PinyinKeys::build(const Cell* titles, int rows)
 {
+    // With room to spare, so that memos added later do not make all of it again.
+    if (m_rows.capacity() < size_t(rows))
+        m_rows.reserve(size_t(rows) + size_t(rows) / 8);
+    if (m_rows.size() < size_t(rows))
+        m_rows.resize(size_t(rows));
     // A key has at most one syllable a byte. The second half's keys are written from past the
     // most the first half's can take, so that two threads can write them apart without knowing
     // each other's counts; the room between is never touched, so it takes no memory.
@@ -55,36 +106,35 @@ void PinyinKeys::build(const Cell* titles, int rows)
     for (int row = 0; row < rows; ++row) {
         if (row == split)
             firstBytes = bytes;
-        bytes += size_t(titles[row].text().size());
+        if (!m_rows[size_t(row)].known())
+            bytes += size_t(titles[row].text().size());
     }
-    // With room to spare, so that memos added later do not make all of it again.
-    m_rows.reserve(size_t(rows) + size_t(rows) / 8);
-    const int fresh = int(m_rows.size());
-    if (fresh < rows)
-        m_rows.resize(size_t(rows));
     makeRoom(bytes);
 
     const size_t start = m_used;
+    int madeFirst = 0;
+    int madeSecond = 0;
     if (split == rows) {
-        m_used = fill(titles, 0, rows, fresh, start);
-        return;
+        m_used = fill(titles, 0, rows, start, madeFirst);
+    } else {
+        size_t secondEnd = 0;
+        TwoThreads::run([&] { secondEnd = fill(titles, split, rows, start + firstBytes, madeSecond); },
+                        [&] { fill(titles, 0, split, start, madeFirst); });
+        m_used = secondEnd;
     }
-    size_t secondEnd = 0;
-    TwoThreads::run([&] { secondEnd = fill(titles, split, rows, fresh, start + firstBytes); },
-                    [&] { fill(titles, 0, split, fresh, start); });
-    m_used = secondEnd;
+    m_known += madeFirst + madeSecond;
 }
 
-size_t PinyinKeys::fill(const Cell* titles, int first, int last, int fresh, size_t at)
+size_t PinyinKeys::fill(const Cell* titles, int first, int last, size_t at, int& made)
 {
     for (int row = first; row < last; ++row) {
         Span& span = m_rows[size_t(row)];
-        if (row < fresh && span.size >= 0)
+        if (span.known())
             continue;
         const size_t written = writeSyllables(titles[row].text(), m_syllables + at);
-        span.offset = std::uint32_t(at);
-        span.size = std::int32_t(written);
+        span = {std::uint32_t(at), std::uint32_t(written + 1)};
         at += written;
+        ++made;
     }
     return at;
 }
@@ -93,14 +143,27 @@ void PinyinKeys::makeRoom(size_t more)
 {
     if (m_used + more <= m_capacity)
         return;
-    const size_t grown = m_used + more;
+    size_t kept = 0;
+    for (size_t row = 0; row < m_rows.size(); ++row)
+        if (m_rows[row].known())
+            kept += m_rows[row].size();
+    const size_t grown = kept + more;
     BigAllocator<std::uint16_t> allocator;
     std::uint16_t* room = allocator.allocate(grown);
-    if (m_used > 0)
-        std::memcpy(room, m_syllables, m_used * sizeof(std::uint16_t));
+    size_t at = 0;
+    for (size_t row = 0; row < m_rows.size(); ++row) {
+        Span& span = m_rows[row];
+        if (!span.known())
+            continue;
+        if (span.size() > 0)
+            std::memcpy(room + at, m_syllables + span.offset, span.size() * sizeof(std::uint16_t));
+        span.offset = std::uint32_t(at);
+        at += span.size();
+    }
     allocator.deallocate(m_syllables, m_capacity);
     m_syllables = room;
     m_capacity = grown;
+    m_used = at;
 }
 
 size_t PinyinKeys::writeSyllables(QByteArrayView utf8, std::uint16_t* to)
@@ -131,9 +194,9 @@ size_t PinyinKeys::writeSyllables(QByteArrayView utf8, std::uint16_t* to)
 std::span<const std::uint16_t> PinyinKeys::find(int row, QByteArrayView title,
                                                 std::vector<std::uint16_t>& scratch) const
 {
-    if (size_t(row) < m_rows.size() && m_rows[size_t(row)].size >= 0) {
+    if (size_t(row) < m_rows.size() && m_rows[size_t(row)].known()) {
         const Span& span = m_rows[size_t(row)];
-        return {m_syllables + span.offset, size_t(span.size)};
+        return {m_syllables + span.offset, span.size()};
     }
     scratch.resize(size_t(title.size()));
     return {scratch.data(), writeSyllables(title, scratch.data())};

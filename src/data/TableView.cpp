@@ -33,6 +33,9 @@ const QString& kDateField = Schema::memoDate;
 
 // How many connections read the deferred fields at once, each a part of the rows.
 constexpr int kReaders = 2;
+
+// A pinyin search keeps the missing keys once more than one row in this many lacks its key.
+constexpr int kKeysMissingForBuild = 64;
 // The most rows the first phase makes room for in advance, whatever the rowids' span.
 constexpr quint64 kMaxReservedRows = quint64(1) << 24;
 
@@ -179,13 +182,13 @@ void TableView::open()
     // sort on a deferred field waits for the reading here, before the bound controls look. No
     // ranking of earlier rows may still be reading their texts.
     m_sorter.clear();
+    m_pinyinKeys.clear();
     m_rows = std::move(rows);
     startBackgroundRead();
     if (needsDeferred(m_filter, m_sort))
         ensureContentsLoaded(m_waitProgress);
     {
         const ResetScope reset(*this);
-        m_pinyinKeys.clear();
         m_sorter.reset();
         m_state = State::Browse;
         m_modified = false;
@@ -381,12 +384,28 @@ void TableView::startBackgroundRead()
     if (!ContentLoader::canRunInBackground())
         return; // read when first needed, on this connection
     const int parts = std::min(kReaders, m_firstPhaseRows);
+    const auto partStart = [&](int part) {
+        return int(qint64(m_firstPhaseRows) * part / parts);
+    };
+    // The readers also work out the titles' pinyin keys, each into room as large as its part's
+    // titles, so that the first pinyin search after the reading finds them made.
+    std::vector<PinyinKeys::Writer> writers;
+    const bool withKeys = m_titleField >= 0 && !isDeferred(m_titleField);
+    if (withKeys) {
+        const Cell* titles = m_rows.column(m_titleField);
+        std::vector<size_t> partSizes(size_t(parts), 0);
+        for (int part = 0; part < parts; ++part)
+            for (int row = partStart(part); row < partStart(part + 1); ++row)
+                partSizes[size_t(part)] += size_t(titles[row].text().size());
+        writers = m_pinyinKeys.prepareParts(m_firstPhaseRows, partSizes);
+    }
     for (int part = 0; part < parts; ++part) {
-        const int from = int(qint64(m_firstPhaseRows) * part / parts);
-        const int to = int(qint64(m_firstPhaseRows) * (part + 1) / parts) - 1;
-        m_loaders.push_back(std::make_unique<ContentLoader>(m_connection.path(), m_connection.key(), m_table,
-                                                            deferredNames(), m_rows.rowid(from),
-                                                            m_rows.rowid(to), [this] { queueMerge(); }));
+        ContentLoader::TitleKeys keys;
+        if (size_t(part) < writers.size())
+            keys = {m_fields[size_t(m_titleField)].name, writers[size_t(part)]};
+        m_loaders.push_back(std::make_unique<ContentLoader>(
+            m_connection.path(), m_connection.key(), m_table, deferredNames(), m_rows.rowid(partStart(part)),
+            m_rows.rowid(partStart(part + 1) - 1), std::move(keys), [this] { queueMerge(); }));
     }
 }
 
@@ -442,9 +461,12 @@ void TableView::mergeContents()
                 const int row = firstPhaseRow(batch.rowids[j]);
                 if (row < 0 || isRead(row))
                     continue; // gone, or read or written since: the view's copy is newer
-                if (!m_rows.isDeleted(row))
+                if (!m_rows.isDeleted(row)) {
                     for (size_t f = 0; f < k; ++f)
                         m_rows.put(row, m_deferred[f], batch.cells[j * k + f]);
+                    if (!batch.keys.empty())
+                        m_pinyinKeys.adopt(row, batch.keys[j]);
+                }
                 setRead(row);
             }
 }
@@ -573,10 +595,14 @@ bool TableView::titleSpells(const PinyinMatch& pinyin, int row) const
 RowFilter TableView::rowFilter(const Filter& filter, const PinyinMatch& pinyin, const DateRange& dates) const
 {
     RowFilter::TitleTest spells;
-    if (pinyin.isActive() && m_titleField >= 0 && !m_pinyinKeys.hasRoomFor(m_rows.rowCount())) {
-        // Every title's key at once, with room made for all: grown a little at a time, the keys
+    const int rows = m_rows.rowCount();
+    if (pinyin.isActive() && m_titleField >= 0 && m_loaders.empty() &&
+        (!m_pinyinKeys.hasRoomFor(rows) || m_pinyinKeys.missing(rows) > rows / kKeysMissingForBuild)) {
+        // Every missing key at once, with room made for all: grown a little at a time, the keys
         // of a million titles would be copied over and over into memory never touched before.
-        m_pinyinKeys.build(m_rows.column(m_titleField), m_rows.rowCount());
+        // While readers write keys, the room stays put: a key not made yet is worked out when
+        // asked for. So is the key of a title changed since, until many are.
+        m_pinyinKeys.build(m_rows.column(m_titleField), rows);
     }
     if (pinyin.isActive())
         spells = [this, &pinyin](int row) {

@@ -39,6 +39,7 @@ public:
     ZeroedArray& operator=(const ZeroedArray&) = delete;
 
     size_t size() const { return m_size; }
+    size_t capacity() const { return m_capacity; }
     const T* data() const { return m_data; }
     T& operator[](size_t i) { return m_data[i]; }
     const T& operator[](size_t i) const { return m_data[i]; }

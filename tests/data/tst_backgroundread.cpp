@@ -256,6 +256,15 @@ void BackgroundReadTest::writesDuringReadingAreKept()
     fresh->setSort(QStringLiteral("标题 ASC"));
     fresh->open();
     QCOMPARE(shownRowids(*view), shownRowids(*fresh));
+    // The titles' pinyin, worked out by the readers, follows the title changed meanwhile: found
+    // by its new title's, not by the old one's, which every other title shares.
+    for (const QString& text : {QStringLiteral("zqm"), QStringLiteral("bt")}) {
+        const Filter byPinyin = Filter::fieldContains(QStringLiteral("标题"), text);
+        view->setFilter(byPinyin);
+        fresh->setFilter(byPinyin);
+        QVERIFY(view->recordCount() > 0);
+        QCOMPARE(shownRowids(*view), shownRowids(*fresh));
+    }
 }
 
 void BackgroundReadTest::searchesAndMarksDuringReadingSeeEveryMemo()

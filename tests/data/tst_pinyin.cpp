@@ -1,10 +1,12 @@
 // Finding a title by the pinyin of its Chinese characters, and the table the pinyin comes from.
 
 #include "DataFixture.h"
+#include "PinyinKeys.h"
 #include "PinyinMatch.h"
 #include "PinyinTable.h"
 
 #include <QTest>
+#include <thread>
 
 using namespace fixture;
 
@@ -19,6 +21,8 @@ private slots:
     void brokenUtf8_data();
     void brokenUtf8();
     void viewFollowsTitleChanges();
+    void keysWrittenInParts();
+    void manyTitles_data();
     void manyTitles();
 };
 
@@ -202,10 +206,85 @@ void PinyinTest::viewFollowsTitleChanges()
     QCOMPARE(shownTitles(view).size(), 1);
 }
 
+// Keys written by two threads into the room made for them, as the background readers write them,
+// then the missing ones worked out by build(): every row's key is its title's, whoever made it.
+void PinyinTest::keysWrittenInParts()
+{
+    std::vector<QByteArray> titles;
+    std::vector<Cell> cells;
+    for (int i = 0; i < 300; ++i)
+        titles.push_back(
+            (i % 2 ? QStringLiteral("年终总结%1") : QStringLiteral("Plan会议%1")).arg(i).toUtf8());
+    for (const QByteArray& t : titles)
+        cells.push_back(Cell::fromText(t.constData(), qint32(t.size())));
+    const auto syllables = [](std::span<const std::uint16_t> key) {
+        return std::vector<std::uint16_t>(key.begin(), key.end());
+    };
+    const auto expected = [&](int row) {
+        std::vector<std::uint16_t> key(size_t(titles[size_t(row)].size()));
+        key.resize(PinyinKeys::writeSyllables(titles[size_t(row)], key.data()));
+        return key;
+    };
+    const auto bytes = [&](int from, int to) {
+        size_t sum = 0;
+        for (int row = from; row < to; ++row)
+            sum += size_t(titles[size_t(row)].size());
+        return sum;
+    };
+
+    PinyinKeys keys;
+    // The second part's room holds only some of its titles' keys.
+    std::vector<PinyinKeys::Writer> writers = keys.prepareParts(200, {bytes(0, 100), bytes(100, 200) / 4});
+    QCOMPARE(writers.size(), size_t(2));
+    QVERIFY(keys.prepareParts(200, {10}).empty()); // only on keys cleared
+    std::vector<PinyinKeys::Span> spans(200);
+    {
+        std::thread second([&] {
+            for (int row = 100; row < 200; ++row)
+                spans[size_t(row)] = writers[1].write(titles[size_t(row)]);
+        });
+        for (int row = 0; row < 100; ++row)
+            spans[size_t(row)] = writers[0].write(titles[size_t(row)]);
+        second.join();
+    }
+    int unwritten = 0;
+    for (int row = 0; row < 200; ++row) {
+        keys.adopt(row, spans[size_t(row)]);
+        unwritten += !spans[size_t(row)].known();
+    }
+    QVERIFY(unwritten > 0 && unwritten < 100);
+    keys.forget(5);
+    QCOMPARE(keys.missing(300), unwritten + 1 + 100);
+
+    // A kept key is found without its title; a missing one is worked out from the title given.
+    std::vector<std::uint16_t> scratch;
+    for (int row = 0; row < 200; ++row) {
+        if (spans[size_t(row)].known() && row != 5)
+            QCOMPARE(syllables(keys.find(row, {}, scratch)), expected(row));
+        else
+            QVERIFY(keys.find(row, {}, scratch).empty());
+    }
+    QCOMPARE(syllables(keys.find(5, titles[5], scratch)), expected(5));
+
+    // Built for more rows than there is room for: the kept keys move, the missing ones are made.
+    keys.build(cells.data(), 300);
+    QCOMPARE(keys.missing(300), 0);
+    for (int row = 0; row < 300; ++row)
+        QCOMPARE(syllables(keys.find(row, {}, scratch)), expected(row));
+}
+
+void PinyinTest::manyTitles_data()
+{
+    QTest::addColumn<bool>("afterReading");
+    QTest::newRow("searched at once, the keys made by the search") << false;
+    QTest::newRow("searched after the reading, the keys made by the readers") << true;
+}
+
 // Enough titles for the view to work their pinyin out on two threads: every title is found, in
 // both halves, and later changes still show.
 void PinyinTest::manyTitles()
 {
+    QFETCH(bool, afterReading);
     const int count = 70000;
     std::vector<Memo> memos;
     QStringList expected;
@@ -223,7 +302,12 @@ void PinyinTest::manyTitles()
     SqlCommand(file.connection).exec(QStringLiteral("COMMIT"));
     TableView& view = file.view();
     view.close();
+    view.setBackgroundReadFrom(0);
     view.open();
+    if (afterReading) {
+        view.ensureContentsLoaded();
+        QVERIFY(view.contentsLoaded());
+    }
     const auto searchTitles = [&](const QString& text) {
         view.setFilter(Filter::all());
         view.setFilter(Filter::fieldContains(QStringLiteral("标题"), text));
