@@ -9,15 +9,18 @@
 namespace {
 
 constexpr int kChunk = 256 * 1024;
+// How far below the last read a read may start and still count as reading downwards.
+constexpr sqlite3_int64 kNear = 64 * 1024;
 
 struct File {
     sqlite3_file base;
-    sqlite3_file* real;    // the underlying file, in the memory right after this struct
-    char* buffer;          // kChunk bytes once reading ahead started
-    sqlite3_int64 start;   // file offset of buffer[0]
-    sqlite3_int64 length;  // bytes of the buffer that hold the file
-    sqlite3_int64 lastEnd; // where the last read ended, to tell reading in order
-    bool enabled;          // the main database file, not in write-ahead-log mode
+    sqlite3_file* real;      // the underlying file, in the memory right after this struct
+    char* buffer;            // kChunk bytes once reading ahead started
+    sqlite3_int64 start;     // file offset of buffer[0]
+    sqlite3_int64 length;    // bytes of the buffer that hold the file
+    sqlite3_int64 lastStart; // where the last read started, to tell reading downwards
+    sqlite3_int64 lastEnd;   // where the last read ended, to tell reading in order
+    bool enabled;            // the main database file, not in write-ahead-log mode
 };
 
 sqlite3_vfs* g_real = nullptr;
@@ -32,7 +35,7 @@ File* of(sqlite3_file* file)
 void drop(File* f)
 {
     f->length = 0;
-    f->lastEnd = -1;
+    f->lastStart = f->lastEnd = -1;
 }
 
 int closeFile(sqlite3_file* file)
@@ -44,38 +47,50 @@ int closeFile(sqlite3_file* file)
     return rc;
 }
 
+// Fills the buffer with the file's bytes from start on (at most kChunk, never past the end) and
+// copies the read asked for out of it; false if the buffer cannot hold that read.
+bool readAhead(File* f, sqlite3_int64 start, void* out, int amount, sqlite3_int64 offset)
+{
+    sqlite3_file* real = f->real;
+    sqlite3_int64 size = 0;
+    if (!f->buffer)
+        f->buffer = static_cast<char*>(sqlite3_malloc(kChunk));
+    if (!f->buffer || real->pMethods->xFileSize(real, &size) != SQLITE_OK)
+        return false;
+    const sqlite3_int64 want = std::min<sqlite3_int64>(kChunk, size - start);
+    if (offset < start || offset + amount > start + want)
+        return false;
+    f->length = 0;
+    if (real->pMethods->xRead(real, f->buffer, int(want), start) != SQLITE_OK)
+        return false;
+    f->start = start;
+    f->length = want;
+    std::memcpy(out, f->buffer + (offset - start), size_t(amount));
+    return true;
+}
+
 int readFile(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset)
 {
     File* f = of(file);
-    sqlite3_file* real = f->real;
-    if (f->enabled) {
+    const sqlite3_int64 lastStart = f->lastStart;
+    const sqlite3_int64 lastEnd = f->lastEnd;
+    f->lastStart = offset;
+    f->lastEnd = offset + amount;
+    if (f->enabled && amount < kChunk) {
         if (f->length > 0 && offset >= f->start && offset + amount <= f->start + f->length) {
             std::memcpy(out, f->buffer + (offset - f->start), size_t(amount));
-            f->lastEnd = offset + amount;
             return SQLITE_OK;
         }
-        if (offset == f->lastEnd && amount < kChunk) {
-            sqlite3_int64 size = 0;
-            if (!f->buffer)
-                f->buffer = static_cast<char*>(sqlite3_malloc(kChunk));
-            if (f->buffer && real->pMethods->xFileSize(real, &size) == SQLITE_OK) {
-                const sqlite3_int64 want = std::min<sqlite3_int64>(kChunk, size - offset);
-                if (want >= amount) {
-                    f->length = 0;
-                    const int rc = real->pMethods->xRead(real, f->buffer, int(want), offset);
-                    if (rc == SQLITE_OK) {
-                        f->start = offset;
-                        f->length = want;
-                        std::memcpy(out, f->buffer, size_t(amount));
-                        f->lastEnd = offset + amount;
-                        return SQLITE_OK;
-                    }
-                }
-            }
-        }
+        // Reading in order, from the first page up: the pages after this one come next.
+        if (offset == lastEnd && readAhead(f, offset, out, amount, offset))
+            return SQLITE_OK;
+        // Reading from the last page down, as an integrity check walks a tree, with a page or
+        // a few skipped now and then: the pages before the last read come next.
+        if (lastStart >= 0 && offset + amount <= lastStart && lastStart - offset < kNear &&
+            readAhead(f, std::max<sqlite3_int64>(0, lastStart - kChunk), out, amount, offset))
+            return SQLITE_OK;
     }
-    f->lastEnd = offset + amount;
-    return real->pMethods->xRead(real, out, amount, offset);
+    return f->real->pMethods->xRead(f->real, out, amount, offset);
 }
 
 int writeFile(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset)
@@ -166,7 +181,7 @@ int openFile(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int*
     File* f = of(file);
     std::memset(f, 0, sizeof(File));
     f->real = reinterpret_cast<sqlite3_file*>(f + 1);
-    f->lastEnd = -1;
+    f->lastStart = f->lastEnd = -1;
     const int rc = g_real->xOpen(g_real, name, f->real, flags, outFlags);
     if (rc != SQLITE_OK) {
         if (f->real->pMethods)

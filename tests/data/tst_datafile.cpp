@@ -235,9 +235,32 @@ void DataFileTest::viewsSeeWhatOtherConnectionsWrote()
         QVERIFY(select.step());
         QCOMPARE(select.columnText(0), QStringLiteral("tail"));
     }
+    // Read from the last page down, as an integrity check reads the file: every page as stored,
+    // and as the other connection changed it.
+    const auto titlesDownwards = [&] {
+        Statement select(ours.database(),
+                         QStringLiteral("SELECT \"标题\" FROM \"Quorrin\" ORDER BY rowid DESC"));
+        QStringList titles;
+        while (select.step())
+            titles << select.columnText(0);
+        return titles;
+    };
+    QStringList downwards = titlesDownwards();
+    QCOMPARE(downwards.size(), 2000);
+    QCOMPARE(downwards.first(), QStringLiteral("tail"));
+    QCOMPARE(downwards.last(), QStringLiteral("t0"));
+    QCOMPARE(downwards[1000], QStringLiteral("t999"));
+    {
+        Statement check(ours.database(), QStringLiteral("PRAGMA quick_check"));
+        QVERIFY(check.step());
+        QCOMPARE(check.columnText(0), QStringLiteral("ok"));
+    }
 
     QCOMPARE(command.exec(QStringLiteral("UPDATE \"Quorrin\" SET \"标题\" = 'changed' WHERE rowid % 7 = 0")),
              285);
+    downwards = titlesDownwards();
+    QCOMPARE(downwards.count(QStringLiteral("changed")), 285);
+    QCOMPARE(downwards[1], QStringLiteral("t1998"));
     view->close();
     view->open();
     view->setFilter(Filter::fieldContains(QStringLiteral("标题"), QStringLiteral("changed")));
