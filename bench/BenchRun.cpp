@@ -313,8 +313,9 @@ void BenchRun::measureSearches()
                  .prepare = [&](int) { memos.setFilter(Filter::group(1)); },
                  .oursPerRaw = oursPerRaw});
     }
-    // A view works out its titles' pinyin on the first pinyin search: here every run reopens the
-    // view (untimed) so that each timed search is the first since open.
+    // A view works out its titles' pinyin while its contents are read in the background, or else
+    // on the first pinyin search: here every run reopens the view and waits for the reading
+    // (untimed), so that each timed search is the first since open, as a search after the start.
     const Filter firstPinyin = Filter::fieldContains(kTitle, MemoGenerator::titlePinyin);
     measure({.name = QStringLiteral("search 标题 by pinyin, all memos (first since open)"),
              .target = 0.1,
