@@ -563,14 +563,16 @@ void TableView::close()
     if (!isOpen())
         return;
     const ResetScope reset(*this);
+    // Everything that reads the rows on a thread of its own (the readers, a ranking of the
+    // titles) ends before the rows go.
     stopBackgroundRead();
+    m_sorter.clear();
     m_rows.reset(0);
     m_unread.clear();
     m_unreadCount = m_unreadTotal = m_firstPhaseRows = 0;
     m_pinyinKeys.clear();
     m_visible.clear();
     m_visible.shrink_to_fit();
-    m_sorter.clear();
     dropPending();
     m_current = -1;
     m_bof = m_eof = true;

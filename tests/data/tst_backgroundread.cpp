@@ -77,6 +77,7 @@ private slots:
     void writesDuringReadingAreKept();
     void searchesAndMarksDuringReadingSeeEveryMemo();
     void closeAndCompactDuringReading();
+    void closeWhileTitlesAreRanked();
 
 private:
     // A copy of the file of many memos in dir, for a test that writes.
@@ -324,6 +325,34 @@ void BackgroundReadTest::closeAndCompactDuringReading()
     QStringList expected = contents;
     expected[19] = QStringLiteral("压缩前改的");
     QCOMPARE(shown(*view, kContent), expected);
+}
+
+// Closed at once after each open, while the titles are still being ranked on a thread of their
+// own: the ranking ends before the titles it reads are freed. Long titles fill arena blocks of
+// their own pages, given back to the system when freed, so a title read after that faults.
+void BackgroundReadTest::closeWhileTitlesAreRanked()
+{
+    QTemporaryDir dir;
+    const QString path = freshFile(dir);
+    Connection connection;
+    connection.open(path, key());
+    std::vector<Memo> memos;
+    for (int i = 0; i < 6000; ++i)
+        memos.push_back({QStringLiteral("2024-01-01"),
+                         QStringLiteral("长标题").repeated(100) + QString::number(i * 7919 % 6000), QString(),
+                         1, false});
+    SqlCommand(connection).exec(QStringLiteral("BEGIN"));
+    addMemos(connection, memos);
+    SqlCommand(connection).exec(QStringLiteral("COMMIT"));
+    auto view = memoView(connection);
+    for (int round = 0; round < 5; ++round) {
+        view->open();
+        view->close();
+    }
+    view->open();
+    view->setSort(QStringLiteral("标题 ASC"));
+    QCOMPARE(view->recordCount(), 6000);
+    QVERIFY(title(*view).endsWith(QStringLiteral("0")));
 }
 
 QTEST_GUILESS_MAIN(BackgroundReadTest)
