@@ -59,7 +59,8 @@ public:
     void build(const Cell* titles, int rows);
     // Room for the keys of rows rows to be written elsewhere, one writer for each part, part i
     // taking at most partSizes[i] syllables (a title's UTF-8 bytes are enough). Only on keys
-    // cleared; the keys are taken in with adopt(), and build() waits until the writers are done.
+    // cleared; the keys are taken in with adopt(). build() may move the room, so the caller keeps
+    // it from running until the writers are done.
     std::vector<Writer> prepareParts(int rows, const std::vector<size_t>& partSizes);
     // Keeps the key a writer wrote for row, once that writer's work is seen from this thread.
     void adopt(int row, Span span);
