@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -13,19 +14,63 @@ namespace {
 // entries is 4 MiB).
 constexpr size_t kKeptEntries = size_t(1) << 18;
 
-// The calendar day of an ISO date text as yyyymmdd, read straight from its digits; -1 for a value
-// that is not such a date.
+// The calendar day of an ISO date text, read straight from its digits, as year * 512 + month * 32
+// + day: in the order of the days, and dense enough that a few decades span some ten thousand
+// values. -1 for a value that is not such a date (a month past 12 or a day past 31 included).
 int dayKey(QByteArrayView t)
 {
     if (t.size() < 10 || t[4] != '-' || t[7] != '-')
         return -1;
-    int key = 0;
-    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
         if (t[i] < '0' || t[i] > '9')
             return -1;
-        key = key * 10 + (t[i] - '0');
+    const auto number = [&](int from, int to) {
+        int n = 0;
+        for (int i = from; i < to; ++i)
+            n = n * 10 + (t[i] - '0');
+        return n;
+    };
+    const int month = number(5, 7), day = number(8, 10);
+    if (month > 12 || day > 31)
+        return -1;
+    return number(0, 4) * 512 + month * 32 + day;
+}
+
+// Single-key sorts of numbers that span at most this many values (or, for more rows, as many
+// values as rows) count the rows of each value instead of sorting them: days of a few decades and
+// small integers such as groups take one pass that way, with a small table of counts.
+constexpr quint64 kCountedSpan = quint64(1) << 16;
+
+// A set of a store's rows as one bit per row, so that they can be walked in stored order whatever
+// order they came in: at a million rows that is 128 KiB, which the cache holds. Every row of the
+// store (the rows hold no duplicates) needs no bits at all: the set is left empty.
+std::vector<quint64> rowBits(const std::vector<int>& rows, int count)
+{
+    if (rows.size() == size_t(count))
+        return {};
+    std::vector<quint64> bits((size_t(count) + 63) / 64, 0);
+    for (int row : rows)
+        bits[size_t(row) / 64] |= quint64(1) << (row % 64);
+    return bits;
+}
+
+bool hasRow(const std::vector<quint64>& bits, int row)
+{
+    return bits.empty() || ((bits[size_t(row) / 64] >> (row % 64)) & 1);
+}
+
+// Calls f for every row in the set, in stored order.
+template <typename F>
+void forEachRow(const std::vector<quint64>& bits, int count, F&& f)
+{
+    if (bits.empty()) {
+        for (int row = 0; row < count; ++row)
+            f(row);
+        return;
     }
-    return key;
+    for (size_t word = 0; word < bits.size(); ++word)
+        for (quint64 w = bits[word]; w != 0; w &= w - 1)
+            f(int(word * 64 + size_t(__builtin_ctzll(w))));
 }
 
 } // namespace
@@ -92,6 +137,7 @@ void RowSorter::installRanking(int field, BackgroundRanking::Result&& ranking)
     keys.text.clear();
     keys.order = std::move(ranking.order);
     keys.ranks = std::move(ranking.ranks);
+    keys.tied = std::move(ranking.tied);
     keys.ranked = true;
 }
 
@@ -137,11 +183,14 @@ void RowSorter::prepareKeys(const std::vector<int>& rows, const SortOrder& spec)
                     textKey(row, key.field);
         } else {
             // Numbers are cheap to make: every row at once, so later sorts find them all.
-            auto& keys = m_keys[size_t(key.field)].numbers;
+            FieldKeys& field = m_keys[size_t(key.field)];
+            auto& keys = field.numbers;
             if (keys.empty())
                 keys.reserve(size_t(n));
-            for (int row = int(keys.size()); row < n; ++row)
+            for (int row = int(keys.size()); row < n; ++row) {
                 keys.push_back(numberKey(row, key.field));
+                field.widen(keys.back());
+            }
         }
     }
 }
@@ -170,40 +219,113 @@ bool RowSorter::lessThan(int a, int b, const SortOrder& spec) const
 void RowSorter::sort(std::vector<int>& rows, const SortOrder& spec)
 {
     finishRanking(spec);
-    if (spec.isEmpty())
+    if (spec.isEmpty()) {
+        restoreStoredOrder(rows);
         return;
+    }
     const SortOrder::Key first = spec.keys().front();
-    if (spec.keys().size() == 1 && (!isText(first.field) || m_fields[size_t(first.field)].ordered)) {
-        // One number, or one ordered text by its ranks: a linear sort of numbers.
-        const bool text = isText(first.field);
-        if (text && !m_keys[size_t(first.field)].ranked)
+    const bool oneKey = spec.keys().size() == 1;
+    if (oneKey && isText(first.field) && m_fields[size_t(first.field)].ordered) {
+        if (!m_keys[size_t(first.field)].ranked)
             rankAll(first.field);
-        if (!text)
-            prepareKeys(rows, spec);
-        const std::vector<quint32>& ranks = m_keys[size_t(first.field)].ranks;
-        const auto& numbers = m_keys[size_t(first.field)].numbers;
-        m_entries.clear();
-        m_entries.reserve(rows.size());
-        for (int row : rows) {
-            // Signed numbers flipped into unsigned order; descending by the complement, so equal
-            // keys still keep their stored order.
-            const quint64 k =
-                text ? quint64(ranks[size_t(row)]) : quint64(numbers[size_t(row)]) ^ (quint64(1) << 63);
-            m_entries.push_back({first.descending ? ~k : k, row});
-        }
-        m_radix.sort(m_entries);
-        for (size_t i = 0; i < m_entries.size(); ++i)
-            rows[i] = m_entries[i].row;
-        if (m_entries.size() >= kKeptEntries) {
-            // Kept for a whole session, the scratch of a large table would be tens of megabytes
-            // held for the next sort; made anew, it costs that sort a few page faults.
-            m_entries = {};
-            m_radix = RadixSort();
-        }
+        if (walkOrder(rows, first))
+            return;
+        restoreStoredOrder(rows);
+        radixSort(rows, first);
         return;
     }
     prepareKeys(rows, spec);
+    if (oneKey && !isText(first.field) && countingSort(rows, first))
+        return;
+    restoreStoredOrder(rows);
+    if (oneKey && !isText(first.field)) {
+        radixSort(rows, first);
+        return;
+    }
     std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return lessThan(a, b, spec); });
+}
+
+bool RowSorter::walkOrder(std::vector<int>& rows, const SortOrder::Key& key) const
+{
+    // The field's order already holds every row by its key, ties in stored order: picking out
+    // the rows wanted is one pass over it, where sorting them would take a pass and scratch space
+    // per digit. For a few rows out of many, sorting them is less work.
+    const FieldKeys& keys = m_keys[size_t(key.field)];
+    const std::vector<int>& order = keys.order;
+    if (order.size() != size_t(m_rows.rowCount()) || rows.size() * 16 < order.size())
+        return false;
+    if (rows.empty())
+        return true;
+    const std::vector<quint64> wanted = rowBits(rows, m_rows.rowCount());
+    size_t next = 0;
+    if (!key.descending) {
+        for (int row : order)
+            if (hasRow(wanted, row))
+                rows[next++] = row;
+        return true;
+    }
+    // Descending: the runs of equal keys from the last to the first, each run in stored order.
+    size_t end = order.size();
+    for (size_t start = end; start-- > 0;) {
+        if (keys.tied[start])
+            continue;
+        for (size_t i = start; i < end; ++i)
+            if (hasRow(wanted, order[i]))
+                rows[next++] = order[i];
+        end = start;
+    }
+    return true;
+}
+
+bool RowSorter::countingSort(std::vector<int>& rows, const SortOrder::Key& key) const
+{
+    // The numbers of every row lie within the field's span; when it is narrow, a count of the
+    // rows at each value gives every row its place, and walking the rows in stored order keeps
+    // ties in it.
+    const FieldKeys& keys = m_keys[size_t(key.field)];
+    if (rows.empty() || keys.high < keys.low)
+        return true;
+    const quint64 span = quint64(keys.high) - quint64(keys.low) + 1;
+    if (span == 0 || span > std::max<quint64>(kCountedSpan, rows.size()))
+        return false;
+    const auto slot = [&](int row) {
+        const quint64 k = quint64(keys.numbers[size_t(row)]) - quint64(keys.low);
+        return size_t(key.descending ? span - 1 - k : k);
+    };
+    const std::vector<quint64> wanted = rowBits(rows, m_rows.rowCount());
+    std::vector<quint32> next(size_t(span), 0);
+    forEachRow(wanted, m_rows.rowCount(), [&](int row) { ++next[slot(row)]; });
+    quint32 offset = 0;
+    for (quint32& n : next)
+        offset += std::exchange(n, offset);
+    forEachRow(wanted, m_rows.rowCount(), [&](int row) { rows[next[slot(row)]++] = row; });
+    return true;
+}
+
+void RowSorter::radixSort(std::vector<int>& rows, const SortOrder::Key& key)
+{
+    // One number, or one ordered text by its ranks, over a wide span: a linear sort of numbers.
+    const bool text = isText(key.field);
+    const std::vector<quint32>& ranks = m_keys[size_t(key.field)].ranks;
+    const auto& numbers = m_keys[size_t(key.field)].numbers;
+    m_entries.clear();
+    m_entries.reserve(rows.size());
+    for (int row : rows) {
+        // Signed numbers flipped into unsigned order; descending by the complement, so equal
+        // keys still keep their stored order.
+        const quint64 k =
+            text ? quint64(ranks[size_t(row)]) : quint64(numbers[size_t(row)]) ^ (quint64(1) << 63);
+        m_entries.push_back({key.descending ? ~k : k, row});
+    }
+    m_radix.sort(m_entries);
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        rows[i] = m_entries[i].row;
+    if (m_entries.size() >= kKeptEntries) {
+        // Kept for a whole session, the scratch of a large table would be tens of megabytes
+        // held for the next sort; made anew, it costs that sort a few page faults.
+        m_entries = {};
+        m_radix = RadixSort();
+    }
 }
 
 int RowSorter::position(const std::vector<int>& rows, const SortOrder& spec, int row)
@@ -229,13 +351,10 @@ void RowSorter::restoreStoredOrder(std::vector<int>& rows) const
         return;
     }
     // Many rows: mark them and collect them in row order, in linear time.
-    std::vector<bool> present(size_t(count), false);
-    for (int row : rows)
-        present[size_t(row)] = true;
+    if (std::is_sorted(rows.begin(), rows.end()))
+        return;
     size_t next = 0;
-    for (int row = 0; row < count; ++row)
-        if (present[size_t(row)])
-            rows[next++] = row;
+    forEachRow(rowBits(rows, count), count, [&](int row) { rows[next++] = row; });
 }
 
 void RowSorter::rankAll(int field)
@@ -247,6 +366,7 @@ void RowSorter::rerank(int row, int field, bool isNew)
 {
     std::vector<int>& order = m_keys[size_t(field)].order;
     std::vector<quint32>& ranks = m_keys[size_t(field)].ranks;
+    std::vector<bool>& tied = m_keys[size_t(field)].tied;
     if (ranks.size() < size_t(m_rows.rowCount()))
         ranks.resize(size_t(m_rows.rowCount()), 0);
     if (!isNew) {
@@ -257,6 +377,10 @@ void RowSorter::rerank(int row, int field, bool isNew)
             const bool shared = (at > 0 && ranks[size_t(order[at - 1])] == old) ||
                                 (at + 1 < order.size() && ranks[size_t(order[at + 1])] == old);
             order.erase(it);
+            // The row that tied this one at the start of a run starts it now.
+            if (!tied[at] && at + 1 < tied.size())
+                tied[at + 1] = false;
+            tied.erase(tied.begin() + qsizetype(at));
             if (!shared)
                 for (quint32& r : ranks)
                     if (r > old)
@@ -265,13 +389,24 @@ void RowSorter::rerank(int row, int field, bool isNew)
     }
     // The other rows' keys are made as the search meets them and not kept: the ranking keeps
     // none, and a cache of every row's key would cost far more than the few made here.
+    // Among equal keys the row goes to its place in stored order, which a sort by the order keeps.
     const QCollatorSortKey key = makeTextKey(row, field);
-    const auto at = std::upper_bound(order.begin(), order.end(), row,
-                                     [&](int, int b) { return key.compare(makeTextKey(b, field)) < 0; });
+    const auto at = std::upper_bound(order.begin(), order.end(), row, [&](int, int b) {
+        const int c = key.compare(makeTextKey(b, field));
+        return c < 0 || (c == 0 && row < b);
+    });
+    const size_t place = size_t(at - order.begin());
     quint32 rank = 0;
     if (at != order.begin() && makeTextKey(*(at - 1), field).compare(key) == 0) {
         rank = ranks[size_t(*(at - 1))];
+        tied.insert(tied.begin() + qsizetype(place), true);
+    } else if (at != order.end() && makeTextKey(*at, field).compare(key) == 0) {
+        // The row starts the run it joins.
+        rank = ranks[size_t(*at)];
+        tied[place] = true;
+        tied.insert(tied.begin() + qsizetype(place), false);
     } else {
+        tied.insert(tied.begin() + qsizetype(place), false);
         rank = at == order.begin() ? 0 : ranks[size_t(*(at - 1))] + 1;
         for (quint32& r : ranks)
             if (r >= rank)
@@ -291,7 +426,9 @@ void RowSorter::valueChanged(int row, int field)
         if (m_keys[size_t(field)].ranked)
             rerank(row, field, false);
     } else if (size_t(row) < m_keys[size_t(field)].numbers.size()) {
-        m_keys[size_t(field)].numbers[size_t(row)] = numberKey(row, field);
+        FieldKeys& keys = m_keys[size_t(field)];
+        keys.numbers[size_t(row)] = numberKey(row, field);
+        keys.widen(keys.numbers[size_t(row)]);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <QCollator>
 #include <QCollatorSortKey>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,12 +16,12 @@ class RowStore;
 
 // Puts a table view's rows in the order of a sort spec, and keeps between sorts what that takes:
 // collation keys for text (Chinese by pinyin, Latin letters regardless of case), numbers for the
-// other types (the day yyyymmdd for dates), and for text fields marked ordered, every row's rank
+// other types (the calendar day for dates), and for text fields marked ordered, every row's rank
 // in that field's order, made on a thread of its own when the rows are loaded (so the view opens
 // without waiting for it; whatever needs the ranks waits for that thread) and kept up to date as
-// rows change. A sort
-// by one number or one ordered field is then a linear sort of numbers; other sorts compare keys.
-// Rows that compare equal always keep their stored order.
+// rows change. A sort by one ordered field then picks its rows out of the field's order, and a
+// sort by one number counts or radix-sorts them, in linear time; other sorts compare keys. Rows
+// that compare equal always keep their stored order.
 class RowSorter {
 public:
     RowSorter(const RowStore& rows, const std::vector<FieldDef>& fields);
@@ -30,18 +31,18 @@ public:
     void reset();
     void clear();
 
-    // Sorts rows, given in stored order (ascending row index).
+    // Sorts rows, given in any order; rows that compare equal come in stored order.
     void sort(std::vector<int>& rows, const SortOrder& spec);
     // Where row belongs among rows sorted by spec: after every row that does not sort after it.
     int position(const std::vector<int>& rows, const SortOrder& spec, int row);
-    // Puts rows back into stored order.
-    void restoreStoredOrder(std::vector<int>& rows) const;
 
     // A row's value changed; a new row was appended.
     void valueChanged(int row, int field);
     void rowAdded(int row);
 
 private:
+    // Puts rows back into stored order.
+    void restoreStoredOrder(std::vector<int>& rows) const;
     bool isText(int field) const { return m_fields[size_t(field)].type == FieldType::Text; }
     qint64 numberKey(int row, int field) const;
     QCollatorSortKey makeTextKey(int row, int field);
@@ -49,6 +50,11 @@ private:
     const QCollatorSortKey& textKey(int row, int field);
     void prepareKeys(const std::vector<int>& rows, const SortOrder& spec);
     bool lessThan(int a, int b, const SortOrder& spec) const;
+    // The ways of sorting by a single key, fastest first; the first two decline (returning false)
+    // where they would not be fast, and the last needs the rows in stored order.
+    bool walkOrder(std::vector<int>& rows, const SortOrder::Key& key) const;
+    bool countingSort(std::vector<int>& rows, const SortOrder::Key& key) const;
+    void radixSort(std::vector<int>& rows, const SortOrder::Key& key);
     void rankAll(int field);
     // The texts of one field, row by row, as the store holds them.
     BackgroundRanking::Texts texts(int field) const;
@@ -69,10 +75,19 @@ private:
     struct FieldKeys {
         std::vector<std::optional<QCollatorSortKey>> text; // a text field's collation keys
         std::vector<qint64, BigAllocator<qint64>> numbers; // another field's numbers
+        qint64 low = 1, high = 0; // bounds of every number it has held (none yet: low > high)
+        void widen(qint64 n)
+        {
+            if (low > high)
+                low = high = n;
+            low = std::min(low, n);
+            high = std::max(high, n);
+        }
         // An ordered text field: its rows in key order, and each row's rank, the number of distinct
         // keys that sort before the row's own (rows with equal keys share a rank).
         std::vector<int> order;
         std::vector<quint32> ranks;
+        std::vector<bool> tied; // per place in order: the key equals the one before
         bool ranked = false;
     };
     std::vector<FieldKeys> m_keys;                                              // per field

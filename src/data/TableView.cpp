@@ -698,7 +698,6 @@ void TableView::setSort(const QString& spec)
         ensureContentsLoaded(m_waitProgress);
     const int currentIndex = m_current >= 0 ? m_visible[size_t(m_current)] : -1;
     const ResetScope reset(*this);
-    m_sorter.restoreStoredOrder(m_visible);
     applySort();
     if (currentIndex >= 0)
         setCurrent(int(std::find(m_visible.begin(), m_visible.end(), currentIndex) - m_visible.begin()));

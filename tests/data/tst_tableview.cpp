@@ -68,6 +68,8 @@ private slots:
     void sortSurvivesReopen();
     void titleOrderFollowsChanges();
     void sortedSubsetsAndLongTexts();
+    void sortsOfFewAndManyRows_data();
+    void sortsOfFewAndManyRows();
 
     void insertPostsToFile();
     void editWhilePendingKeepsChanges();
@@ -539,6 +541,71 @@ void TableViewTest::sortedSubsetsAndLongTexts()
     view.setFilter(Filter::fieldContains(kTitle, QStringLiteral("长长end")));
     QCOMPARE(view.recordCount(), 1);
     QCOMPARE(view.fieldByName(kTitle).asString(), longText);
+}
+
+// Forty memos with tied titles and days, one without a date, in groups of 2, 18 and 20 memos: a
+// sort of all of them, of many and of few, each checked against a stable sort of the memos.
+void TableViewTest::sortsOfFewAndManyRows_data()
+{
+    QTest::addColumn<int>("group");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("descending");
+    for (int group : {0, 1, 2, 3})
+        for (const char* field : {"标题", "日期"})
+            for (bool descending : {false, true})
+                QTest::addRow("group %d, %s %s", group, field, descending ? "DESC" : "ASC")
+                    << group << QString::fromUtf8(field) << descending;
+}
+
+void TableViewTest::sortsOfFewAndManyRows()
+{
+    QFETCH(int, group);
+    QFETCH(QString, field);
+    QFETCH(bool, descending);
+    std::vector<Memo> memos;
+    for (int i = 0; i < 40; ++i) {
+        const QString date =
+            i == 7 ? QString() : QStringLiteral("2024-0%1-0%2").arg(1 + i % 2).arg(1 + i * 3 % 9);
+        memos.push_back({date, QString(QLatin1Char(char('a' + i * 7 % 5))), QString::number(i),
+                         i % 20 == 0 ? 1 : (i % 2 == 0 ? 2 : 3), false});
+    }
+    MemoFile file(memos);
+    TableView& view = file.view();
+    // A title changed onto a tie with a later memo, and one away from its tie, after ranking.
+    view.setSort(QStringLiteral("标题 ASC"));
+    const auto change = [&](int memo, const char* title) {
+        view.setFilter(Filter::fieldContains(QStringLiteral("内容"), QString::number(memo)));
+        while (view.fieldByName(QStringLiteral("内容")).asString() != QString::number(memo))
+            view.next();
+        view.edit();
+        view.fieldByName(kTitle).setAsString(QString::fromUtf8(title));
+        view.post();
+        memos[size_t(memo)].title = QString::fromUtf8(title);
+    };
+    change(31, "a");
+    change(4, "e");
+    change(21, "b");
+    view.setFilter(group == 0 ? Filter::all() : Filter::group(group));
+
+    std::vector<int> expected;
+    for (int i = 0; i < 40; ++i)
+        if (group == 0 || memos[size_t(i)].group == group)
+            expected.push_back(i);
+    const auto key = [&](int i) {
+        return field == kTitle ? memos[size_t(i)].title : memos[size_t(i)].date;
+    };
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](int a, int b) { return descending ? key(b) < key(a) : key(a) < key(b); });
+    QStringList wanted;
+    for (int i : expected)
+        wanted << QString::number(i);
+
+    view.setSort(field + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
+    const int content = view.fieldIndex(QStringLiteral("内容"));
+    QStringList shown;
+    for (int row = 0; row < view.recordCount(); ++row)
+        shown << view.valueAt(row, content).toString();
+    QCOMPARE(shown, wanted);
 }
 
 void TableViewTest::insertPostsToFile()
