@@ -76,13 +76,10 @@ BackgroundRanking::Result BackgroundRanking::rankWithKeys(const Texts& texts, co
     std::stable_sort(result.order.begin(), result.order.end(),
                      [&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
     result.ranks.assign(n, 0);
-    result.tied.assign(n, false);
     quint32 rank = 0;
     for (size_t i = 1; i < n; ++i) {
         if (keys[size_t(result.order[i - 1])].compare(keys[size_t(result.order[i])]) != 0)
             ++rank;
-        else
-            result.tied[i] = true;
         result.ranks[size_t(result.order[i])] = rank;
     }
     return result;

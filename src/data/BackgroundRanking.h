@@ -22,8 +22,6 @@ public:
     struct Result {
         std::vector<int> order;
         std::vector<quint32> ranks;
-        // For each place in order: whether its row's key equals the one before (a tie).
-        std::vector<bool> tied;
     };
 
     explicit BackgroundRanking(Texts texts);

@@ -137,7 +137,6 @@ void RowSorter::installRanking(int field, BackgroundRanking::Result&& ranking)
     keys.text.clear();
     keys.order = std::move(ranking.order);
     keys.ranks = std::move(ranking.ranks);
-    keys.tied = std::move(ranking.tied);
     keys.ranked = true;
 }
 
@@ -264,16 +263,29 @@ bool RowSorter::walkOrder(std::vector<int>& rows, const SortOrder::Key& key) con
                 rows[next++] = row;
         return true;
     }
-    // Descending: the runs of equal keys from the last to the first, each run in stored order.
-    size_t end = order.size();
-    for (size_t start = end; start-- > 0;) {
-        if (keys.tied[start])
-            continue;
-        for (size_t i = start; i < end; ++i)
+    // Descending: the runs of equal keys (equal ranks) from the last to the first, each run in
+    // stored order. The ranks are read in the order's sequence, all over memory: fetched well
+    // ahead, they have arrived by the time they are compared.
+    constexpr size_t kAhead = 32;
+    const std::vector<quint32>& ranks = keys.ranks;
+    const auto pick = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
             if (hasRow(wanted, order[i]))
                 rows[next++] = order[i];
-        end = start;
+    };
+    size_t end = order.size();
+    quint32 rank = ranks[size_t(order[end - 1])];
+    for (size_t i = end - 1; i > 0; --i) {
+        if (i >= kAhead)
+            __builtin_prefetch(&ranks[size_t(order[i - kAhead])]);
+        const quint32 before = ranks[size_t(order[i - 1])];
+        if (before != rank) {
+            pick(i, end);
+            end = i;
+            rank = before;
+        }
     }
+    pick(0, end);
     return true;
 }
 
@@ -366,7 +378,6 @@ void RowSorter::rerank(int row, int field, bool isNew)
 {
     std::vector<int>& order = m_keys[size_t(field)].order;
     std::vector<quint32>& ranks = m_keys[size_t(field)].ranks;
-    std::vector<bool>& tied = m_keys[size_t(field)].tied;
     if (ranks.size() < size_t(m_rows.rowCount()))
         ranks.resize(size_t(m_rows.rowCount()), 0);
     if (!isNew) {
@@ -377,10 +388,6 @@ void RowSorter::rerank(int row, int field, bool isNew)
             const bool shared = (at > 0 && ranks[size_t(order[at - 1])] == old) ||
                                 (at + 1 < order.size() && ranks[size_t(order[at + 1])] == old);
             order.erase(it);
-            // The row that tied this one at the start of a run starts it now.
-            if (!tied[at] && at + 1 < tied.size())
-                tied[at + 1] = false;
-            tied.erase(tied.begin() + qsizetype(at));
             if (!shared)
                 for (quint32& r : ranks)
                     if (r > old)
@@ -395,18 +402,12 @@ void RowSorter::rerank(int row, int field, bool isNew)
         const int c = key.compare(makeTextKey(b, field));
         return c < 0 || (c == 0 && row < b);
     });
-    const size_t place = size_t(at - order.begin());
     quint32 rank = 0;
     if (at != order.begin() && makeTextKey(*(at - 1), field).compare(key) == 0) {
         rank = ranks[size_t(*(at - 1))];
-        tied.insert(tied.begin() + qsizetype(place), true);
     } else if (at != order.end() && makeTextKey(*at, field).compare(key) == 0) {
-        // The row starts the run it joins.
-        rank = ranks[size_t(*at)];
-        tied[place] = true;
-        tied.insert(tied.begin() + qsizetype(place), false);
+        rank = ranks[size_t(*at)]; // the row starts the run it joins
     } else {
-        tied.insert(tied.begin() + qsizetype(place), false);
         rank = at == order.begin() ? 0 : ranks[size_t(*(at - 1))] + 1;
         for (quint32& r : ranks)
             if (r >= rank)

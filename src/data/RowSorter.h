@@ -87,7 +87,6 @@ private:
         // keys that sort before the row's own (rows with equal keys share a rank).
         std::vector<int> order;
         std::vector<quint32> ranks;
-        std::vector<bool> tied; // per place in order: the key equals the one before
         bool ranked = false;
     };
     std::vector<FieldKeys> m_keys;                                              // per field
