@@ -223,24 +223,28 @@ void RowSorter::sort(std::vector<int>& rows, const SortOrder& spec)
         return;
     }
     const SortOrder::Key first = spec.keys().front();
-    const bool oneKey = spec.keys().size() == 1;
-    if (oneKey && isText(first.field) && m_fields[size_t(first.field)].ordered) {
-        if (!m_keys[size_t(first.field)].ranked)
-            rankAll(first.field);
-        if (walkOrder(rows, first))
+    if (spec.keys().size() == 1) {
+        // One key: an ordered text picks its rows out of the field's order, a number counts them;
+        // either may decline (a few rows out of many, a wide span), and then a radix sort of
+        // the rows in stored order keeps ties in it.
+        if (isText(first.field) && m_fields[size_t(first.field)].ordered) {
+            if (!m_keys[size_t(first.field)].ranked)
+                rankAll(first.field);
+            if (walkOrder(rows, first))
+                return;
+        } else if (!isText(first.field)) {
+            prepareKeys(rows, spec);
+            if (countingSort(rows, first))
+                return;
+        }
+        if (!isText(first.field) || m_keys[size_t(first.field)].ranked) {
+            restoreStoredOrder(rows);
+            radixSort(rows, first);
             return;
-        restoreStoredOrder(rows);
-        radixSort(rows, first);
-        return;
+        }
     }
     prepareKeys(rows, spec);
-    if (oneKey && !isText(first.field) && countingSort(rows, first))
-        return;
     restoreStoredOrder(rows);
-    if (oneKey && !isText(first.field)) {
-        radixSort(rows, first);
-        return;
-    }
     std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return lessThan(a, b, spec); });
 }
 
