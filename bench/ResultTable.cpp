@@ -86,29 +86,33 @@ void ResultTable::printRun(const RunResult& run, int repetitions, int oursPerRaw
 void ResultTable::printGrowth(const RunResult& small, const RunResult& large)
 {
     out(QString());
-    out(QStringLiteral("== growth of Quorrin's times from %1 to %2 memos ==")
+    out(QStringLiteral("== growth of Quorrin's times from %1 to %2 memos (the raw baseline's own growth "
+                       "beside it, for information) ==")
             .arg(small.memos)
             .arg(large.memos));
     out(left(QStringLiteral("operation"), kName) + right(QStringLiteral("growth"), 11) +
-        right(QStringLiteral("limit"), 9));
+        right(QStringLiteral("limit"), 9) + right(QStringLiteral("raw"), 10));
+    const auto growth = [](double from, double to) {
+        return from > 0 && to >= 0 ? QString::number(to / from, 'f', 2) : QStringLiteral("-");
+    };
     for (size_t i = 0; i < large.measurements.size() && i < small.measurements.size(); ++i) {
         const Measurement& a = small.measurements[i];
         const Measurement& b = large.measurements[i];
         const double limit = b.write ? 2.0 : 12.0;
+        const QString ours = growth(a.ours, b.ours);
+        const QString raw = right(growth(a.raw, b.raw), 10);
         if (!b.hasTarget() && a.ours > 0 && b.ours >= 0) {
-            out(left(b.operation, kName) + right(QString::number(b.ours / a.ours, 'f', 2), 11) +
-                right(QStringLiteral("-"), 9) + QStringLiteral("  (for information)"));
+            out(left(b.operation, kName) + right(ours, 11) + right(QStringLiteral("-"), 9) + raw +
+                QStringLiteral("  (for information)"));
             continue;
         }
+        const QString limitText = right(QStringLiteral("<= ") + QString::number(limit, 'f', 0), 9);
         if (a.ours <= 0 || b.ours < 0) {
-            out(left(b.operation, kName) + right(QStringLiteral("-"), 11) +
-                right(QStringLiteral("<= ") + QString::number(limit, 'f', 0), 9));
+            out(left(b.operation, kName) + right(ours, 11) + limitText + raw);
             continue;
         }
-        const double growth = b.ours / a.ours;
-        out(left(b.operation, kName) + right(QString::number(growth, 'f', 2), 11) +
-            right(QStringLiteral("<= ") + QString::number(limit, 'f', 0), 9) +
-            (growth <= limit ? QStringLiteral("  ok") : QStringLiteral("  MISSED")));
+        out(left(b.operation, kName) + right(ours, 11) + limitText + raw +
+            (b.ours / a.ours <= limit ? QStringLiteral("  ok") : QStringLiteral("  MISSED")));
     }
 }
 
