@@ -22,6 +22,7 @@ public:
     struct Result {
         std::vector<int> order;
         std::vector<quint32> ranks;
+        std::vector<quint32> orderRanks; // the ranks in order's sequence
     };
 
     explicit BackgroundRanking(Texts texts);

@@ -49,7 +49,7 @@ std::vector<FieldDef> DataFile::settingsFields()
 
 std::vector<FieldDef> DataFile::memoFields()
 {
-    return {{Schema::memoDate, FieldType::Date},
+    return {{Schema::memoDate, FieldType::Date, true},
             {Schema::memoTitle, FieldType::Text, true},
             {Schema::memoContent, FieldType::Text, false, true},
             {Schema::memoGroup, FieldType::Integer},

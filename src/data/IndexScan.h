@@ -26,6 +26,12 @@ public:
     size_t rowCount() const { return m_rowids.size(); }
     qint64 rowid(size_t k) const { return m_rowids[k]; }
     const Cell& cell(size_t k, int field) const { return m_cells[k * size_t(m_fields) + size_t(field)]; }
+    // Asks for a row's rowid and cells to be brought into the cache, ahead of reading them.
+    void prefetchRow(size_t k) const
+    {
+        __builtin_prefetch(&m_rowids[k]);
+        __builtin_prefetch(&m_cells[k * size_t(m_fields)]);
+    }
     // How many texts of a field were stored (runs of equal texts count once).
     qint64 distinct(int field) const { return m_distinct[size_t(field)]; }
     // The arena holding a field's texts, for the caller to keep or to clear.

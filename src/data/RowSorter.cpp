@@ -41,6 +41,13 @@ int dayKey(QByteArrayView t)
 // small integers such as groups take one pass that way, with a small table of counts.
 constexpr quint64 kCountedSpan = quint64(1) << 16;
 
+// A day as the key kept beside a date field's order: one more than the day, so that a missing date
+// (-1) comes first here too. Every day fits 32 bits.
+quint32 orderKey(qint64 day)
+{
+    return quint32(day + 1);
+}
+
 // A set of a store's rows as one bit per row, so that they can be walked in stored order whatever
 // order they came in: at a million rows that is 128 KiB, which the cache holds. Every row of the
 // store (the rows hold no duplicates) needs no bits at all: the set is left empty.
@@ -136,6 +143,7 @@ void RowSorter::installRanking(int field, BackgroundRanking::Result&& ranking)
     FieldKeys& keys = m_keys[size_t(field)];
     keys.text.clear();
     keys.order = std::move(ranking.order);
+    keys.orderKeys = std::move(ranking.orderRanks);
     keys.ranks = std::move(ranking.ranks);
     keys.ranked = true;
 }
@@ -173,7 +181,6 @@ const QCollatorSortKey& RowSorter::textKey(int row, int field)
 
 void RowSorter::prepareKeys(const std::vector<int>& rows, const SortOrder& spec)
 {
-    const int n = m_rows.rowCount();
     for (const SortOrder::Key& key : spec.keys()) {
         if (isText(key.field)) {
             // A ranked field compares by its ranks, which are always at hand.
@@ -181,16 +188,22 @@ void RowSorter::prepareKeys(const std::vector<int>& rows, const SortOrder& spec)
                 for (int row : rows)
                     textKey(row, key.field);
         } else {
-            // Numbers are cheap to make: every row at once, so later sorts find them all.
-            FieldKeys& field = m_keys[size_t(key.field)];
-            auto& keys = field.numbers;
-            if (keys.empty())
-                keys.reserve(size_t(n));
-            for (int row = int(keys.size()); row < n; ++row) {
-                keys.push_back(numberKey(row, key.field));
-                field.widen(keys.back());
-            }
+            prepareNumbers(key.field);
         }
+    }
+}
+
+void RowSorter::prepareNumbers(int field)
+{
+    // Numbers are cheap to make: every row at once, so later sorts find them all.
+    const int n = m_rows.rowCount();
+    FieldKeys& keys = m_keys[size_t(field)];
+    auto& numbers = keys.numbers;
+    if (numbers.empty())
+        numbers.reserve(size_t(n));
+    for (int row = int(numbers.size()); row < n; ++row) {
+        numbers.push_back(numberKey(row, field));
+        keys.widen(numbers.back());
     }
 }
 
@@ -224,15 +237,18 @@ void RowSorter::sort(std::vector<int>& rows, const SortOrder& spec)
     }
     const SortOrder::Key first = spec.keys().front();
     if (spec.keys().size() == 1) {
-        // One key: an ordered text picks its rows out of the field's order, a number counts them;
-        // either may decline (a few rows out of many, a wide span), and then a radix sort of
-        // the rows in stored order keeps ties in it.
-        if (isText(first.field) && m_fields[size_t(first.field)].ordered) {
-            if (!m_keys[size_t(first.field)].ranked)
+        // One key: an ordered field picks its rows out of the field's order, another number
+        // counts them; either may decline (a few rows out of many, a wide span), and then a radix
+        // sort of the rows in stored order keeps ties in it.
+        if (m_fields[size_t(first.field)].ordered) {
+            if (!isText(first.field))
+                keepNumberOrder(first.field);
+            else if (!m_keys[size_t(first.field)].ranked)
                 rankAll(first.field);
             if (walkOrder(rows, first))
                 return;
-        } else if (!isText(first.field)) {
+        }
+        if (!isText(first.field)) {
             prepareKeys(rows, spec);
             if (countingSort(rows, first))
                 return;
@@ -261,35 +277,43 @@ bool RowSorter::walkOrder(std::vector<int>& rows, const SortOrder::Key& key) con
         return true;
     const std::vector<quint64> wanted = rowBits(rows, m_rows.rowCount());
     size_t next = 0;
-    if (!key.descending) {
-        for (int row : order)
-            if (hasRow(wanted, row))
-                rows[next++] = row;
-        return true;
-    }
-    // Descending: the runs of equal keys (equal ranks) from the last to the first, each run in
-    // stored order. The ranks are read in the order's sequence, all over memory: fetched well
-    // ahead, they have arrived by the time they are compared.
-    constexpr size_t kAhead = 32;
-    const std::vector<quint32>& ranks = keys.ranks;
+    // The rows from..to of the order that are wanted; every one of them when every row is.
     const auto pick = [&](size_t from, size_t to) {
+        if (wanted.empty() && to - from >= 16) {
+            std::copy(order.begin() + qsizetype(from), order.begin() + qsizetype(to),
+                      rows.begin() + qsizetype(next));
+            next += to - from;
+            return;
+        }
         for (size_t i = from; i < to; ++i)
             if (hasRow(wanted, order[i]))
                 rows[next++] = order[i];
     };
-    size_t end = order.size();
-    quint32 rank = ranks[size_t(order[end - 1])];
-    for (size_t i = end - 1; i > 0; --i) {
-        if (i >= kAhead)
-            __builtin_prefetch(&ranks[size_t(order[i - kAhead])]);
-        const quint32 before = ranks[size_t(order[i - 1])];
-        if (before != rank) {
-            pick(i, end);
-            end = i;
-            rank = before;
-        }
+    if (!key.descending) {
+        pick(0, order.size());
+        return true;
     }
-    pick(0, end);
+    // Descending: the runs of equal keys from the last to the first, each run in stored order.
+    // The keys beside the order tell where each run begins, read in sequence as the order is.
+    // They rise with the order, so a key a stride back equal to the run's own means the whole
+    // stride is in the run: a short run (most titles) is stepped through, a long one (the memos
+    // of one day) crossed in strides.
+    const std::vector<quint32>& runKeys = keys.orderKeys;
+    size_t end = order.size();
+    while (end > 0) {
+        const quint32 k = runKeys[end - 1];
+        size_t start = end - 1;
+        int steps = 0;
+        while (start > 0 && runKeys[start - 1] == k && ++steps < 8)
+            --start;
+        if (steps == 8) {
+            for (const size_t stride : {size_t(64), size_t(8), size_t(1)})
+                while (start >= stride && runKeys[start - stride] == k)
+                    start -= stride;
+        }
+        pick(start, end);
+        end = start;
+    }
     return true;
 }
 
@@ -378,9 +402,57 @@ void RowSorter::rankAll(int field)
     installRanking(field, BackgroundRanking::rank(texts(field)));
 }
 
+void RowSorter::keepNumberOrder(int field)
+{
+    FieldKeys& keys = m_keys[size_t(field)];
+    const int n = m_rows.rowCount();
+    if (keys.order.size() == size_t(n))
+        return;
+    // Every row, counted (or radix-sorted) by its number from stored order, ties staying in it.
+    prepareNumbers(field);
+    std::vector<int> all(static_cast<size_t>(n));
+    std::iota(all.begin(), all.end(), 0);
+    const SortOrder::Key ascending{field, false};
+    if (!countingSort(all, ascending))
+        radixSort(all, ascending);
+    std::vector<quint32> orderKeys(static_cast<size_t>(n));
+    for (size_t i = 0; i < size_t(n); ++i)
+        orderKeys[i] = orderKey(keys.numbers[size_t(all[i])]);
+    keys.order = std::move(all);
+    keys.orderKeys = std::move(orderKeys);
+}
+
+size_t RowSorter::numberPlace(int field, qint64 number, int row) const
+{
+    const FieldKeys& keys = m_keys[size_t(field)];
+    const auto it = std::lower_bound(keys.order.begin(), keys.order.end(), row, [&](int a, int) {
+        const qint64 k = keys.numbers[size_t(a)];
+        return k < number || (k == number && a < row);
+    });
+    return size_t(it - keys.order.begin());
+}
+
+void RowSorter::renumber(int row, int field)
+{
+    FieldKeys& keys = m_keys[size_t(field)];
+    const qint64 number = numberKey(row, field);
+    const size_t from = numberPlace(field, keys.numbers[size_t(row)], row);
+    keys.numbers[size_t(row)] = number;
+    keys.widen(number);
+    // A row appended since the order was made goes in with the others, when they are added.
+    if (from == keys.order.size() || keys.order[from] != row)
+        return;
+    keys.order.erase(keys.order.begin() + qsizetype(from));
+    keys.orderKeys.erase(keys.orderKeys.begin() + qsizetype(from));
+    const size_t to = numberPlace(field, number, row);
+    keys.order.insert(keys.order.begin() + qsizetype(to), row);
+    keys.orderKeys.insert(keys.orderKeys.begin() + qsizetype(to), orderKey(number));
+}
+
 void RowSorter::rerank(int row, int field, bool isNew)
 {
     std::vector<int>& order = m_keys[size_t(field)].order;
+    std::vector<quint32>& orderRanks = m_keys[size_t(field)].orderKeys;
     std::vector<quint32>& ranks = m_keys[size_t(field)].ranks;
     if (ranks.size() < size_t(m_rows.rowCount()))
         ranks.resize(size_t(m_rows.rowCount()), 0);
@@ -392,10 +464,15 @@ void RowSorter::rerank(int row, int field, bool isNew)
             const bool shared = (at > 0 && ranks[size_t(order[at - 1])] == old) ||
                                 (at + 1 < order.size() && ranks[size_t(order[at + 1])] == old);
             order.erase(it);
-            if (!shared)
+            orderRanks.erase(orderRanks.begin() + qsizetype(at));
+            if (!shared) {
                 for (quint32& r : ranks)
                     if (r > old)
                         --r;
+                // The order's ranks from there on are the greater ones.
+                for (size_t i = at; i < orderRanks.size(); ++i)
+                    --orderRanks[i];
+            }
         }
     }
     // The other rows' keys are made as the search meets them and not kept: the ranking keeps
@@ -406,6 +483,7 @@ void RowSorter::rerank(int row, int field, bool isNew)
         const int c = key.compare(makeTextKey(b, field));
         return c < 0 || (c == 0 && row < b);
     });
+    const size_t place = size_t(at - order.begin());
     quint32 rank = 0;
     if (at != order.begin() && makeTextKey(*(at - 1), field).compare(key) == 0) {
         rank = ranks[size_t(*(at - 1))];
@@ -416,9 +494,12 @@ void RowSorter::rerank(int row, int field, bool isNew)
         for (quint32& r : ranks)
             if (r >= rank)
                 ++r;
+        for (size_t i = place; i < orderRanks.size(); ++i)
+            ++orderRanks[i];
     }
     ranks[size_t(row)] = rank;
     order.insert(at, row);
+    orderRanks.insert(orderRanks.begin() + qsizetype(place), rank);
 }
 
 void RowSorter::valueChanged(int row, int field)
@@ -432,15 +513,35 @@ void RowSorter::valueChanged(int row, int field)
             rerank(row, field, false);
     } else if (size_t(row) < m_keys[size_t(field)].numbers.size()) {
         FieldKeys& keys = m_keys[size_t(field)];
-        keys.numbers[size_t(row)] = numberKey(row, field);
-        keys.widen(keys.numbers[size_t(row)]);
+        if (!keys.order.empty()) {
+            renumber(row, field);
+        } else {
+            keys.numbers[size_t(row)] = numberKey(row, field);
+            keys.widen(keys.numbers[size_t(row)]);
+        }
     }
 }
 
 void RowSorter::rowAdded(int row)
 {
     finishRanking();
-    for (int field = 0; field < int(m_fields.size()); ++field)
-        if (m_keys[size_t(field)].ranked)
+    for (int field = 0; field < int(m_fields.size()); ++field) {
+        FieldKeys& keys = m_keys[size_t(field)];
+        if (keys.ranked) {
             rerank(row, field, true);
+        } else if (!isText(field) && !keys.order.empty()) {
+            // Every row appended since the order was last brought up to date; a new row is the
+            // last of its day's run, as it is the last in stored order.
+            for (int added = int(keys.order.size()); added < m_rows.rowCount(); ++added) {
+                if (size_t(added) >= keys.numbers.size()) {
+                    keys.numbers.push_back(numberKey(added, field));
+                    keys.widen(keys.numbers.back());
+                }
+                const size_t to = numberPlace(field, keys.numbers[size_t(added)], added);
+                keys.order.insert(keys.order.begin() + qsizetype(to), added);
+                keys.orderKeys.insert(keys.orderKeys.begin() + qsizetype(to),
+                                      orderKey(keys.numbers[size_t(added)]));
+            }
+        }
+    }
 }

@@ -16,12 +16,13 @@ class RowStore;
 
 // Puts a table view's rows in the order of a sort spec, and keeps between sorts what that takes:
 // collation keys for text (Chinese by pinyin, Latin letters regardless of case), numbers for the
-// other types (the calendar day for dates), and for text fields marked ordered, every row's rank
-// in that field's order, made on a thread of its own when the rows are loaded (so the view opens
-// without waiting for it; whatever needs the ranks waits for that thread) and kept up to date as
-// rows change. A sort by one ordered field then picks its rows out of the field's order, and a
-// sort by one number counts or radix-sorts them, in linear time; other sorts compare keys. Rows
-// that compare equal always keep their stored order.
+// other types (the calendar day for dates), and for fields marked ordered, every row's place in
+// that field's order, kept up to date as rows change. A text field's order (every row's rank) is
+// made on a thread of its own when the rows are loaded, so the view opens without waiting for it
+// and whatever needs the ranks waits for that thread; a date field's order is made by the first
+// sort by it. A sort by one ordered field then picks its rows out of the field's order, and a
+// sort by one other number counts or radix-sorts them, in linear time; other sorts compare keys.
+// Rows that compare equal always keep their stored order.
 class RowSorter {
 public:
     RowSorter(const RowStore& rows, const std::vector<FieldDef>& fields);
@@ -45,6 +46,8 @@ private:
     void restoreStoredOrder(std::vector<int>& rows) const;
     bool isText(int field) const { return m_fields[size_t(field)].type == FieldType::Text; }
     qint64 numberKey(int row, int field) const;
+    // Makes every row's number of a field that is not text, for rows that have none yet.
+    void prepareNumbers(int field);
     QCollatorSortKey makeTextKey(int row, int field);
     // A row's key, kept for later sorts by fields that are not ranked.
     const QCollatorSortKey& textKey(int row, int field);
@@ -56,6 +59,14 @@ private:
     bool countingSort(std::vector<int>& rows, const SortOrder::Key& key) const;
     void radixSort(std::vector<int>& rows, const SortOrder::Key& key);
     void rankAll(int field);
+    // Makes an ordered date field's order, unless it is kept already.
+    void keepNumberOrder(int field);
+    // Where a row with this number belongs in a number field's order (before the row itself,
+    // when it is there with that number).
+    size_t numberPlace(int field, qint64 number, int row) const;
+    // Takes row out of a number field's kept order (unless it is not there yet) and puts it
+    // back at its new number's place.
+    void renumber(int row, int field);
     // The texts of one field, row by row, as the store holds them.
     BackgroundRanking::Texts texts(int field) const;
     // Takes in the rankings begun by reset(), waiting for them if need be: every one, one
@@ -83,9 +94,14 @@ private:
             low = std::min(low, n);
             high = std::max(high, n);
         }
-        // An ordered text field: its rows in key order, and each row's rank, the number of distinct
-        // keys that sort before the row's own (rows with equal keys share a rank).
+        // An ordered field: its rows in key order, ties in stored order, and beside each of them
+        // its key as a number (a text's rank, a date's day), so that a walk along the order reads
+        // where each run of equal keys begins in sequence. Kept for a date field once it is made
+        // (and then holding every row that has a number), for a text field once ranked.
         std::vector<int> order;
+        std::vector<quint32> orderKeys;
+        // An ordered text field's rank of each row, the number of distinct keys that sort before
+        // the row's own (rows with equal keys share a rank).
         std::vector<quint32> ranks;
         bool ranked = false;
     };

@@ -325,16 +325,35 @@ void TableView::readFirstPhase(Database& db, RowStore& rows) const
         copied[size_t(i)] = earlier.distinct(i) + later.distinct(i) > qint64(count) / 2;
     const int firstRow = rows.rowCount();
     rows.appendBlank(int(count));
+    // Where the row at stored position r was read: its scan, and its place there.
+    const auto source = [&](size_t r) {
+        const size_t k = size_t(order[r]);
+        return k < firstCount ? std::pair<const IndexScan*, size_t>(&earlier, k)
+                              : std::pair<const IndexScan*, size_t>(&later, k - firstCount);
+    };
     // The rows from..to of stored order, their copied texts going into copies (one per field).
+    // The rows are gathered from scattered places, so each row's cells are fetched into the
+    // cache well before they are read, and its copied texts a little later, once the cells that
+    // point at them have arrived.
+    constexpr size_t kCellsAhead = 24;
+    constexpr size_t kTextsAhead = 12;
     const auto fill = [&](size_t from, size_t to, std::vector<TextArena>& copies) {
         for (size_t r = from; r < to; ++r) {
-            const size_t k = size_t(order[r]);
-            const IndexScan& part = k < firstCount ? earlier : later;
-            const size_t at = k < firstCount ? k : k - firstCount;
+            if (r + kCellsAhead < to) {
+                const auto [part, at] = source(r + kCellsAhead);
+                part->prefetchRow(at);
+            }
+            if (r + kTextsAhead < to) {
+                const auto [part, at] = source(r + kTextsAhead);
+                for (int i = 0; i < n; ++i)
+                    if (copied[size_t(i)])
+                        __builtin_prefetch(part->cell(at, i).text().data());
+            }
+            const auto [part, at] = source(r);
             const int row = firstRow + int(r);
-            rows.setRowid(row, part.rowid(at));
+            rows.setRowid(row, part->rowid(at));
             for (int i = 0; i < n; ++i) {
-                Cell cell = part.cell(at, i);
+                Cell cell = part->cell(at, i);
                 if (copied[size_t(i)] && cell.isText()) {
                     const QByteArrayView text = cell.text();
                     cell = Cell::fromText(copies[size_t(i)].store(text), qint32(text.size()));

@@ -544,7 +544,8 @@ void TableViewTest::sortedSubsetsAndLongTexts()
 }
 
 // Forty memos with tied titles and days, one without a date, in groups of 2, 18 and 20 memos: a
-// sort of all of them, of many and of few, each checked against a stable sort of the memos.
+// sort of all of them, of many and of few, each checked against a stable sort of the memos, after
+// edits, an added memo and a deleted one have changed the order the sorted field keeps.
 void TableViewTest::sortsOfFewAndManyRows_data()
 {
     QTest::addColumn<int>("group");
@@ -571,25 +572,42 @@ void TableViewTest::sortsOfFewAndManyRows()
     }
     MemoFile file(memos);
     TableView& view = file.view();
-    // A title changed onto a tie with a later memo, and one away from its tie, after ranking.
-    view.setSort(QStringLiteral("标题 ASC"));
-    const auto change = [&](int memo, const char* title) {
+    // Titles and days changed onto a tie with a later memo, and away from a tie, once the field's
+    // order is made.
+    view.setSort(field + QStringLiteral(" ASC"));
+    const auto find = [&](int memo) {
         view.setFilter(Filter::fieldContains(QStringLiteral("内容"), QString::number(memo)));
         while (view.fieldByName(QStringLiteral("内容")).asString() != QString::number(memo))
             view.next();
+    };
+    const auto change = [&](int memo, const char* title, const char* date) {
+        find(memo);
         view.edit();
         view.fieldByName(kTitle).setAsString(QString::fromUtf8(title));
+        view.fieldByName(QStringLiteral("日期"))
+            .setAsDate(QDate::fromString(QString::fromUtf8(date), Qt::ISODate));
         view.post();
         memos[size_t(memo)].title = QString::fromUtf8(title);
+        memos[size_t(memo)].date = QString::fromUtf8(date);
     };
-    change(31, "a");
-    change(4, "e");
-    change(21, "b");
+    change(31, "a", "2024-01-04");
+    change(4, "e", "2024-03-01");
+    change(21, "b", "2024-01-01");
+    // A new memo on a day and with a title others have; a memo deleted.
+    view.insert();
+    view.fieldByName(QStringLiteral("日期")).setAsDate(QDate(2024, 2, 4));
+    view.fieldByName(kTitle).setAsString(QStringLiteral("c"));
+    view.fieldByName(QStringLiteral("内容")).setAsString(QStringLiteral("40"));
+    view.fieldByName(QStringLiteral("分组")).setAsInteger(2);
+    view.post();
+    memos.push_back({QStringLiteral("2024-02-04"), QStringLiteral("c"), QStringLiteral("40"), 2, false});
+    find(12);
+    view.deleteRecord();
     view.setFilter(group == 0 ? Filter::all() : Filter::group(group));
 
     std::vector<int> expected;
-    for (int i = 0; i < 40; ++i)
-        if (group == 0 || memos[size_t(i)].group == group)
+    for (int i = 0; i < int(memos.size()); ++i)
+        if (i != 12 && (group == 0 || memos[size_t(i)].group == group))
             expected.push_back(i);
     const auto key = [&](int i) {
         return field == kTitle ? memos[size_t(i)].title : memos[size_t(i)].date;
