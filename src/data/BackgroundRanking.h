@@ -22,7 +22,8 @@ public:
     struct Result {
         std::vector<int> order;
         std::vector<quint32> ranks;
-        std::vector<quint32> orderRanks; // the ranks in order's sequence
+        // One bit per place in order, set where a run of equal keys begins.
+        std::vector<quint64> runStarts;
     };
 
     explicit BackgroundRanking(Texts texts);

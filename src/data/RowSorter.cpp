@@ -41,11 +41,35 @@ int dayKey(QByteArrayView t)
 // small integers such as groups take one pass that way, with a small table of counts.
 constexpr quint64 kCountedSpan = quint64(1) << 16;
 
-// A day as the key kept beside a date field's order: one more than the day, so that a missing date
-// (-1) comes first here too. Every day fits 32 bits.
-quint32 orderKey(qint64 day)
+// Bit sets of places in an order, one bit per place: a place inserted or erased moves the bits
+// above it by one, a 64-bit word at a time.
+void setBit(std::vector<quint64>& bits, size_t at, bool value)
 {
-    return quint32(day + 1);
+    const quint64 bit = quint64(1) << (at % 64);
+    bits[at / 64] = value ? bits[at / 64] | bit : bits[at / 64] & ~bit;
+}
+
+void insertBit(std::vector<quint64>& bits, size_t size, size_t at)
+{
+    if ((size + 1 + 63) / 64 > bits.size())
+        bits.push_back(0);
+    const size_t first = at / 64;
+    for (size_t w = bits.size() - 1; w > first; --w)
+        bits[w] = (bits[w] << 1) | (bits[w - 1] >> 63);
+    const quint64 below = (quint64(1) << (at % 64)) - 1;
+    bits[first] = (bits[first] & below) | ((bits[first] & ~below) << 1);
+}
+
+void eraseBit(std::vector<quint64>& bits, size_t at)
+{
+    const size_t first = at / 64;
+    const quint64 below = (quint64(1) << (at % 64)) - 1;
+    const auto carried = [&](size_t w) {
+        return w + 1 < bits.size() ? bits[w + 1] << 63 : 0;
+    };
+    bits[first] = (bits[first] & below) | ((bits[first] >> 1) & ~below) | carried(first);
+    for (size_t w = first + 1; w < bits.size(); ++w)
+        bits[w] = (bits[w] >> 1) | carried(w);
 }
 
 // A set of a store's rows as one bit per row, so that they can be walked in stored order whatever
@@ -143,7 +167,7 @@ void RowSorter::installRanking(int field, BackgroundRanking::Result&& ranking)
     FieldKeys& keys = m_keys[size_t(field)];
     keys.text.clear();
     keys.order = std::move(ranking.order);
-    keys.orderKeys = std::move(ranking.orderRanks);
+    keys.runStarts = std::move(ranking.runStarts);
     keys.ranks = std::move(ranking.ranks);
     keys.ranked = true;
 }
@@ -294,25 +318,17 @@ bool RowSorter::walkOrder(std::vector<int>& rows, const SortOrder::Key& key) con
         return true;
     }
     // Descending: the runs of equal keys from the last to the first, each run in stored order.
-    // The keys beside the order tell where each run begins, read in sequence as the order is.
-    // They rise with the order, so a key a stride back equal to the run's own means the whole
-    // stride is in the run: a short run (most titles) is stepped through, a long one (the memos
-    // of one day) crossed in strides.
-    const std::vector<quint32>& runKeys = keys.orderKeys;
+    // The marks of where runs begin are read a word of 64 places at a time, from the last word
+    // down (the places past the end are never marked).
     size_t end = order.size();
-    while (end > 0) {
-        const quint32 k = runKeys[end - 1];
-        size_t start = end - 1;
-        int steps = 0;
-        while (start > 0 && runKeys[start - 1] == k && ++steps < 8)
-            --start;
-        if (steps == 8) {
-            for (const size_t stride : {size_t(64), size_t(8), size_t(1)})
-                while (start >= stride && runKeys[start - stride] == k)
-                    start -= stride;
+    for (size_t w = keys.runStarts.size(); w-- > 0;) {
+        for (quint64 word = keys.runStarts[w]; word != 0;) {
+            const int top = 63 - __builtin_clzll(word);
+            const size_t start = w * 64 + size_t(top);
+            pick(start, end);
+            end = start;
+            word &= ~(quint64(1) << top);
         }
-        pick(start, end);
-        end = start;
     }
     return true;
 }
@@ -415,11 +431,36 @@ void RowSorter::keepNumberOrder(int field)
     const SortOrder::Key ascending{field, false};
     if (!countingSort(all, ascending))
         radixSort(all, ascending);
-    std::vector<quint32> orderKeys(static_cast<size_t>(n));
-    for (size_t i = 0; i < size_t(n); ++i)
-        orderKeys[i] = orderKey(keys.numbers[size_t(all[i])]);
     keys.order = std::move(all);
-    keys.orderKeys = std::move(orderKeys);
+    keys.runStarts.assign((size_t(n) + 63) / 64, 0);
+    for (size_t i = 0; i < size_t(n); ++i)
+        if (startsRun(field, i))
+            setBit(keys.runStarts, i, true);
+}
+
+bool RowSorter::startsRun(int field, size_t place) const
+{
+    const FieldKeys& keys = m_keys[size_t(field)];
+    if (place == 0)
+        return true;
+    const size_t a = size_t(keys.order[place - 1]), b = size_t(keys.order[place]);
+    return isText(field) ? keys.ranks[a] != keys.ranks[b] : keys.numbers[a] != keys.numbers[b];
+}
+
+void RowSorter::runsInserted(int field, size_t place)
+{
+    FieldKeys& keys = m_keys[size_t(field)];
+    insertBit(keys.runStarts, keys.order.size() - 1, place);
+    for (size_t at = place; at < std::min(place + 2, keys.order.size()); ++at)
+        setBit(keys.runStarts, at, startsRun(field, at));
+}
+
+void RowSorter::runsErased(int field, size_t place)
+{
+    FieldKeys& keys = m_keys[size_t(field)];
+    eraseBit(keys.runStarts, place);
+    if (place < keys.order.size())
+        setBit(keys.runStarts, place, startsRun(field, place));
 }
 
 size_t RowSorter::numberPlace(int field, qint64 number, int row) const
@@ -443,16 +484,15 @@ void RowSorter::renumber(int row, int field)
     if (from == keys.order.size() || keys.order[from] != row)
         return;
     keys.order.erase(keys.order.begin() + qsizetype(from));
-    keys.orderKeys.erase(keys.orderKeys.begin() + qsizetype(from));
+    runsErased(field, from);
     const size_t to = numberPlace(field, number, row);
     keys.order.insert(keys.order.begin() + qsizetype(to), row);
-    keys.orderKeys.insert(keys.orderKeys.begin() + qsizetype(to), orderKey(number));
+    runsInserted(field, to);
 }
 
 void RowSorter::rerank(int row, int field, bool isNew)
 {
     std::vector<int>& order = m_keys[size_t(field)].order;
-    std::vector<quint32>& orderRanks = m_keys[size_t(field)].orderKeys;
     std::vector<quint32>& ranks = m_keys[size_t(field)].ranks;
     if (ranks.size() < size_t(m_rows.rowCount()))
         ranks.resize(size_t(m_rows.rowCount()), 0);
@@ -464,15 +504,11 @@ void RowSorter::rerank(int row, int field, bool isNew)
             const bool shared = (at > 0 && ranks[size_t(order[at - 1])] == old) ||
                                 (at + 1 < order.size() && ranks[size_t(order[at + 1])] == old);
             order.erase(it);
-            orderRanks.erase(orderRanks.begin() + qsizetype(at));
-            if (!shared) {
+            if (!shared)
                 for (quint32& r : ranks)
                     if (r > old)
                         --r;
-                // The order's ranks from there on are the greater ones.
-                for (size_t i = at; i < orderRanks.size(); ++i)
-                    --orderRanks[i];
-            }
+            runsErased(field, at);
         }
     }
     // The other rows' keys are made as the search meets them and not kept: the ranking keeps
@@ -494,12 +530,10 @@ void RowSorter::rerank(int row, int field, bool isNew)
         for (quint32& r : ranks)
             if (r >= rank)
                 ++r;
-        for (size_t i = place; i < orderRanks.size(); ++i)
-            ++orderRanks[i];
     }
     ranks[size_t(row)] = rank;
     order.insert(at, row);
-    orderRanks.insert(orderRanks.begin() + qsizetype(place), rank);
+    runsInserted(field, place);
 }
 
 void RowSorter::valueChanged(int row, int field)
@@ -539,8 +573,7 @@ void RowSorter::rowAdded(int row)
                 }
                 const size_t to = numberPlace(field, keys.numbers[size_t(added)], added);
                 keys.order.insert(keys.order.begin() + qsizetype(to), added);
-                keys.orderKeys.insert(keys.orderKeys.begin() + qsizetype(to),
-                                      orderKey(keys.numbers[size_t(added)]));
+                runsInserted(field, to);
             }
         }
     }

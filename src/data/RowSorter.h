@@ -67,6 +67,11 @@ private:
     // Takes row out of a number field's kept order (unless it is not there yet) and puts it
     // back at its new number's place.
     void renumber(int row, int field);
+    // Whether the place in a field's order begins a run of equal keys.
+    bool startsRun(int field, size_t place) const;
+    // The order of a field gained a row at place, or lost the one there: the run marks follow.
+    void runsInserted(int field, size_t place);
+    void runsErased(int field, size_t place);
     // The texts of one field, row by row, as the store holds them.
     BackgroundRanking::Texts texts(int field) const;
     // Takes in the rankings begun by reset(), waiting for them if need be: every one, one
@@ -94,12 +99,12 @@ private:
             low = std::min(low, n);
             high = std::max(high, n);
         }
-        // An ordered field: its rows in key order, ties in stored order, and beside each of them
-        // its key as a number (a text's rank, a date's day), so that a walk along the order reads
-        // where each run of equal keys begins in sequence. Kept for a date field once it is made
-        // (and then holding every row that has a number), for a text field once ranked.
+        // An ordered field: its rows in key order, ties in stored order, and one bit per place in
+        // it, set where a run of equal keys begins, so that a descending walk finds the runs
+        // without looking up each row's key. Kept for a date field once it is made (and then
+        // holding every row that has a number), for a text field once ranked.
         std::vector<int> order;
-        std::vector<quint32> orderKeys;
+        std::vector<quint64> runStarts;
         // An ordered text field's rank of each row, the number of distinct keys that sort before
         // the row's own (rows with equal keys share a rank).
         std::vector<quint32> ranks;

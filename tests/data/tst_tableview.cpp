@@ -593,6 +593,7 @@ void TableViewTest::sortsOfFewAndManyRows()
     change(31, "a", "2024-01-04");
     change(4, "e", "2024-03-01");
     change(21, "b", "2024-01-01");
+    change(1, "e", "2024-01-07"); // to the front of a run: memo 2 has that title and day
     // A new memo on a day and with a title others have; a memo deleted.
     view.insert();
     view.fieldByName(QStringLiteral("日期")).setAsDate(QDate(2024, 2, 4));
