@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "NewFile.h"
 #include "Statement.h"
+#include "TwoThreads.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -71,9 +72,7 @@ void Compactor::run(const StepHook& beforeStep)
         step(Step::RemoveLeftover);
         removeLeftover();
         step(Step::Export);
-        exportCopy();
-        step(Step::Flush);
-        flushCopy();
+        exportCopy([&] { step(Step::Flush); });
         step(Step::Rename);
         replaceDataFile();
         m_replaced = true;
@@ -101,7 +100,7 @@ void Compactor::removeLeftover() const
     m_folder->removeIfPresent(fileName(m_tempPath));
 }
 
-void Compactor::exportCopy()
+void Compactor::exportCopy(const std::function<void()>& beforeFlush)
 {
     // The copy is made by us, empty and with the data file's permissions, so the engine never
     // creates it with looser ones and never finds anything of someone else's under its name.
@@ -131,13 +130,17 @@ void Compactor::exportCopy()
     exportAll.run();
     if (m_amendCopy)
         m_amendCopy(db);
-    // The copy must read back sound, every page through the cipher, before it may replace
-    // anything. The check runs on the attached copy, whose key is already derived.
+    // The copy must read back sound, every page through the cipher, and be on the disk before it
+    // may replace anything. Every page of it has been written, so it is flushed on a thread of its
+    // own while it is read back here: the flush waits on the disk, the check on the processor.
+    // The check runs on the attached copy, whose key is already derived.
+    beforeFlush();
     bool sound = false;
-    {
-        Statement check(db, QStringLiteral("PRAGMA compacted.quick_check"));
-        sound = check.step() && check.columnText(0) == QStringLiteral("ok");
-    }
+    TwoThreads::run([this] { flushCopy(); },
+                    [&] {
+                        Statement check(db, QStringLiteral("PRAGMA compacted.quick_check"));
+                        sound = check.step() && check.columnText(0) == QStringLiteral("ok");
+                    });
     if (!sound)
         throw DataError(QStringLiteral("The compacted copy %1 is damaged").arg(m_tempPath));
     db.exec("DETACH DATABASE compacted");

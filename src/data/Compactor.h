@@ -29,8 +29,8 @@ public:
     // The steps in the order run() takes them.
     enum class Step {
         RemoveLeftover, // a copy left by an earlier, interrupted run is removed, never used
-        Export,         // the export into the fresh copy, then a check of the copy
-        Flush,          // the copy reaches the disk
+        Export,         // the export into the fresh copy
+        Flush,          // the copy reaches the disk, and is checked meanwhile
         Rename,         // the copy replaces the data file
         SyncFolder      // the new directory entry reaches the disk
     };
@@ -59,7 +59,8 @@ public:
 private:
     void compactInPlace() const;
     void removeLeftover() const;
-    void exportCopy();
+    // Exports, then flushes and checks the copy at once; beforeFlush runs between the two.
+    void exportCopy(const std::function<void()>& beforeFlush);
     void flushCopy() const;
     void replaceDataFile() const;
     void discardCopy() const noexcept;
