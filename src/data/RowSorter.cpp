@@ -106,16 +106,17 @@ void forEachRow(const std::vector<quint64>& bits, int count, F&& f)
 
 } // namespace
 
-RowSorter::RowSorter(const RowStore& rows, const std::vector<FieldDef>& fields)
+RowSorter::RowSorter(const RowStore& rows, const std::vector<FieldDef>& fields, BackgroundWork& work)
     : m_rows(rows)
     , m_fields(fields)
+    , m_work(work)
     , m_collator(BackgroundRanking::collator())
 {
 }
 
 void RowSorter::clear()
 {
-    m_rankings.clear();
+    m_work.stopRankings();
     m_keys.assign(m_fields.size(), {});
     m_entries = {};
     m_radix = RadixSort();
@@ -126,7 +127,7 @@ void RowSorter::reset()
     clear();
     for (int field = 0; field < int(m_fields.size()); ++field)
         if (isText(field) && m_fields[size_t(field)].ordered)
-            m_rankings.emplace_back(field, std::make_unique<BackgroundRanking>(texts(field)));
+            m_work.startRanking(field, texts(field));
 }
 
 BackgroundRanking::Texts RowSorter::texts(int field) const
@@ -141,19 +142,14 @@ BackgroundRanking::Texts RowSorter::texts(int field) const
 
 void RowSorter::finishRanking()
 {
-    for (auto& [field, ranking] : m_rankings)
-        installRanking(field, ranking->take());
-    m_rankings.clear();
+    for (int field = 0; field < int(m_fields.size()); ++field)
+        finishRanking(field);
 }
 
 void RowSorter::finishRanking(int field)
 {
-    const auto it = std::find_if(m_rankings.begin(), m_rankings.end(),
-                                 [field](const auto& pending) { return pending.first == field; });
-    if (it == m_rankings.end())
-        return;
-    installRanking(field, it->second->take());
-    m_rankings.erase(it);
+    if (std::optional<BackgroundRanking::Result> ranking = m_work.takeRanking(field))
+        installRanking(field, std::move(*ranking));
 }
 
 void RowSorter::finishRanking(const SortOrder& spec)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BackgroundRanking.h"
+#include "BackgroundWork.h"
 #include "FieldDef.h"
 #include "RadixSort.h"
 #include "SortOrder.h"
@@ -25,7 +26,8 @@ class RowStore;
 // Rows that compare equal always keep their stored order.
 class RowSorter {
 public:
-    RowSorter(const RowStore& rows, const std::vector<FieldDef>& fields);
+    // The rankings run as work, which the sorter's owner stops before the rows change.
+    RowSorter(const RowStore& rows, const std::vector<FieldDef>& fields, BackgroundWork& work);
 
     // The rows were loaded afresh: forgets every key and starts ranking the ordered fields. The
     // rows' texts must stay put until clear() or the next reset().
@@ -85,6 +87,7 @@ private:
 
     const RowStore& m_rows;
     const std::vector<FieldDef>& m_fields;
+    BackgroundWork& m_work;
     QCollator m_collator;
     QString m_text; // conversion buffer for collation keys
     // What one field keeps between sorts; the per-row vectors are indexed by row.
@@ -110,8 +113,7 @@ private:
         std::vector<quint32> ranks;
         bool ranked = false;
     };
-    std::vector<FieldKeys> m_keys;                                              // per field
-    std::vector<std::pair<int, std::unique_ptr<BackgroundRanking>>> m_rankings; // field, its ranking
+    std::vector<FieldKeys> m_keys; // per field
     RadixSort m_radix;
     RadixSort::Entries m_entries;
 };

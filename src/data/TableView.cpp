@@ -15,6 +15,7 @@
 
 #include <QDate>
 #include <QMetaObject>
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <numeric>
 #include <optional>
@@ -113,8 +114,8 @@ TableView::TableView(const QString& name, Connection& connection, const QString&
 
 TableView::~TableView()
 {
-    // The readers end before anything they could call back into goes.
-    stopBackgroundRead();
+    // The readers and rankings end before anything they could call back into or read goes.
+    stopBackgroundWork();
     if (!m_connectionGone)
         m_connection.detach(this);
 }
@@ -422,9 +423,9 @@ void TableView::startBackgroundRead()
         ContentLoader::TitleKeys keys;
         if (size_t(part) < writers.size())
             keys = {m_fields[size_t(m_titleField)].name, writers[size_t(part)]};
-        m_loaders.push_back(std::make_unique<ContentLoader>(
-            m_connection.path(), m_connection.key(), m_table, deferredNames(), m_rows.rowid(partStart(part)),
-            m_rows.rowid(partStart(part + 1) - 1), std::move(keys), [this] { queueMerge(); }));
+        m_work.startReader(m_connection.path(), m_connection.key(), m_table, deferredNames(),
+                           m_rows.rowid(partStart(part)), m_rows.rowid(partStart(part + 1) - 1),
+                           std::move(keys), [this] { queueMerge(); });
     }
 }
 
@@ -446,7 +447,7 @@ void TableView::queueMerge()
 
 bool TableView::backgroundReadEnded() const
 {
-    return std::all_of(m_loaders.begin(), m_loaders.end(), [](const auto& l) { return l->finished(); });
+    return m_work.readersFinished();
 }
 
 int TableView::firstPhaseRow(qint64 rowid) const
@@ -474,57 +475,61 @@ void TableView::setRead(int storeRow)
 void TableView::mergeContents()
 {
     const size_t k = m_deferred.size();
-    for (const auto& loader : m_loaders)
-        for (const ContentLoader::Batch& batch : loader->take())
-            for (size_t j = 0; j < batch.rowids.size(); ++j) {
-                const int row = firstPhaseRow(batch.rowids[j]);
-                if (row < 0 || isRead(row))
-                    continue; // gone, or read or written since: the view's copy is newer
-                if (!m_rows.isDeleted(row)) {
-                    for (size_t f = 0; f < k; ++f)
-                        m_rows.put(row, m_deferred[f], batch.cells[j * k + f]);
-                    if (!batch.keys.empty())
-                        m_pinyinKeys.adopt(row, batch.keys[j]);
-                }
-                setRead(row);
+    for (const ContentLoader::Batch& batch : m_work.takeBatches())
+        for (size_t j = 0; j < batch.rowids.size(); ++j) {
+            const int row = firstPhaseRow(batch.rowids[j]);
+            if (row < 0 || isRead(row))
+                continue; // gone, or read or written since: the view's copy is newer
+            if (!m_rows.isDeleted(row)) {
+                for (size_t f = 0; f < k; ++f)
+                    m_rows.put(row, m_deferred[f], batch.cells[j * k + f]);
+                if (!batch.keys.empty())
+                    m_pinyinKeys.adopt(row, batch.keys[j]);
             }
+            setRead(row);
+        }
 }
 
 void TableView::endBackgroundRead()
 {
-    if (m_loaders.empty())
+    if (!m_work.hasReaders())
         return;
     mergeContents();
-    for (const auto& loader : m_loaders)
-        m_rows.keepTexts(loader->releaseTexts());
-    m_loaders.clear();
+    for (TextArena& texts : m_work.endReaders())
+        m_rows.keepTexts(std::move(texts));
 }
 
-void TableView::stopBackgroundRead()
+void TableView::stopBackgroundWork()
 {
-    for (const auto& loader : m_loaders)
-        loader->stop();
+    m_work.stopReaders();
     endBackgroundRead();
+    m_work.stopRankings();
 }
 
 void TableView::ensureContentsLoaded(const std::function<void(int, int)>& progress)
 {
-    while (!m_loaders.empty()) {
+    // Reported progress may run the event loop, where the queued merge can end the reading, or
+    // something may wait here again: each round asks the work afresh what still runs. A wait
+    // entered from inside another reports nothing, so a progress dialog is not entered twice.
+    const bool nested = m_waiting;
+    const QScopedValueRollback waiting(m_waiting, true);
+    const auto report = [&](int done, int total) {
+        if (progress && !nested)
+            progress(done, total);
+    };
+    while (m_work.hasReaders()) {
         mergeContents();
-        const auto running =
-            std::find_if(m_loaders.begin(), m_loaders.end(), [](const auto& l) { return !l->finished(); });
-        if (running == m_loaders.end()) {
+        if (m_work.readersFinished()) {
             endBackgroundRead();
             break;
         }
-        if (progress)
-            progress(m_unreadTotal - m_unreadCount, m_unreadTotal);
-        (*running)->wait(50);
+        report(m_unreadTotal - m_unreadCount, m_unreadTotal);
+        m_work.waitForReaders(50);
     }
     if (m_unreadCount > 0)
         readRestHere();
-    if (progress && m_unreadTotal > 0)
-        progress(m_unreadTotal, m_unreadTotal);
+    if (m_unreadTotal > 0)
+        report(m_unreadTotal, m_unreadTotal);
 }
 
 void TableView::readRestHere()
@@ -584,7 +589,7 @@ void TableView::close()
     const ResetScope reset(*this);
     // Everything that reads the rows on a thread of its own (the readers, a ranking of the
     // titles) ends before the rows go.
-    stopBackgroundRead();
+    stopBackgroundWork();
     m_sorter.clear();
     m_rows.reset(0);
     m_unread.clear();
@@ -617,7 +622,7 @@ RowFilter TableView::rowFilter(const Filter& filter, const PinyinMatch& pinyin, 
 {
     RowFilter::TitleTest spells;
     const int rows = m_rows.rowCount();
-    if (pinyin.isActive() && m_titleField >= 0 && m_loaders.empty() &&
+    if (pinyin.isActive() && m_titleField >= 0 && !m_work.hasReaders() &&
         (!m_pinyinKeys.hasRoomFor(rows) || m_pinyinKeys.missing(rows) > rows / kKeysMissingForBuild)) {
         // Every missing key at once, with room made for all: grown a little at a time, the keys
         // of a million titles would be copied over and over into memory never touched before.

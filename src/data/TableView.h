@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackgroundWork.h"
 #include "DateRange.h"
 #include "Field.h"
 #include "FieldDef.h"
@@ -19,7 +20,6 @@
 #include <vector>
 
 class Connection;
-class ContentLoader;
 class Database;
 class RowFilter;
 
@@ -216,9 +216,10 @@ private:
     void queueMerge();
     // Takes what the background reading has read into the rows not read or written since.
     void mergeContents();
-    // Once every reader has ended: keeps their texts.
+    // Once every reader has ended or been stopped: takes what they read and keeps their texts.
     void endBackgroundRead();
-    void stopBackgroundRead();
+    // Stops the readers (keeping what they read) and the rankings, and waits for them.
+    void stopBackgroundWork();
     // Reads the deferred fields of every row still missing them on this view's own connection.
     void readRestHere();
     // The row's deferred fields are in (or the row is newer than the open).
@@ -268,7 +269,9 @@ private:
     mutable PinyinKeys m_pinyinKeys;
     QString m_sortText;
     SortOrder m_sort;
-    RowSorter m_sorter{m_rows, m_fields};
+    // Every thread of the view's own; declared after the rows, so it ends before they go.
+    BackgroundWork m_work;
+    RowSorter m_sorter{m_rows, m_fields, m_work};
 
     DeleteKeeper m_deleteKeeper;
     std::vector<int> m_deferred;  // the deferred fields' indexes
@@ -276,9 +279,9 @@ private:
     int m_unreadCount = 0;
     int m_unreadTotal = 0;
     int m_firstPhaseRows = 0;
-    std::vector<std::unique_ptr<ContentLoader>> m_loaders;
     std::atomic<bool> m_mergeQueued{false};
     std::function<void(int, int)> m_waitProgress;
+    bool m_waiting = false; // inside ensureContentsLoaded()
     int m_backgroundFrom = defaultBackgroundReadFrom;
 
     std::vector<FieldValue> m_buffer;

@@ -78,6 +78,8 @@ private slots:
     void searchesAndMarksDuringReadingSeeEveryMemo();
     void closeAndCompactDuringReading();
     void closeWhileTitlesAreRanked();
+    void waitWhoseProgressRunsTheEventLoop_data();
+    void waitWhoseProgressRunsTheEventLoop();
 
 private:
     // A copy of the file of many memos in dir, for a test that writes.
@@ -353,6 +355,41 @@ void BackgroundReadTest::closeWhileTitlesAreRanked()
     view->setSort(QStringLiteral("标题 ASC"));
     QCOMPARE(view->recordCount(), 6000);
     QVERIFY(title(*view).endsWith(QStringLiteral("0")));
+}
+
+void BackgroundReadTest::waitWhoseProgressRunsTheEventLoop_data()
+{
+    QTest::addColumn<bool>("reenter");
+    // A modal progress dialog runs the event loop, where the queued merge ends the reading.
+    QTest::newRow("events processed") << false;
+    // Something run from that event loop waits for the contents too.
+    QTest::newRow("wait entered again") << true;
+}
+
+// The window's progress shows a modal dialog whose updates run the event loop: the reading may end,
+// and the readers go, in the middle of a wait for them.
+void BackgroundReadTest::waitWhoseProgressRunsTheEventLoop()
+{
+    QFETCH(bool, reenter);
+    const QStringList contents = columnInFile(m_path, DataFile::memoTable, kContent);
+    for (int round = 0; round < 5; ++round) {
+        const auto reading = openWhileReading();
+        TableView& view = *reading->view;
+        int calls = 0;
+        int nested = 0;
+        view.ensureContentsLoaded([&](int done, int total) {
+            QVERIFY(done <= total);
+            ++calls;
+            QCoreApplication::processEvents();
+            if (reenter && nested++ == 0)
+                view.ensureContentsLoaded();
+            QCoreApplication::processEvents();
+        });
+        QVERIFY(calls > 0);
+        QVERIFY(view.contentsLoaded());
+        QVERIFY(view.backgroundReadEnded());
+        QCOMPARE(shown(view, kContent), contents);
+    }
 }
 
 QTEST_GUILESS_MAIN(BackgroundReadTest)
