@@ -90,7 +90,7 @@ PinyinKeys::Span PinyinKeys::Writer::write(QByteArrayView title)
     return span;
 }
 
-void PinyinKeys::build(const Cell* titles, int rows)
+void PinyinKeys::build(const Cell* titles, int rows, int splitFrom)
 {
     // With room to spare, so that memos added later do not make all of it again.
     if (m_rows.capacity() < size_t(rows))
@@ -100,7 +100,7 @@ void PinyinKeys::build(const Cell* titles, int rows)
     // A key has at most one syllable a byte. The second half's keys are written from past the
     // most the first half's can take, so that two threads can write them apart without knowing
     // each other's counts; the room between is never touched, so it takes no memory.
-    const int split = rows >= TwoThreads::kRowsWorthSplitting ? rows / 2 : rows;
+    const int split = rows >= splitFrom ? rows / 2 : rows;
     size_t firstBytes = 0;
     size_t bytes = 0;
     for (int row = 0; row < rows; ++row) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cell.h"
+#include "TwoThreads.h"
 #include "ZeroedArray.h"
 
 #include <QByteArrayView>
@@ -55,8 +56,8 @@ public:
     // How many of the first rows rows have no key kept.
     int missing(int rows) const { return rows - std::min(rows, m_known); }
     // Works out every missing key of the first rows rows, titles holding their titles, with room
-    // made for all of them at once (and some rows to spare); on two threads for many rows.
-    void build(const Cell* titles, int rows);
+    // made for all of them at once (and some rows to spare); on two threads from splitFrom rows.
+    void build(const Cell* titles, int rows, int splitFrom = TwoThreads::kRowsWorthSplitting);
     // Room for the keys of rows rows to be written elsewhere, one writer for each part, part i
     // taking at most partSizes[i] syllables (a title's UTF-8 bytes are enough). Only on keys
     // cleared; the keys are taken in with adopt(). build() may move the room, so the caller keeps

@@ -37,7 +37,7 @@ bool RowFilter::nameDiffers(int row) const
     return m_names[row].toFieldValue().toString() != m_excludedName;
 }
 
-void RowFilter::collect(std::vector<int>& rows) const
+void RowFilter::collect(std::vector<int>& rows, int splitFrom) const
 {
     const int count = m_rows.rowCount();
     const auto pass = [this](int from, int to, std::vector<int>& into) {
@@ -47,7 +47,7 @@ void RowFilter::collect(std::vector<int>& rows) const
     };
     // Only a text test is dear enough to pay for a second thread: a group or mark alone takes
     // less time than starting one.
-    if (count < TwoThreads::kRowsWorthSplitting || m_searched.empty()) {
+    if (count < splitFrom || m_searched.empty()) {
         pass(0, count, rows);
         return;
     }

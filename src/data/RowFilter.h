@@ -5,6 +5,7 @@
 #include "RowStore.h"
 #include "SqlSemantics.h"
 #include "TextMatch.h"
+#include "TwoThreads.h"
 
 #include <functional>
 #include <vector>
@@ -43,9 +44,9 @@ public:
         // The text last: it is the dearest test.
         return m_searched.empty() || containsText(row);
     }
-    // Appends the rows of the store that pass to rows, in order; a text search of many rows on two
-    // threads (accepts() only reads, and so must the title test).
-    void collect(std::vector<int>& rows) const;
+    // Appends the rows of the store that pass to rows, in order; a text search of splitFrom rows
+    // or more on two threads (accepts() only reads, and so must the title test).
+    void collect(std::vector<int>& rows, int splitFrom = TwoThreads::kRowsWorthSplitting) const;
 
 private:
     bool containsText(int row) const

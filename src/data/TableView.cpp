@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <numeric>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -290,22 +289,23 @@ void TableView::readFirstPhase(Database& db, RowStore& rows) const
     IndexScan earlier(n);
     IndexScan later(n);
     if (middle) {
-        std::exception_ptr failure;
-        {
-            std::jthread helper([&] {
+        bool otherFailed = false;
+        TwoThreads::run(
+            [&] {
                 try {
                     Database other(m_connection.path(), m_connection.key());
                     readEarlier(other, earlier);
-                } catch (...) {
-                    failure = std::current_exception();
+                } catch (const DataError&) {
+                    otherFailed = true;
                 }
+            },
+            [&] {
+                later.reserve(size_t(room));
+                Statement from(db, scanSql + QStringLiteral(" WHERE ") + date + QStringLiteral(" >= ?1"));
+                from.bindText(1, *middle);
+                later.read(from);
             });
-            later.reserve(size_t(room));
-            Statement from(db, scanSql + QStringLiteral(" WHERE ") + date + QStringLiteral(" >= ?1"));
-            from.bindText(1, *middle);
-            later.read(from);
-        }
-        if (failure) {
+        if (otherFailed) {
             // The other connection could not do its part: this one does it.
             earlier = IndexScan(n);
             readEarlier(db, earlier);
@@ -628,7 +628,7 @@ RowFilter TableView::rowFilter(const Filter& filter, const PinyinMatch& pinyin, 
         // of a million titles would be copied over and over into memory never touched before.
         // While readers write keys, the room stays put: a key not made yet is worked out when
         // asked for. So is the key of a title changed since, until many are.
-        m_pinyinKeys.build(m_rows.column(m_titleField), rows);
+        m_pinyinKeys.build(m_rows.column(m_titleField), rows, m_splitFrom);
     }
     if (pinyin.isActive())
         spells = [this, &pinyin](int row) {
@@ -642,7 +642,7 @@ void TableView::rebuild()
     m_visible.clear();
     m_visible.reserve(size_t(m_rows.rowCount()));
     const PinyinMatch pinyin = titlePinyin(m_filter);
-    rowFilter(m_filter, pinyin, m_dates).collect(m_visible);
+    rowFilter(m_filter, pinyin, m_dates).collect(m_visible, m_splitFrom);
     applySort();
 }
 

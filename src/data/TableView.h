@@ -11,6 +11,7 @@
 #include "RowSorter.h"
 #include "RowStore.h"
 #include "SortOrder.h"
+#include "TwoThreads.h"
 
 #include <QObject>
 #include <QStringList>
@@ -72,6 +73,9 @@ public:
     // cost more than they save.
     static constexpr int defaultBackgroundReadFrom = 20000;
     void setBackgroundReadFrom(int rows) { m_backgroundFrom = rows; }
+    // Tables of at least this many rows have a text search, and the titles' pinyin keys, worked
+    // out on two threads; lower for tests of those paths.
+    void setSplitFrom(int rows) { m_splitFrom = rows; }
     // The progress handed to ensureContentsLoaded() when an operation of the view itself waits (a
     // filter or a sort on a deferred field, the combined search's marks).
     void setContentsWaitProgress(std::function<void(int done, int total)> progress)
@@ -283,6 +287,7 @@ private:
     std::function<void(int, int)> m_waitProgress;
     bool m_waiting = false; // inside ensureContentsLoaded()
     int m_backgroundFrom = defaultBackgroundReadFrom;
+    int m_splitFrom = TwoThreads::kRowsWorthSplitting;
 
     std::vector<FieldValue> m_buffer;
     std::vector<bool> m_changed;

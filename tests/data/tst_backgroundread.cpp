@@ -39,11 +39,13 @@ std::unique_ptr<TableView> onePhaseView(Connection& connection)
     return std::make_unique<TableView>(QStringLiteral("Memos"), connection, DataFile::memoTable, fields);
 }
 
-// The memo view as the program makes it, reading in the background at any size.
+// The memo view as the program makes it, reading in the background at any size, and searching
+// and working out pinyin keys on two threads, as it does at many rows.
 std::unique_ptr<TableView> backgroundView(Connection& connection)
 {
     auto view = memoView(connection);
     view->setBackgroundReadFrom(0);
+    view->setSplitFrom(2);
     return view;
 }
 
