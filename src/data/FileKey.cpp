@@ -2,9 +2,10 @@
 
 #include "DataError.h"
 #include "DataKey.h"
-#include "Pbkdf2.h"
 
 #include <algorithm>
+#include <climits>
+#include <openssl/evp.h>
 #include <sqlcipher/sqlite3.h>
 
 namespace {
@@ -14,6 +15,14 @@ namespace {
 QByteArray ownCopy(const QByteArray& bytes)
 {
     return QByteArray(bytes.constData(), bytes.size());
+}
+
+// The bytes of a view as OpenSSL takes them: an empty view may hold no pointer at all, and
+// OpenSSL wants a valid one even for no bytes.
+const unsigned char* bytesOf(QByteArrayView view)
+{
+    static const unsigned char none = 0;
+    return view.isEmpty() ? &none : reinterpret_cast<const unsigned char*>(view.data());
 }
 
 } // namespace
@@ -68,8 +77,19 @@ void FileKey::wipe(QByteArray& secret)
 void FileKey::deriveFor(QByteArrayView salt)
 {
     forgetDerived();
-    // SQLCipher 3's derivation: a 32-byte key by PBKDF2-HMAC-SHA1 of the passphrase and salt.
-    QByteArray key = Pbkdf2::hmacSha1(m_passphrase, salt, m_kdfIter, 32);
+    // SQLCipher 3's derivation: a 32-byte key by PBKDF2-HMAC-SHA1 of the passphrase and salt,
+    // done by the libcrypto SQLCipher itself runs on. A length of -1 would make OpenSSL measure
+    // the passphrase as a C string, so lengths past an int are refused rather than cut.
+    if (m_passphrase.size() > INT_MAX || salt.size() > INT_MAX)
+        throw DataError(QStringLiteral("数据文件的密钥过长。"));
+    QByteArray key(32, '\0');
+    const int done = PKCS5_PBKDF2_HMAC_SHA1(
+        reinterpret_cast<const char*>(bytesOf(m_passphrase)), int(m_passphrase.size()), bytesOf(salt),
+        int(salt.size()), m_kdfIter, int(key.size()), reinterpret_cast<unsigned char*>(key.data()));
+    if (done != 1) {
+        wipe(key);
+        throw DataError(QStringLiteral("无法算出数据文件的密钥。"));
+    }
     QByteArray hex = key.toHex();
     // Made in place, so that no copy of the key is left behind unwiped.
     m_keySpec.reserve(hex.size() + 3);

@@ -4,7 +4,6 @@
 
 #include "DataFixture.h"
 #include "FileKey.h"
-#include "Pbkdf2.h"
 
 #include <QTest>
 #include <sys/stat.h>
@@ -24,24 +23,11 @@ private slots:
     void failedOpenLeavesFileUntouched_data();
     void failedOpenLeavesFileUntouched();
     void viewsSeeWhatOtherConnectionsWrote();
-    void sha1_data();
-    void sha1();
     void keyDerivation_data();
     void keyDerivation();
     void derivedKeyOpensEveryConnection_data();
     void derivedKeyOpensEveryConnection();
 };
-
-namespace {
-
-// The hashing's implementations this processor has: the plain code, and its SHA instructions.
-QList<bool> implementations()
-{
-    Pbkdf2::setPortable(false);
-    return Pbkdf2::usesShaInstructions() ? QList<bool>{true, false} : QList<bool>{true};
-}
-
-} // namespace
 
 void DataFileTest::pathFor_data()
 {
@@ -280,76 +266,71 @@ void DataFileTest::viewsSeeWhatOtherConnectionsWrote()
     QCOMPARE(title(*view), QStringLiteral("ours"));
 }
 
-void DataFileTest::sha1_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QByteArray>("digest");
-    QTest::newRow("empty") << QByteArray() << QByteArray("da39a3ee5e6b4b0d3255bfef95601890afd80709");
-    QTest::newRow("abc") << QByteArray("abc") << QByteArray("a9993e364706816aba3e25717850c26c9cd0d89d");
-    // The length's padding fits the last block, just does not, fills a block, spans two.
-    QTest::newRow("55 bytes") << QByteArray(55, 'y')
-                              << QByteArray("f3c8b47e97bc2a23d9870c16d129390bf78225bb");
-    QTest::newRow("56 bytes") << QByteArray(56, 'z')
-                              << QByteArray("aaf29dd7fdb380d32791213ae5acf0f6cea0c5e3");
-    QTest::newRow("64 bytes") << QByteArray(64, 'x')
-                              << QByteArray("bb2fa3ee7afb9f54c6dfb5d021f14b1ffe40c163");
-    QTest::newRow("119 bytes") << QByteArray(119, 'a')
-                               << QByteArray("ee971065aaa017e0632a8ca6c77bb3bf8b1dfc56");
-}
-
-void DataFileTest::sha1()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QByteArray, digest);
-    for (const bool portable : implementations()) {
-        Pbkdf2::setPortable(portable);
-        QCOMPARE(Pbkdf2::sha1(bytes).toHex(), digest);
-    }
-    Pbkdf2::setPortable(false);
-}
-
 void DataFileTest::keyDerivation_data()
 {
     QTest::addColumn<QByteArray>("passphrase");
     QTest::addColumn<QByteArray>("salt");
-    QTest::addColumn<int>("iterations");
-    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("kdfIter");
     QTest::addColumn<QByteArray>("key");
-    // RFC 6070's cases, then a passphrase longer than a block (hashed first) and a password key
-    // as the program makes one: 32 bytes, two blocks, at the password cost.
-    QTest::newRow("1 iteration") << QByteArray("password") << QByteArray("salt") << 1 << 20
-                                 << QByteArray("0c60c80f961f0e71f3a9b524af6012062fe037a6");
-    QTest::newRow("4096 iterations") << QByteArray("password") << QByteArray("salt") << 4096 << 20
-                                     << QByteArray("4b007901b765489abead49d926f721d065a429c1");
-    QTest::newRow("25 bytes") << QByteArray("passwordPASSWORDpassword")
-                              << QByteArray("saltSALTsaltSALTsaltSALTsaltSALTsalt") << 4096 << 25
-                              << QByteArray("3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038");
-    QTest::newRow("NUL inside") << QByteArray("pass\0word", 9) << QByteArray("sa\0lt", 5) << 4096 << 16
-                                << QByteArray("56fa6aa75548099dcc37d7f03425e0c3");
-    QTest::newRow("long passphrase")
-        << QByteArray(100, 'k') << QByteArray("0123456789abcdef") << 1000 << 32
+    // RFC 6070's cases carried on to the 32 bytes the file's key has (the first 20, 25 or 16 bytes
+    // are the RFC's), and a passphrase longer than a hash block (hashed first).
+    QTest::newRow("1 iteration") << QByteArray("password") << QByteArray("salt") << 1
+                                 << QByteArray("0c60c80f961f0e71f3a9b524af6012062fe037a6"
+                                               "e0f0eb94fe8fc46bdc637164");
+    QTest::newRow("2 iterations") << QByteArray("password") << QByteArray("salt") << 2
+                                  << QByteArray("ea6c014dc72d6f8ccd1ed92ace1d41f0d8de8957"
+                                                "cae93136266537a8d7bf4b76");
+    QTest::newRow("4096 iterations") << QByteArray("password") << QByteArray("salt") << 4096
+                                     << QByteArray("4b007901b765489abead49d926f721d065a429c1"
+                                                   "2e463f6c4cd79401085b03db");
+    QTest::newRow("long passphrase and salt")
+        << QByteArray("passwordPASSWORDpassword") << QByteArray("saltSALTsaltSALTsaltSALTsaltSALTsalt")
+        << 4096
+        << QByteArray("3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038"
+                      "b6b89a48612c5a");
+    QTest::newRow("NUL inside") << QByteArray("pass\0word", 9) << QByteArray("sa\0lt", 5) << 4096
+                                << QByteArray("56fa6aa75548099dcc37d7f03425e0c3"
+                                              "7f1c42b2e380c9bcd397764eb05be64a");
+    QTest::newRow("passphrase over a block")
+        << QByteArray(100, 'k') << QByteArray("0123456789abcdef") << 1000
         << QByteArray("40ee3fc7cdd1bc6801158f91db018cbcdc5f6561d82bbec1ce8d5928a674c9fc");
+    // Keys as earlier releases derived them, so that files they keyed keep opening from the derived
+    // key: the default built-in key and a password at their costs, and the empty passphrase and salt.
     QByteArray salt;
     for (int i = 0; i < 16; ++i)
         salt.append(char(i));
+    QTest::newRow("built-in key") << QByteArray("kqlmtpxcvnhfarsoue") << salt << FileKey::defaultKdfIter
+                                  << QByteArray(
+                                         "943b8331c450aec14fee4eeb1e734ec43f5c1fcf344c4dc30bbe44a2b0122db7");
     QTest::newRow("password key") << QStringLiteral("中文密码").toUtf8() << salt << FileKey::passwordKdfIter
-                                  << 32
                                   << QByteArray(
                                          "c726cc05e757ae9e47f7c720a876c29c39cafcc7970446cd3314ff8e420fdaa5");
+    QTest::newRow("empty passphrase")
+        << QByteArray() << salt << FileKey::defaultKdfIter
+        << QByteArray("7ea19d4d954c56f08dfd57511d0156972734f5ce4eab7be1bc2e1dba806e3224");
+    QTest::newRow("empty salt") << QByteArray("password") << QByteArray() << 4096
+                                << QByteArray(
+                                       "546878f250c3baf85d44fbf77435a03828811dfb84cb1d129ae3567795158ecf");
+    QTest::newRow("both empty") << QByteArray() << QByteArray() << 1
+                                << QByteArray(
+                                       "1e437a1c79d75be61e91141dae20affc4892cc99abcc3fe753887bccc8920176");
 }
 
 void DataFileTest::keyDerivation()
 {
     QFETCH(QByteArray, passphrase);
     QFETCH(QByteArray, salt);
-    QFETCH(int, iterations);
-    QFETCH(int, length);
+    QFETCH(int, kdfIter);
     QFETCH(QByteArray, key);
-    for (const bool portable : implementations()) {
-        Pbkdf2::setPortable(portable);
-        QCOMPARE(Pbkdf2::hmacSha1(passphrase, salt, iterations, length).toHex(), key);
-    }
-    Pbkdf2::setPortable(false);
+    FileKey fileKey(passphrase, kdfIter);
+    fileKey.deriveFor(salt);
+    QCOMPARE(fileKey.keySpec(), "x'" + key + "'");
+    QCOMPARE(fileKey.isDerivedFor(salt), !salt.isEmpty());
+    // Derived again, for another salt and back, it is the same key.
+    fileKey.deriveFor(QByteArray("another salt...."));
+    QVERIFY(fileKey.keySpec() != "x'" + key + "'");
+    fileKey.deriveFor(salt);
+    QCOMPARE(fileKey.keySpec(), "x'" + key + "'");
 }
 
 void DataFileTest::derivedKeyOpensEveryConnection_data()
