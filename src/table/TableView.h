@@ -1,15 +1,10 @@
 #pragma once
 
-#include "BackgroundWork.h"
 #include "DateRange.h"
 #include "Field.h"
 #include "FieldDef.h"
 #include "FieldValue.h"
 #include "Filter.h"
-#include "PinyinKeys.h"
-#include "PinyinMatch.h"
-#include "RowSorter.h"
-#include "RowStore.h"
 #include "SortOrder.h"
 #include "TwoThreads.h"
 
@@ -20,9 +15,14 @@
 #include <memory>
 #include <vector>
 
+class BackgroundWork;
 class Connection;
 class Database;
+class PinyinKeys;
+class PinyinMatch;
 class RowFilter;
+class RowSorter;
+class RowStore;
 
 // An open cursor over one table of the data file. All rows are read into memory when the view
 // opens (a static cursor: changes made elsewhere show after the next open), text kept as the
@@ -167,7 +167,7 @@ public:
     // 0-based index of the current row among the shown rows, -1 when there is none.
     int currentRow() const { return m_current; }
     // A shown row's rowid, and a field's value as the file holds it (a pending change left out).
-    qint64 rowIdAt(int row) const { return m_rows.rowid(storeIndex(row)); }
+    qint64 rowIdAt(int row) const;
     FieldValue storedValueAt(int row, int field) const;
 
     // Errors of the view itself read "<view name>: <message>".
@@ -261,8 +261,9 @@ private:
     int m_titleField = -1; // 标题, which pinyin searches read
 
     State m_state = State::Inactive;
-    RowStore m_rows;            // every row of the table, stored order
-    std::vector<int> m_visible; // rows shown, as indexes into m_rows, in view order
+    // The engine, the view's own: the table's rows, the titles' keys, the threads, the sorting.
+    const std::unique_ptr<RowStore> m_rows; // every row of the table, stored order
+    std::vector<int> m_visible;             // rows shown, as indexes into m_rows, in view order
     int m_current = -1;
     bool m_bof = true;
     bool m_eof = true;
@@ -270,12 +271,12 @@ private:
     Filter m_filter;
     DateRange m_dates;
     // The titles' pinyin, worked out by the first search that needs it.
-    mutable PinyinKeys m_pinyinKeys;
+    const std::unique_ptr<PinyinKeys> m_pinyinKeys;
     QString m_sortText;
     SortOrder m_sort;
     // Every thread of the view's own; declared after the rows, so it ends before they go.
-    BackgroundWork m_work;
-    RowSorter m_sorter{m_rows, m_fields, m_work};
+    const std::unique_ptr<BackgroundWork> m_work;
+    const std::unique_ptr<RowSorter> m_sorter;
 
     DeleteKeeper m_deleteKeeper;
     std::vector<int> m_deferred;  // the deferred fields' indexes

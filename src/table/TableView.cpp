@@ -1,5 +1,10 @@
 #include "TableView.h"
 
+#include "BackgroundWork.h"
+#include "PinyinKeys.h"
+#include "PinyinMatch.h"
+#include "RowSorter.h"
+#include "RowStore.h"
 #include "Connection.h"
 #include "ContentLoader.h"
 #include "DataError.h"
@@ -101,6 +106,10 @@ TableView::TableView(const QString& name, Connection& connection, const QString&
     , m_connection(connection)
     , m_table(table)
     , m_fields(std::move(fields))
+    , m_rows(std::make_unique<RowStore>())
+    , m_pinyinKeys(std::make_unique<PinyinKeys>())
+    , m_work(std::make_unique<BackgroundWork>())
+    , m_sorter(std::make_unique<RowSorter>(*m_rows, m_fields, *m_work))
 {
     for (const FieldDef& f : m_fields)
         m_fieldNames << f.name;
@@ -117,6 +126,11 @@ TableView::~TableView()
     stopBackgroundWork();
     if (!m_connectionGone)
         m_connection.detach(this);
+}
+
+qint64 TableView::rowIdAt(int row) const
+{
+    return m_rows->rowid(storeIndex(row));
 }
 
 int TableView::fieldIndex(const QString& name) const
@@ -181,15 +195,15 @@ void TableView::open()
     // Nothing is shown yet, so the rows can go in before the reset is announced; a filter or
     // sort on a deferred field waits for the reading here, before the bound controls look. No
     // ranking of earlier rows may still be reading their texts.
-    m_sorter.clear();
-    m_pinyinKeys.clear();
-    m_rows = std::move(rows);
+    m_sorter->clear();
+    m_pinyinKeys->clear();
+    *m_rows = std::move(rows);
     startBackgroundRead();
     if (needsDeferred(m_filter, m_sort))
         ensureContentsLoaded(m_waitProgress);
     {
         const ResetScope reset(*this);
-        m_sorter.reset();
+        m_sorter->reset();
         m_state = State::Browse;
         m_modified = false;
         rebuildAtFirstRow();
@@ -389,7 +403,7 @@ void TableView::readFirstPhase(Database& db, RowStore& rows) const
 
 void TableView::startBackgroundRead()
 {
-    m_firstPhaseRows = m_rows.rowCount();
+    m_firstPhaseRows = m_rows->rowCount();
     if (m_deferred.empty() || m_firstPhaseRows == 0) {
         m_unread.clear();
         m_unreadCount = m_unreadTotal = 0;
@@ -412,19 +426,19 @@ void TableView::startBackgroundRead()
     std::vector<PinyinKeys::Writer> writers;
     const bool withKeys = m_titleField >= 0 && !isDeferred(m_titleField);
     if (withKeys) {
-        const Cell* titles = m_rows.column(m_titleField);
+        const Cell* titles = m_rows->column(m_titleField);
         std::vector<size_t> partSizes(size_t(parts), 0);
         for (int part = 0; part < parts; ++part)
             for (int row = partStart(part); row < partStart(part + 1); ++row)
                 partSizes[size_t(part)] += size_t(titles[row].text().size());
-        writers = m_pinyinKeys.prepareParts(m_firstPhaseRows, partSizes);
+        writers = m_pinyinKeys->prepareParts(m_firstPhaseRows, partSizes);
     }
     for (int part = 0; part < parts; ++part) {
         ContentLoader::TitleKeys keys;
         if (size_t(part) < writers.size())
             keys = {m_fields[size_t(m_titleField)].name, writers[size_t(part)]};
-        m_work.startReader(m_connection.path(), m_connection.key(), m_table, deferredNames(),
-                           m_rows.rowid(partStart(part)), m_rows.rowid(partStart(part + 1) - 1),
+        m_work->startReader(m_connection.path(), m_connection.key(), m_table, deferredNames(),
+                           m_rows->rowid(partStart(part)), m_rows->rowid(partStart(part + 1) - 1),
                            std::move(keys), [this] { queueMerge(); });
     }
 }
@@ -447,7 +461,7 @@ void TableView::queueMerge()
 
 bool TableView::backgroundReadEnded() const
 {
-    return m_work.readersFinished();
+    return m_work->readersFinished();
 }
 
 int TableView::firstPhaseRow(qint64 rowid) const
@@ -456,12 +470,12 @@ int TableView::firstPhaseRow(qint64 rowid) const
     int hi = m_firstPhaseRows;
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        if (m_rows.rowid(mid) < rowid)
+        if (m_rows->rowid(mid) < rowid)
             lo = mid + 1;
         else
             hi = mid;
     }
-    return lo < m_firstPhaseRows && m_rows.rowid(lo) == rowid ? lo : -1;
+    return lo < m_firstPhaseRows && m_rows->rowid(lo) == rowid ? lo : -1;
 }
 
 void TableView::setRead(int storeRow)
@@ -475,16 +489,16 @@ void TableView::setRead(int storeRow)
 void TableView::mergeContents()
 {
     const size_t k = m_deferred.size();
-    for (const ContentLoader::Batch& batch : m_work.takeBatches())
+    for (const ContentLoader::Batch& batch : m_work->takeBatches())
         for (size_t j = 0; j < batch.rowids.size(); ++j) {
             const int row = firstPhaseRow(batch.rowids[j]);
             if (row < 0 || isRead(row))
                 continue; // gone, or read or written since: the view's copy is newer
-            if (!m_rows.isDeleted(row)) {
+            if (!m_rows->isDeleted(row)) {
                 for (size_t f = 0; f < k; ++f)
-                    m_rows.put(row, m_deferred[f], batch.cells[j * k + f]);
+                    m_rows->put(row, m_deferred[f], batch.cells[j * k + f]);
                 if (!batch.keys.empty())
-                    m_pinyinKeys.adopt(row, batch.keys[j]);
+                    m_pinyinKeys->adopt(row, batch.keys[j]);
             }
             setRead(row);
         }
@@ -492,18 +506,18 @@ void TableView::mergeContents()
 
 void TableView::endBackgroundRead()
 {
-    if (!m_work.hasReaders())
+    if (!m_work->hasReaders())
         return;
     mergeContents();
-    for (TextArena& texts : m_work.endReaders())
-        m_rows.keepTexts(std::move(texts));
+    for (TextArena& texts : m_work->endReaders())
+        m_rows->keepTexts(std::move(texts));
 }
 
 void TableView::stopBackgroundWork()
 {
-    m_work.stopReaders();
+    m_work->stopReaders();
     endBackgroundRead();
-    m_work.stopRankings();
+    m_work->stopRankings();
 }
 
 void TableView::ensureContentsLoaded(const std::function<void(int, int)>& progress)
@@ -517,14 +531,14 @@ void TableView::ensureContentsLoaded(const std::function<void(int, int)>& progre
         if (progress && !nested)
             progress(done, total);
     };
-    while (m_work.hasReaders()) {
+    while (m_work->hasReaders()) {
         mergeContents();
-        if (m_work.readersFinished()) {
+        if (m_work->readersFinished()) {
             endBackgroundRead();
             break;
         }
         report(m_unreadTotal - m_unreadCount, m_unreadTotal);
-        m_work.waitForReaders(50);
+        m_work->waitForReaders(50);
     }
     if (m_unreadCount > 0)
         readRestHere();
@@ -545,9 +559,9 @@ void TableView::readRestHere()
         const int row = firstPhaseRow(select.columnInt(0));
         if (row < 0 || isRead(row))
             continue;
-        if (!m_rows.isDeleted(row))
+        if (!m_rows->isDeleted(row))
             for (size_t f = 0; f < m_deferred.size(); ++f)
-                m_rows.set(row, m_deferred[f], select.columnCell(int(f) + 1));
+                m_rows->set(row, m_deferred[f], select.columnCell(int(f) + 1));
         setRead(row);
     }
     // Rows the file no longer holds keep their deferred fields empty, as a row read then would.
@@ -561,10 +575,10 @@ void TableView::readRowNow(int storeRow) const
         return;
     // Filling in a row the background has not reached changes nothing the view shows.
     auto* self = const_cast<TableView*>(this);
-    if (!m_rows.isDeleted(storeRow)) {
-        const std::vector<FieldValue> values = self->readRow(m_rows.rowid(storeRow));
+    if (!m_rows->isDeleted(storeRow)) {
+        const std::vector<FieldValue> values = self->readRow(m_rows->rowid(storeRow));
         for (const int f : m_deferred)
-            self->m_rows.set(storeRow, f, values.empty() ? FieldValue() : values[size_t(f)]);
+            self->m_rows->set(storeRow, f, values.empty() ? FieldValue() : values[size_t(f)]);
     }
     self->setRead(storeRow);
 }
@@ -590,11 +604,11 @@ void TableView::close()
     // Everything that reads the rows on a thread of its own (the readers, a ranking of the
     // titles) ends before the rows go.
     stopBackgroundWork();
-    m_sorter.clear();
-    m_rows.reset(0);
+    m_sorter->clear();
+    m_rows->reset(0);
     m_unread.clear();
     m_unreadCount = m_unreadTotal = m_firstPhaseRows = 0;
-    m_pinyinKeys.clear();
+    m_pinyinKeys->clear();
     m_visible.clear();
     m_visible.shrink_to_fit();
     dropPending();
@@ -615,32 +629,32 @@ bool TableView::titleSpells(const PinyinMatch& pinyin, int row) const
     // Searches of many rows ask from two threads at once, each working out missing keys apart.
     thread_local std::vector<std::uint16_t> scratch;
     return pinyin.isActive() && m_titleField >= 0 &&
-           pinyin.foundIn(m_pinyinKeys.find(row, m_rows.cell(row, m_titleField).text(), scratch));
+           pinyin.foundIn(m_pinyinKeys->find(row, m_rows->cell(row, m_titleField).text(), scratch));
 }
 
 RowFilter TableView::rowFilter(const Filter& filter, const PinyinMatch& pinyin, const DateRange& dates) const
 {
     RowFilter::TitleTest spells;
-    const int rows = m_rows.rowCount();
-    if (pinyin.isActive() && m_titleField >= 0 && !m_work.hasReaders() &&
-        (!m_pinyinKeys.hasRoomFor(rows) || m_pinyinKeys.missing(rows) > rows / kKeysMissingForBuild)) {
+    const int rows = m_rows->rowCount();
+    if (pinyin.isActive() && m_titleField >= 0 && !m_work->hasReaders() &&
+        (!m_pinyinKeys->hasRoomFor(rows) || m_pinyinKeys->missing(rows) > rows / kKeysMissingForBuild)) {
         // Every missing key at once, with room made for all: grown a little at a time, the keys
         // of a million titles would be copied over and over into memory never touched before.
         // While readers write keys, the room stays put: a key not made yet is worked out when
         // asked for. So is the key of a title changed since, until many are.
-        m_pinyinKeys.build(m_rows.column(m_titleField), rows, m_splitFrom);
+        m_pinyinKeys->build(m_rows->column(m_titleField), rows, m_splitFrom);
     }
     if (pinyin.isActive())
         spells = [this, &pinyin](int row) {
             return titleSpells(pinyin, row);
         };
-    return RowFilter(filter, m_rows, m_fieldNames, dates, std::move(spells));
+    return RowFilter(filter, *m_rows, m_fieldNames, dates, std::move(spells));
 }
 
 void TableView::rebuild()
 {
     m_visible.clear();
-    m_visible.reserve(size_t(m_rows.rowCount()));
+    m_visible.reserve(size_t(m_rows->rowCount()));
     const PinyinMatch pinyin = titlePinyin(m_filter);
     rowFilter(m_filter, pinyin, m_dates).collect(m_visible, m_splitFrom);
     applySort();
@@ -648,7 +662,7 @@ void TableView::rebuild()
 
 void TableView::applySort()
 {
-    m_sorter.sort(m_visible, m_sort);
+    m_sorter->sort(m_visible, m_sort);
 }
 
 void TableView::setCurrent(int row)
@@ -823,7 +837,7 @@ void TableView::edit()
         return;
     }
     readRowNow(storeIndex(m_current));
-    m_buffer = m_rows.values(storeIndex(m_current));
+    m_buffer = m_rows->values(storeIndex(m_current));
     m_changed.assign(m_fields.size(), false);
     m_modified = false;
     setState(State::Edit);
@@ -875,12 +889,12 @@ void TableView::postEdit(const std::vector<int>& changed)
 {
     const int rowIndex = storeIndex(m_current);
     if (!changed.empty()) {
-        updateRow(m_rows.rowid(rowIndex), changed, m_buffer);
+        updateRow(m_rows->rowid(rowIndex), changed, m_buffer);
         for (const int f : changed) {
-            m_rows.set(rowIndex, f, m_buffer[size_t(f)]);
-            m_sorter.valueChanged(rowIndex, f);
+            m_rows->set(rowIndex, f, m_buffer[size_t(f)]);
+            m_sorter->valueChanged(rowIndex, f);
         }
-        m_pinyinKeys.forget(rowIndex);
+        m_pinyinKeys->forget(rowIndex);
     }
     dropPending();
     setState(State::Browse);
@@ -923,16 +937,16 @@ void TableView::postInsert(const std::vector<int>& changed)
 
 int TableView::storeRow(qint64 rowid, const std::vector<FieldValue>& values)
 {
-    const int rowIndex = m_rows.append(rowid);
+    const int rowIndex = m_rows->append(rowid);
     for (size_t f = 0; f < m_fields.size(); ++f)
-        m_rows.set(rowIndex, int(f), values[f]);
-    m_sorter.rowAdded(rowIndex);
+        m_rows->set(rowIndex, int(f), values[f]);
+    m_sorter->rowAdded(rowIndex);
     return rowIndex;
 }
 
 void TableView::showRow(int rowIndex)
 {
-    const int position = m_sorter.position(m_visible, m_sort, rowIndex);
+    const int position = m_sorter->position(m_visible, m_sort, rowIndex);
     emit rowAboutToBeInserted(position);
     m_visible.insert(m_visible.begin() + position, rowIndex);
     setCurrent(position);
@@ -1006,14 +1020,14 @@ void TableView::deleteRecord()
     {
         Transaction transaction(db);
         if (m_deleteKeeper)
-            m_deleteKeeper(db, m_rows.rowid(rowIndex));
+            m_deleteKeeper(db, m_rows->rowid(rowIndex));
         Statement remove(db, QStringLiteral("DELETE FROM ") + quoted(m_table) +
                                  QStringLiteral(" WHERE rowid = ?"));
-        remove.bindInt(1, m_rows.rowid(rowIndex));
+        remove.bindInt(1, m_rows->rowid(rowIndex));
         remove.run();
         transaction.commit();
     }
-    m_rows.remove(rowIndex);
+    m_rows->remove(rowIndex);
     emit rowAboutToBeRemoved(position);
     m_visible.erase(m_visible.begin() + position);
     setCurrent(m_visible.empty() ? -1 : std::min(position, int(m_visible.size()) - 1));
@@ -1033,8 +1047,8 @@ void TableView::exchangeRows(int a, int b)
     const int second = storeIndex(b);
     readRowNow(first);
     readRowNow(second);
-    const std::vector<FieldValue> x = m_rows.values(first);
-    const std::vector<FieldValue> y = m_rows.values(second);
+    const std::vector<FieldValue> x = m_rows->values(first);
+    const std::vector<FieldValue> y = m_rows->values(second);
     Database& db = m_connection.database();
     {
         // Between the two writes both rows hold the same contents; only the commit makes the
@@ -1042,18 +1056,18 @@ void TableView::exchangeRows(int a, int b)
         Transaction transaction(db);
         std::vector<int> every(m_fields.size());
         std::iota(every.begin(), every.end(), 0);
-        updateRow(m_rows.rowid(second), every, x);
-        updateRow(m_rows.rowid(first), every, y);
+        updateRow(m_rows->rowid(second), every, x);
+        updateRow(m_rows->rowid(first), every, y);
         transaction.commit();
     }
     for (int f = 0; f < int(m_fields.size()); ++f) {
-        m_rows.set(first, f, y[size_t(f)]);
-        m_rows.set(second, f, x[size_t(f)]);
-        m_sorter.valueChanged(first, f);
-        m_sorter.valueChanged(second, f);
+        m_rows->set(first, f, y[size_t(f)]);
+        m_rows->set(second, f, x[size_t(f)]);
+        m_sorter->valueChanged(first, f);
+        m_sorter->valueChanged(second, f);
     }
-    m_pinyinKeys.forget(first);
-    m_pinyinKeys.forget(second);
+    m_pinyinKeys->forget(first);
+    m_pinyinKeys->forget(second);
     emit rowChanged(a);
     emit rowChanged(b);
     emit afterPost();
@@ -1070,15 +1084,15 @@ int TableView::markMatches(qint64 group, const QString& text)
     const PinyinMatch pinyin = titlePinyin(found);
     const RowFilter matches = rowFilter(found, pinyin, DateRange());
     const int markField = fieldByName(Schema::memoMark).index();
-    const Cell* marks = m_rows.column(markField);
+    const Cell* marks = m_rows->column(markField);
 
     struct Change {
         int row;
         bool mark;
     };
     std::vector<Change> changes;
-    for (int i = 0; i < m_rows.rowCount(); ++i) {
-        if (m_rows.isDeleted(i))
+    for (int i = 0; i < m_rows->rowCount(); ++i) {
+        if (m_rows->isDeleted(i))
             continue;
         const Cell& old = marks[i];
         if (matches.accepts(i)) {
@@ -1097,13 +1111,13 @@ int TableView::markMatches(qint64 group, const QString& text)
         for (const Change& change : changes) {
             update.reset();
             update.bindInt(1, change.mark ? 1 : 0);
-            update.bindInt(2, m_rows.rowid(change.row));
+            update.bindInt(2, m_rows->rowid(change.row));
             update.run();
         }
         transaction.commit();
         for (const Change& change : changes) {
-            m_rows.set(change.row, markField, Cell::fromInteger(change.mark ? 1 : 0));
-            m_sorter.valueChanged(change.row, markField);
+            m_rows->set(change.row, markField, Cell::fromInteger(change.mark ? 1 : 0));
+            m_sorter->valueChanged(change.row, markField);
         }
     }
 
@@ -1154,5 +1168,5 @@ FieldValue TableView::storedValueAt(int row, int field) const
 {
     if (isDeferred(field))
         readRowNow(storeIndex(row));
-    return m_rows.value(storeIndex(row), field);
+    return m_rows->value(storeIndex(row), field);
 }

@@ -1,6 +1,7 @@
 // Behaviour of a table view over the memo and group tables of a real, keyed data file.
 
 #include "DataFixture.h"
+#include "RowStore.h"
 
 #include <QSignalSpy>
 #include <QTest>
