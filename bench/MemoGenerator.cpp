@@ -5,7 +5,7 @@
 #include "Database.h"
 #include "Statement.h"
 #include "Transaction.h"
-#include "Unit_dl.h"
+#include "PasswordDigest.h"
 
 #include <QDate>
 #include <QStringList>

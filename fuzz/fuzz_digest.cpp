@@ -3,7 +3,7 @@
 // (lone surrogates included).
 
 #include "FuzzSupport.h"
-#include "Unit_dl.h"
+#include "PasswordDigest.h"
 
 #include <QStringEncoder>
 

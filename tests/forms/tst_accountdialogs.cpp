@@ -1,4 +1,5 @@
 #include "DataError.h"
+#include "PasswordDigest.h"
 #include "PasswordEdit.h"
 #include "RecordingPresenter.h"
 #include "Startup.h"

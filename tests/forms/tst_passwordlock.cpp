@@ -1,5 +1,6 @@
 #include "DataKey.h"
 #include "FileKey.h"
+#include "PasswordDigest.h"
 #include "PasswordEdit.h"
 #include "RecordingPresenter.h"
 #include "Startup.h"

@@ -2,7 +2,7 @@
 #include "ProgramRun.h"
 #include "Rekey.h"
 #include "TestDataFile.h"
-#include "Unit_dl.h"
+#include "PasswordDigest.h"
 
 #include <QtTest>
 

@@ -13,7 +13,7 @@
 #include "MemoTrash.h"
 #include "Rekey.h"
 #include "TableView.h"
-#include "Unit_dl.h"
+#include "PasswordDigest.h"
 
 #include <QDate>
 #include <csignal>

@@ -5,6 +5,7 @@
 #include "DataKey.h"
 #include "Database.h"
 #include "FileCheck.h"
+#include "PasswordDigest.h"
 #include "PasswordEdit.h"
 #include "RecordingPresenter.h"
 #include "Startup.h"

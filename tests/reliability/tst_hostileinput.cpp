@@ -9,6 +9,7 @@
 #include "Field.h"
 #include "FileCheck.h"
 #include "LockedLogin.h"
+#include "PasswordDigest.h"
 #include "RecordingPresenter.h"
 #include "Startup.h"
 #include "Statement.h"
@@ -482,7 +483,8 @@ private slots:
             guessAtLockedLogin(file.programPath(), boxes);
         } else {
             QCOMPARE(Startup::launch(file.programPath()), 1);
-            QCOMPARE(boxes.log, QStringList{"error: " + QString(message).replace("%1", file.dataPath()) + "."});
+            QCOMPARE(boxes.log,
+                     QStringList{"error: " + QString(message).replace("%1", file.dataPath()) + "."});
         }
         QVERIFY(!Form_qrn);
         QCOMPARE(file.bytes(), before);

@@ -12,7 +12,7 @@
 #include "Startup.h"
 #include "TableView.h"
 #include "TestDataFile.h"
-#include "Unit_dl.h"
+#include "PasswordDigest.h"
 #include "Unit_fz.h"
 #include "Unit_qrn.h"
 #include "Unit_xgmm.h"

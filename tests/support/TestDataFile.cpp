@@ -5,7 +5,7 @@
 #include "Database.h"
 #include "FieldValue.h"
 #include "Statement.h"
-#include "Unit_dl.h"
+#include "PasswordDigest.h"
 
 #include <QFile>
 

@@ -27,6 +27,7 @@
 #include "MemoGroups.h"
 #include "MemoSearch.h"
 #include "MessagePresenter.h"
+#include "PasswordDigest.h"
 #include "PendingRow.h"
 #include "Placement.h"
 #include "Schema.h"

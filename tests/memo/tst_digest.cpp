@@ -1,4 +1,4 @@
-#include "Unit_dl.h"
+#include "PasswordDigest.h"
 
 #include <QtTest>
 
@@ -105,5 +105,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_digest)
+QTEST_GUILESS_MAIN(tst_digest)
 #include "tst_digest.moc"

@@ -3,7 +3,7 @@
 #include "DataError.h"
 #include "FileKey.h"
 #include "Rekey.h"
-#include "Unit_dl.h"
+#include "PasswordDigest.h"
 #include "Unit_qrn.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "Field.h"
 #include "Schema.h"
 #include "TableView.h"
-#include "Unit_dl.h"
+#include "PasswordDigest.h"
 
 Account::Account(TableView& view)
     : m_view(view)

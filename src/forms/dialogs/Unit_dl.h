@@ -11,11 +11,6 @@ class QLabel;
 class QLineEdit;
 class TableView;
 
-// The 20-character digest stored for the account's password. The password is read as its
-// GB18030 bytes (the same bytes as GBK for every GBK character), so digests stored by earlier
-// releases for the same password still match.
-QString passwordDigest(const QString& password);
-
 // The login: the gate in front of the main window. Created hidden while the main window is still
 // hidden; FormCreate either lets the user in at once (the account has no password) or shows the
 // dialog modelessly and waits for the password.
