@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "DataError.h"
 #include "Guarded.h"
+#include "IsoDay.h"
 #include "TableView.h"
 
 #include <QFont>
@@ -147,7 +148,7 @@ void DataGridModel::writeCell(const QModelIndex& index, const QString& text)
     if (m_view->fields()[size_t(field)].type == FieldType::Date) {
         QDate date = QLocale().toDate(text.trimmed(), QLocale::ShortFormat);
         if (!date.isValid())
-            date = QDate::fromString(text.trimmed(), Qt::ISODate);
+            date = IsoDay::read(text.trimmed());
         if (!date.isValid() && !text.trimmed().isEmpty())
             throw DataError(QStringLiteral("'%1' is not a valid date").arg(text));
         // A short format with a two-digit year reads 19xx; memos are dated in this century.

@@ -9,7 +9,6 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <functional>
 #include <set>
 #include <sys/stat.h>
@@ -33,8 +32,7 @@ QDateTime takenFrom(const QString& fileName)
 void makeFolder(const QString& path)
 {
     if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
-        throw DataError(QStringLiteral("Cannot create the folder %1: %2")
-                            .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw DataError::fromErrno(QStringLiteral("Cannot create the folder"), path, errno);
 }
 
 // The newest of each of the first count periods (newest first) that have a backup.

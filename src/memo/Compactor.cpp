@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -106,8 +105,7 @@ void Compactor::exportCopy(const std::function<void()>& beforeFlush)
     // creates it with looser ones and never finds anything of someone else's under its name.
     struct stat source {};
     if (::stat(QFile::encodeName(m_dataPath).constData(), &source) != 0)
-        throw DataError(QStringLiteral("Cannot read %1: %2")
-                            .arg(m_dataPath, QString::fromLocal8Bit(std::strerror(errno))));
+        throw DataError::fromErrno(QStringLiteral("Cannot read"), m_dataPath, errno);
     createNewFile(m_tempPath, source.st_mode);
     m_copy = m_folder->identityOf(fileName(m_tempPath));
     if (!m_copy)

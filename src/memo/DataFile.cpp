@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
 
 const QString DataFile::accountTable = Schema::accountTable;
@@ -104,8 +103,7 @@ void DataFile::createFresh(const QString& path, const QByteArray& key, const QSt
         }
         // link() refuses to replace an existing file, unlike rename().
         if (::link(QFile::encodeName(building).constData(), QFile::encodeName(path).constData()) != 0)
-            throw DataError(QStringLiteral("Cannot create %1: %2")
-                                .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+            throw DataError::fromErrno(QStringLiteral("Cannot create"), path, errno);
     } catch (...) {
         QFile::remove(building);
         throw;

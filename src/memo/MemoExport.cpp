@@ -4,6 +4,7 @@
 #include "DataError.h"
 #include "Database.h"
 #include "Schema.h"
+#include "SqlName.h"
 #include "Statement.h"
 
 #include <QFileInfo>
@@ -14,11 +15,6 @@ namespace {
 
 // How often the progress is told, in memos.
 constexpr qsizetype progressStep = 256;
-
-QString quotedName(const QString& name)
-{
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
 
 QString oneLine(QString text)
 {
@@ -71,20 +67,20 @@ std::vector<MemoRecord> MemoExport::read(Database& db, std::optional<qint64> gro
 {
     QHash<qint64, QString> names;
     Statement groups(db, QStringLiteral("SELECT %1, %2 FROM %3")
-                             .arg(quotedName(Schema::groupNumber), quotedName(Schema::groupName),
-                                  quotedName(Schema::groupTable)));
+                             .arg(SqlName::quoted(Schema::groupNumber), SqlName::quoted(Schema::groupName),
+                                  SqlName::quoted(Schema::groupTable)));
     while (groups.step()) {
         // The first row of a number names it, as the groups' stored order lists them.
         const QString name = groups.columnText(1);
         if (!groups.isNull(0) && !names.contains(groups.columnInt(0)) && name != Schema::allGroups)
             names.insert(groups.columnInt(0), name);
     }
-    QString sql =
-        QStringLiteral("SELECT %1, %2, %3, %4 FROM %5")
-            .arg(quotedName(Schema::memoDate), quotedName(Schema::memoTitle), quotedName(Schema::memoContent),
-                 quotedName(Schema::memoGroup), quotedName(Schema::memoTable));
+    QString sql = QStringLiteral("SELECT %1, %2, %3, %4 FROM %5")
+                      .arg(SqlName::quoted(Schema::memoDate), SqlName::quoted(Schema::memoTitle),
+                           SqlName::quoted(Schema::memoContent), SqlName::quoted(Schema::memoGroup),
+                           SqlName::quoted(Schema::memoTable));
     if (group)
-        sql += QStringLiteral(" WHERE %1 = ?").arg(quotedName(Schema::memoGroup));
+        sql += QStringLiteral(" WHERE %1 = ?").arg(SqlName::quoted(Schema::memoGroup));
     sql += QStringLiteral(" ORDER BY rowid");
     Statement memos(db, sql);
     if (group)

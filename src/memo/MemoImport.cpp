@@ -4,6 +4,7 @@
 #include "DataError.h"
 #include "Database.h"
 #include "Schema.h"
+#include "SqlName.h"
 #include "Statement.h"
 #include "Transaction.h"
 
@@ -18,11 +19,6 @@ namespace {
 
 constexpr qsizetype progressStep = 256;
 constexpr qint64 lastGroupNumber = 255;
-
-QString quotedName(const QString& name)
-{
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
 
 // A date as ISO text; empty stays empty (a memo without a date); nullopt when unreadable.
 std::optional<QString> isoDate(const QString& text)
@@ -170,8 +166,8 @@ bool MemoImport::write(Database& db, const Fallback& fallback, const Progress& p
     std::set<qint64> used;
     {
         Statement read(db, QStringLiteral("SELECT %1, %2 FROM %3")
-                               .arg(quotedName(Schema::groupNumber), quotedName(Schema::groupName),
-                                    quotedName(Schema::groupTable)));
+                               .arg(SqlName::quoted(Schema::groupNumber), SqlName::quoted(Schema::groupName),
+                                    SqlName::quoted(Schema::groupTable)));
         while (read.step()) {
             used.insert(read.columnInt(0));
             const QString name = read.columnText(1);
@@ -180,8 +176,8 @@ bool MemoImport::write(Database& db, const Fallback& fallback, const Progress& p
         }
     }
     Statement addGroup(db, QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)")
-                               .arg(quotedName(Schema::groupTable), quotedName(Schema::groupNumber),
-                                    quotedName(Schema::groupName)));
+                               .arg(SqlName::quoted(Schema::groupTable), SqlName::quoted(Schema::groupNumber),
+                                    SqlName::quoted(Schema::groupName)));
     const auto groupNamed = [&](const QString& name) {
         if (const auto found = groups.constFind(name); found != groups.constEnd())
             return *found;
@@ -201,9 +197,9 @@ bool MemoImport::write(Database& db, const Fallback& fallback, const Progress& p
     std::optional<qint64> fallbackGroup = fallback.group;
 
     Statement add(db, QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6) VALUES (?, ?, ?, ?, 0)")
-                          .arg(quotedName(Schema::memoTable), quotedName(Schema::memoDate),
-                               quotedName(Schema::memoTitle), quotedName(Schema::memoContent),
-                               quotedName(Schema::memoGroup), quotedName(Schema::memoMark)));
+                          .arg(SqlName::quoted(Schema::memoTable), SqlName::quoted(Schema::memoDate),
+                               SqlName::quoted(Schema::memoTitle), SqlName::quoted(Schema::memoContent),
+                               SqlName::quoted(Schema::memoGroup), SqlName::quoted(Schema::memoMark)));
     const qsizetype total = qsizetype(m_memos.size());
     for (qsizetype i = 0; i < total; ++i) {
         if (progress && i % progressStep == 0 && !progress(i, total))

@@ -7,6 +7,9 @@
 class DataError : public std::runtime_error {
 public:
     explicit DataError(const QString& message, int sqliteCode = 0, const QString& path = {});
+    // The failure of a system call: "<what> <path>: <the system's text for error>", where error
+    // is the errno the call left.
+    static DataError fromErrno(const QString& what, const QString& path, int error);
 
     QString message() const { return QString::fromUtf8(what()); }
     // The SQLite extended result code, or 0 when the error is the data layer's own.

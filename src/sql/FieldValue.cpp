@@ -1,5 +1,7 @@
 #include "FieldValue.h"
 
+#include "IsoDay.h"
+
 #include <cmath>
 
 FieldValue FieldValue::fromInt(qint64 value)
@@ -81,10 +83,7 @@ bool FieldValue::toBool() const
 QDate FieldValue::toDate() const
 {
     const auto* t = std::get_if<QByteArray>(&m_value);
-    if (!t || t->size() < 10)
-        return {};
-    // A time part after the day is tolerated and ignored.
-    return QDate::fromString(QString::fromLatin1(t->constData(), 10), Qt::ISODate);
+    return t ? IsoDay::read(QByteArrayView(*t)) : QDate();
 }
 
 const QByteArray& FieldValue::utf8() const

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,9 +34,7 @@ FolderHandle::~FolderHandle()
 
 void FolderHandle::fail(const QString& what, const QString& name, int error) const
 {
-    const QString path = name.isEmpty() ? m_path : QDir(m_path).filePath(name);
-    throw DataError(
-        QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error))));
+    throw DataError::fromErrno(what, name.isEmpty() ? m_path : QDir(m_path).filePath(name), error);
 }
 
 std::optional<FileIdentity> FolderHandle::identityOf(const QString& name) const

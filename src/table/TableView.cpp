@@ -1,18 +1,20 @@
 #include "TableView.h"
 
 #include "BackgroundWork.h"
-#include "PinyinKeys.h"
-#include "PinyinMatch.h"
-#include "RowSorter.h"
-#include "RowStore.h"
 #include "Connection.h"
 #include "ContentLoader.h"
 #include "DataError.h"
 #include "Database.h"
 #include "Field.h"
 #include "IndexScan.h"
+#include "IsoDay.h"
+#include "PinyinKeys.h"
+#include "PinyinMatch.h"
 #include "RowFilter.h"
+#include "RowSorter.h"
+#include "RowStore.h"
 #include "Schema.h"
+#include "SqlName.h"
 #include "SqlSemantics.h"
 #include "Statement.h"
 #include "Transaction.h"
@@ -27,13 +29,6 @@
 
 namespace {
 
-QString quoted(const QString& identifier)
-{
-    QString q = identifier;
-    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
 const QString& kDateField = Schema::memoDate;
 
 // How many connections read the deferred fields at once, each a part of the rows.
@@ -47,7 +42,7 @@ constexpr quint64 kMaxReservedRows = quint64(1) << 24;
 // The name of the first column an index is sorted by.
 QString firstIndexedColumn(Database& db, const QString& index)
 {
-    Statement info(db, QStringLiteral("PRAGMA index_info(") + quoted(index) + QStringLiteral(")"));
+    Statement info(db, QStringLiteral("PRAGMA index_info(") + SqlName::quoted(index) + QStringLiteral(")"));
     return info.step() ? info.columnText(2) : QString();
 }
 
@@ -56,11 +51,11 @@ QString firstIndexedColumn(Database& db, const QString& index)
 std::optional<QString> middleDay(Database& db, const QString& table, const QString& field)
 {
     Statement ends(db, QStringLiteral("SELECT (SELECT min(%1) FROM %2), (SELECT max(%1) FROM %2)")
-                           .arg(quoted(field), quoted(table)));
+                           .arg(SqlName::quoted(field), SqlName::quoted(table)));
     if (!ends.step() || ends.isNull(0))
         return std::nullopt;
-    const QDate first = QDate::fromString(ends.columnText(0).left(10), Qt::ISODate);
-    const QDate last = QDate::fromString(ends.columnText(1).left(10), Qt::ISODate);
+    const QDate first = IsoDay::read(ends.columnText(0));
+    const QDate last = IsoDay::read(ends.columnText(1));
     if (!first.isValid() || !last.isValid() || first.daysTo(last) < 2)
         return std::nullopt;
     return first.addDays(first.daysTo(last) / 2).toString(Qt::ISODate);
@@ -153,16 +148,16 @@ QString TableView::selectSql() const
 {
     QStringList columns;
     for (const FieldDef& f : m_fields)
-        columns << quoted(f.name);
+        columns << SqlName::quoted(f.name);
     return QStringLiteral("SELECT rowid, ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-           quoted(m_table);
+           SqlName::quoted(m_table);
 }
 
 void TableView::checkColumns(Database& db) const
 {
     // SQLite reads a double-quoted name that matches no column as a text literal, so a missing
     // field would read as its own name; the table's columns are checked before the first read.
-    Statement info(db, QStringLiteral("PRAGMA table_info(") + quoted(m_table) + QStringLiteral(")"));
+    Statement info(db, QStringLiteral("PRAGMA table_info(") + SqlName::quoted(m_table) + QStringLiteral(")"));
     QStringList columns;
     while (info.step())
         columns << info.columnText(1);
@@ -221,13 +216,14 @@ QStringList TableView::deferredNames() const
 
 QString TableView::coveringIndex(Database& db, const QStringList& columns) const
 {
-    Statement list(db, QStringLiteral("PRAGMA index_list(") + quoted(m_table) + QStringLiteral(")"));
+    Statement list(db, QStringLiteral("PRAGMA index_list(") + SqlName::quoted(m_table) + QStringLiteral(")"));
     QStringList candidates;
     while (list.step())
         if (list.columnCount() < 5 || list.columnInt(4) == 0) // not a partial index
             candidates << list.columnText(1);
     for (const QString& index : candidates) {
-        Statement info(db, QStringLiteral("PRAGMA index_info(") + quoted(index) + QStringLiteral(")"));
+        Statement info(db,
+                       QStringLiteral("PRAGMA index_info(") + SqlName::quoted(index) + QStringLiteral(")"));
         QStringList held;
         while (info.step())
             held << info.columnText(2);
@@ -252,11 +248,11 @@ void TableView::readFirstPhase(Database& db, RowStore& rows) const
         }
     QStringList quotedColumns;
     for (const QString& c : columns)
-        quotedColumns << quoted(c);
+        quotedColumns << SqlName::quoted(c);
     const QString select =
         QStringLiteral("SELECT rowid") +
         (columns.isEmpty() ? QString() : QStringLiteral(", ") + quotedColumns.join(QStringLiteral(", "))) +
-        QStringLiteral(" FROM ") + quoted(m_table);
+        QStringLiteral(" FROM ") + SqlName::quoted(m_table);
     const int n = int(read.size());
     const QString index = columns.isEmpty() ? QString() : coveringIndex(db, columns);
     if (index.isEmpty()) {
@@ -271,12 +267,12 @@ void TableView::readFirstPhase(Database& db, RowStore& rows) const
     }
     // The index holds these fields in far fewer pages than the table; it comes in its own order,
     // and the rows are put back into stored order in memory.
-    const QString scanSql = select + QStringLiteral(" INDEXED BY ") + quoted(index);
+    const QString scanSql = select + QStringLiteral(" INDEXED BY ") + SqlName::quoted(index);
     quint64 room = 0;
     {
         // Room for every row the rowids' span can hold.
         Statement span(db, QStringLiteral("SELECT (SELECT min(rowid) FROM %1), (SELECT max(rowid) FROM %1)")
-                               .arg(quoted(m_table)));
+                               .arg(SqlName::quoted(m_table)));
         if (span.step() && !span.isNull(0)) {
             // In unsigned arithmetic: the span of the extreme rowids does not fit a signed number.
             const quint64 apart = quint64(span.columnInt(1)) - quint64(span.columnInt(0));
@@ -291,7 +287,7 @@ void TableView::readFirstPhase(Database& db, RowStore& rows) const
                 firstIndexedColumn(db, index).compare(kDateField, Qt::CaseInsensitive) == 0
             ? middleDay(db, m_table, kDateField)
             : std::nullopt;
-    const QString date = quoted(kDateField);
+    const QString date = SqlName::quoted(kDateField);
     const auto readEarlier = [&](Database& on, IndexScan& part) {
         part.reserve(size_t(room));
         Statement none(on, scanSql + QStringLiteral(" WHERE ") + date + QStringLiteral(" IS NULL"));
@@ -438,8 +434,8 @@ void TableView::startBackgroundRead()
         if (size_t(part) < writers.size())
             keys = {m_fields[size_t(m_titleField)].name, writers[size_t(part)]};
         m_work->startReader(m_connection.path(), m_connection.key(), m_table, deferredNames(),
-                           m_rows->rowid(partStart(part)), m_rows->rowid(partStart(part + 1) - 1),
-                           std::move(keys), [this] { queueMerge(); });
+                            m_rows->rowid(partStart(part)), m_rows->rowid(partStart(part + 1) - 1),
+                            std::move(keys), [this] { queueMerge(); });
     }
 }
 
@@ -551,10 +547,11 @@ void TableView::readRestHere()
     const QStringList names = deferredNames();
     QStringList columns;
     for (const QString& name : names)
-        columns << quoted(name);
-    Statement select(m_connection.database(),
-                     QStringLiteral("SELECT rowid, ") + columns.join(QStringLiteral(", ")) +
-                         QStringLiteral(" FROM ") + quoted(m_table) + QStringLiteral(" ORDER BY rowid"));
+        columns << SqlName::quoted(name);
+    Statement select(m_connection.database(), QStringLiteral("SELECT rowid, ") +
+                                                  columns.join(QStringLiteral(", ")) +
+                                                  QStringLiteral(" FROM ") + SqlName::quoted(m_table) +
+                                                  QStringLiteral(" ORDER BY rowid"));
     while (m_unreadCount > 0 && select.step()) {
         const int row = firstPhaseRow(select.columnInt(0));
         if (row < 0 || isRead(row))
@@ -904,14 +901,14 @@ void TableView::postEdit(const std::vector<int>& changed)
 void TableView::postInsert(const std::vector<int>& changed)
 {
     Database& db = m_connection.database();
-    QString sql = QStringLiteral("INSERT INTO ") + quoted(m_table);
+    QString sql = QStringLiteral("INSERT INTO ") + SqlName::quoted(m_table);
     if (changed.empty()) {
         sql += QStringLiteral(" DEFAULT VALUES");
     } else {
         QStringList names;
         QStringList marks;
         for (const int f : changed) {
-            names << quoted(m_fields[size_t(f)].name);
+            names << SqlName::quoted(m_fields[size_t(f)].name);
             marks << QStringLiteral("?");
         }
         sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
@@ -990,8 +987,8 @@ void TableView::updateRow(qint64 rowid, const std::vector<int>& fields, const st
     Database& db = m_connection.database();
     QStringList assignments;
     for (const int f : fields)
-        assignments << quoted(m_fields[size_t(f)].name) + QStringLiteral(" = ?");
-    Statement update(db, QStringLiteral("UPDATE ") + quoted(m_table) + QStringLiteral(" SET ") +
+        assignments << SqlName::quoted(m_fields[size_t(f)].name) + QStringLiteral(" = ?");
+    Statement update(db, QStringLiteral("UPDATE ") + SqlName::quoted(m_table) + QStringLiteral(" SET ") +
                              assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?"));
     int i = 1;
     for (const int f : fields)
@@ -1021,7 +1018,7 @@ void TableView::deleteRecord()
         Transaction transaction(db);
         if (m_deleteKeeper)
             m_deleteKeeper(db, m_rows->rowid(rowIndex));
-        Statement remove(db, QStringLiteral("DELETE FROM ") + quoted(m_table) +
+        Statement remove(db, QStringLiteral("DELETE FROM ") + SqlName::quoted(m_table) +
                                  QStringLiteral(" WHERE rowid = ?"));
         remove.bindInt(1, m_rows->rowid(rowIndex));
         remove.run();
@@ -1106,8 +1103,9 @@ int TableView::markMatches(qint64 group, const QString& text)
     if (!changes.empty()) {
         Database& db = m_connection.database();
         Transaction transaction(db);
-        Statement update(db, QStringLiteral("UPDATE ") + quoted(m_table) + QStringLiteral(" SET ") +
-                                 quoted(Schema::memoMark) + QStringLiteral(" = ?1 WHERE rowid = ?2"));
+        Statement update(db, QStringLiteral("UPDATE ") + SqlName::quoted(m_table) + QStringLiteral(" SET ") +
+                                 SqlName::quoted(Schema::memoMark) +
+                                 QStringLiteral(" = ?1 WHERE rowid = ?2"));
         for (const Change& change : changes) {
             update.reset();
             update.bindInt(1, change.mark ? 1 : 0);

@@ -2,6 +2,7 @@
 
 #include "DataError.h"
 #include "Database.h"
+#include "SqlName.h"
 #include "Statement.h"
 
 #include <limits>
@@ -14,13 +15,6 @@ namespace {
 // Rows per read transaction: large enough that starting one costs nothing next to it, small enough
 // that a write of the main connection waits only a few milliseconds for the reader to let go.
 constexpr int kBatchRows = 2048;
-
-QString quoted(const QString& identifier)
-{
-    QString q = identifier;
-    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
 
 // While the main connection commits, the reader waits for it instead of failing, unless it is
 // being stopped or the lock stays taken (a transaction left open): then the reader gives up and
@@ -139,12 +133,12 @@ void ContentLoader::readAll()
 
     QStringList columns;
     for (const QString& f : m_fields)
-        columns << quoted(f);
+        columns << SqlName::quoted(f);
     const bool withKeys = !m_titleKeys.field.isEmpty();
     if (withKeys)
-        columns << quoted(m_titleKeys.field);
+        columns << SqlName::quoted(m_titleKeys.field);
     Statement select(db, QStringLiteral("SELECT rowid, ") + columns.join(QStringLiteral(", ")) +
-                             QStringLiteral(" FROM ") + quoted(m_table) +
+                             QStringLiteral(" FROM ") + SqlName::quoted(m_table) +
                              QStringLiteral(" WHERE rowid >= ?1 AND rowid <= ?2 ORDER BY rowid LIMIT ?3"));
     const int n = int(m_fields.size());
     qint64 from = m_first;
