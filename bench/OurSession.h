@@ -1,27 +1,18 @@
 #pragma once
 
-#include "Connection.h"
+#include "MemoSession.h"
 #include "TableView.h"
 
-#include <memory>
-
-// Quorrin's data objects without the window: the connection and the five views, opened the way
-// the main window opens them at start (stored sort and stored group applied).
+// Quorrin's data objects without the window: the memo session, opened the way the main window
+// opens it at start (stored sort and stored group applied).
 class OurSession {
 public:
     explicit OurSession(const QString& path);
 
     void open();
-    TableView& memos() { return *m_memos; }
-    TableView& settings() { return *m_settings; }
+    TableView& memos() { return m_session.memos(); }
+    TableView& settings() { return m_session.settings(); }
 
 private:
-    QString m_path;
-    // Declared before the views, so the views go first.
-    Connection m_connection;
-    std::unique_ptr<TableView> m_account;
-    std::unique_ptr<TableView> m_settings;
-    std::unique_ptr<TableView> m_memos;
-    std::unique_ptr<TableView> m_groups;
-    std::unique_ptr<TableView> m_namedGroups;
+    MemoSession m_session;
 };

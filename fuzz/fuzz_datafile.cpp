@@ -7,13 +7,13 @@
 // derived here once a salt and handed over as a raw key ("x'...'"), which the cipher uses exactly as
 // it would use the key it derives itself; LLVMFuzzerInitialize checks that on a fresh data file.
 
-#include "Connection.h"
 #include "DataError.h"
 #include "DataFile.h"
 #include "DataKey.h"
 #include "Field.h"
 #include "Filter.h"
 #include "FuzzSupport.h"
+#include "MemoSession.h"
 #include "TableView.h"
 
 #include <QDir>
@@ -53,20 +53,10 @@ QByteArray keyFor(const QByteArray& start)
 
 void openAll(const QString& path, const QByteArray& key)
 {
-    Connection connection;
-    connection.open(path, key);
-    TableView account(QStringLiteral("ADOTable_yhb"), connection, DataFile::accountTable,
-                      DataFile::accountFields());
-    TableView settings(QStringLiteral("ADOTable_chshh"), connection, DataFile::settingsTable,
-                       DataFile::settingsFields());
-    TableView memos(QStringLiteral("ADOTable_qrn"), connection, DataFile::memoTable, DataFile::memoFields());
-    TableView groups(QStringLiteral("ADOTable_fz"), connection, DataFile::groupTable,
-                     DataFile::groupFields());
-    TableView named(QStringLiteral("ADOTable_zhdfz"), connection, DataFile::groupTable,
-                    DataFile::groupFields());
-    named.setFilter(Filter::nameIsNot(QStringLiteral("全部")));
-    for (TableView* view : {&account, &settings, &memos, &groups, &named}) {
-        view->open();
+    MemoSession session(path, FileKey(key));
+    session.open();
+    for (TableView* view : {&session.account(), &session.settings(), &session.memos(), &session.groups(),
+                            &session.moveTargets()}) {
         for (int row = 0; row < view->recordCount(); ++row) {
             view->moveTo(row + 1);
             for (const FieldDef& def : view->fields()) {
@@ -78,8 +68,8 @@ void openAll(const QString& path, const QByteArray& key)
             }
         }
     }
-    memos.setSort(QStringLiteral("日期 DESC"));
-    memos.setSort(QStringLiteral("标题 ASC"));
+    session.memos().setSort(QStringLiteral("日期 DESC"));
+    session.memos().setSort(QStringLiteral("标题 ASC"));
 }
 
 } // namespace

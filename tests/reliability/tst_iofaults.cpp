@@ -6,13 +6,13 @@
 #include "FaultVfs.h"
 #include "Field.h"
 #include "FileCheck.h"
-#include "ProcessProtection.h"
+#include "PasswordDigest.h"
 #include "PasswordEdit.h"
+#include "ProcessProtection.h"
 #include "RecordingPresenter.h"
 #include "Startup.h"
 #include "TableView.h"
 #include "TestDataFile.h"
-#include "PasswordDigest.h"
 #include "Unit_fz.h"
 #include "Unit_qrn.h"
 #include "Unit_xgmm.h"
@@ -255,7 +255,7 @@ const QMap<QString, Operation>& operations()
          {[](Round& round) {
               // Locks the file with a new password, or, when it is locked, clears the password:
               // either way the file is rewritten under its new key.
-              const FileKey& key = Form_qrn->fileKey;
+              const FileKey& key = Form_qrn->session().key();
               round.title = key == FileKey::builtIn() ? QString() : QString::fromUtf8(key.passphrase());
               round.content = round.title.isEmpty() ? QStringLiteral("锁") + round.marker : QString();
               round.shown = memos()->recordCount();
@@ -273,12 +273,12 @@ const QMap<QString, Operation>& operations()
           },
           [](const Round& round) {
               return Form_xgmm && Form_xgmm->Edit_xmm->text() == round.content && noCompactionCopy() &&
-                     Form_qrn->fileKey == FileKey::forPassword(round.title) && memos()->isOpen() &&
+                     Form_qrn->session().key() == FileKey::forPassword(round.title) && memos()->isOpen() &&
                      memos()->recordCount() == round.shown;
           },
           [](const Round& round, FileContents& contents) {
               QVERIFY(noCompactionCopy());
-              QVERIFY(Form_qrn->fileKey == FileKey::forPassword(round.content));
+              QVERIFY(Form_qrn->session().key() == FileKey::forPassword(round.content));
               contents.tables[DataFile::accountTable][0][2] = passwordDigest(round.content);
               settingsSaved(contents);
           },
@@ -344,7 +344,7 @@ class tst_iofaults : public QObject {
     // shows what the file holds.
     void checkFile(const FileContents& expected)
     {
-        FileCheck check(file->dataPath(), Form_qrn->fileKey);
+        FileCheck check(file->dataPath(), Form_qrn->session().key());
         QCOMPARE(check.contents(), expected);
         for (TableView* view : {Form_qrn->ADOTable_yhb, Form_qrn->ADOTable_chshh, Form_qrn->ADOTable_qrn,
                                 Form_qrn->ADOTable_fz, Form_qrn->ADOTable_zhdfz}) {

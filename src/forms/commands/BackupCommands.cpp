@@ -74,18 +74,19 @@ void BackupCommands::startBackup()
     m_outcome = std::make_shared<Outcome>();
     m_stop = std::make_shared<std::atomic<bool>>(false);
     // The thread works on copies only: its own connection, the path and the key.
-    m_thread = QThread::create([outcome = m_outcome, stop = m_stop, dataPath, key = m_window.fileKey, taken] {
-        // The backup yields the processor to the window: on Linux a thread has a niceness of its own.
-        ::setpriority(PRIO_PROCESS, pid_t(::gettid()), kBackupNiceness);
-        try {
-            const BackupFolder folder(dataPath);
-            outcome->path = folder.backUp(key, taken, [stop](qint64, qint64) { return !stop->load(); });
-            if (!outcome->path.isEmpty())
-                folder.rotate();
-        } catch (const std::exception& e) {
-            outcome->failure = QString::fromUtf8(e.what());
-        }
-    });
+    m_thread = QThread::create(
+        [outcome = m_outcome, stop = m_stop, dataPath, key = m_window.session().key(), taken] {
+            // The backup yields the processor to the window: on Linux a thread has a niceness of its own.
+            ::setpriority(PRIO_PROCESS, pid_t(::gettid()), kBackupNiceness);
+            try {
+                const BackupFolder folder(dataPath);
+                outcome->path = folder.backUp(key, taken, [stop](qint64, qint64) { return !stop->load(); });
+                if (!outcome->path.isEmpty())
+                    folder.rotate();
+            } catch (const std::exception& e) {
+                outcome->failure = QString::fromUtf8(e.what());
+            }
+        });
     connect(m_thread, &QThread::finished, this, &BackupCommands::waitForBackup);
     m_thread->start();
 }
@@ -107,7 +108,7 @@ void BackupCommands::waitForBackup()
 
 std::optional<std::pair<FileKey, qint64>> BackupCommands::opening(const QString& path) const
 {
-    for (const FileKey& key : {m_window.fileKey, FileKey::builtIn()})
+    for (const FileKey& key : {m_window.session().key(), FileKey::builtIn()})
         if (const std::optional<qint64> memos = BackupCopy::memoCount(path, key))
             return std::make_pair(key, *memos);
     return std::nullopt;
@@ -159,7 +160,7 @@ bool BackupCommands::restore(const QString& path)
     const auto thaw = qScopeGuard([this] { m_window.setUpdatesEnabled(true); });
     m_window.rewriteDataFile([&] {
         WorkProgress progress(&m_window, QStringLiteral("正在备份当前的数据文件…"));
-        if (BackupFolder(m_window.dataFilePath()).backUp(m_window.fileKey, now(), progress).isEmpty())
+        if (BackupFolder(m_window.dataFilePath()).backUp(m_window.session().key(), now(), progress).isEmpty())
             return;
         progress.setLabel(QStringLiteral("正在恢复备份…"));
         BackupRestore restore(m_window.dataFilePath(), path, key);
@@ -168,11 +169,11 @@ bool BackupCommands::restore(const QString& path)
         } catch (...) {
             // Only the folder's flush failed: the file under the name is the restored one.
             if (restore.replaced())
-                m_window.fileKey = key;
+                m_window.session().setKey(key);
             throw;
         }
         if (restored)
-            m_window.fileKey = key;
+            m_window.session().setKey(key);
     });
     return restored;
 }

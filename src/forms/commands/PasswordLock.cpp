@@ -2,8 +2,8 @@
 
 #include "DataError.h"
 #include "FileKey.h"
-#include "Rekey.h"
 #include "PasswordDigest.h"
+#include "Rekey.h"
 #include "Unit_qrn.h"
 
 #include <QFile>
@@ -32,12 +32,12 @@ bool PasswordLock::openAtStart(TForm_qrn& window)
 
 bool PasswordLock::unlock(TForm_qrn& window, const QString& password)
 {
-    window.fileKey = FileKey::forPassword(password);
+    window.session().setKey(FileKey::forPassword(password));
     try {
         window.FormCreate();
         return true;
     } catch (const DataError& error) {
-        window.fileKey = FileKey::builtIn();
+        window.session().setKey(FileKey::builtIn());
         if (!FileKey::isWrongKey(error))
             throw;
     }
@@ -50,15 +50,15 @@ void PasswordLock::change(TForm_qrn& window, const QString& newPassword)
 {
     const FileKey newKey = FileKey::forPassword(newPassword);
     window.rewriteDataFile([&] {
-        Rekey rekey(window.dataFilePath(), window.fileKey, newKey, passwordDigest(newPassword));
+        Rekey rekey(window.dataFilePath(), window.session().key(), newKey, passwordDigest(newPassword));
         try {
             rekey.run(window.rewriteSteps());
         } catch (...) {
             // Only the folder's flush failed: the file under the name already has the new key.
             if (rekey.replaced())
-                window.fileKey = newKey;
+                window.session().setKey(newKey);
             throw;
         }
-        window.fileKey = newKey;
+        window.session().setKey(newKey);
     });
 }

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Compactor.h"
 #include "Connection.h"
+#include "MemoSession.h"
 #include "SqlCommand.h"
 
 #include <QDate>
@@ -32,7 +33,8 @@ class ViewSettings;
 class WindowPlacement;
 
 // The main window: the memo grid beside the content editor, with two rows of commands above.
-// It owns the one connection to the data file and the views every window works through.
+// It works on its data file through a MemoSession: the one connection and the views every window
+// works through.
 class TForm_qrn : public QWidget {
     Q_OBJECT
 public:
@@ -45,19 +47,22 @@ public:
     void FormCreate();
     // Offers to create a missing data file at start; false when the user declines.
     bool ensureDataFile();
-    const QString& dataFilePath() const { return m_dataFilePath; }
+    const QString& dataFilePath() const { return m_session.path(); }
+    // The data file, its key and its views.
+    MemoSession& session() { return m_session; }
 
-    // The key the data file is opened with: the built-in key until the login unlocks a file locked
-    // with a password, or the password changes.
-    FileKey fileKey = FileKey::builtIn();
+private:
+    // Declared before the names below, which refer into it.
+    MemoSession m_session;
 
+public:
     // Data objects.
-    Connection ADOConnection_qrn;
-    TableView* ADOTable_yhb = nullptr;
-    TableView* ADOTable_chshh = nullptr;
-    TableView* ADOTable_qrn = nullptr;
-    TableView* ADOTable_fz = nullptr;
-    TableView* ADOTable_zhdfz = nullptr;
+    Connection& ADOConnection_qrn = m_session.connection();
+    TableView* const ADOTable_yhb = &m_session.account();
+    TableView* const ADOTable_chshh = &m_session.settings();
+    TableView* const ADOTable_qrn = &m_session.memos();
+    TableView* const ADOTable_fz = &m_session.groups();
+    TableView* const ADOTable_zhdfz = &m_session.moveTargets();
     SqlCommand ADOQuery{ADOConnection_qrn};
 
     // Controls, top row.
@@ -166,8 +171,8 @@ public:
     // is opened in place of the old one, and a pending memo change is pending again on it.
     void reopenReplacedFile();
     // Closes the data file (the pending memo change and the settings written first), runs job on
-    // the closed file and opens it again with fileKey; when job fails, the file is opened again all
-    // the same, so the window keeps working, and then job's error is thrown.
+    // the closed file and opens it again with the session's key; when job fails, the file is
+    // opened again all the same, so the window keeps working, and then job's error is thrown.
     void rewriteDataFile(const std::function<void()>& job);
     // The steps of a rewrite under the file's name (compaction, a change of key): the test's hook,
     // and the lock moved to the copy just before it takes the name.
@@ -180,7 +185,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void createDataObjects();
     void createControls();
     void describeControls();
     void connectHandlers();
@@ -189,7 +193,6 @@ private:
     MemoGroups memoGroups() const;
     ViewSettings viewSettings() const;
 
-    QString m_dataFilePath;
     WindowPlacement* m_placement = nullptr;
     // True while shaixuan marks and reopens the memo view.
     bool m_marking = false;

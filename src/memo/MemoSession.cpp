@@ -1,0 +1,91 @@
+#include "MemoSession.h"
+
+#include "DataError.h"
+#include "DataFile.h"
+#include "Database.h"
+#include "FileIdentity.h"
+#include "Filter.h"
+#include "Schema.h"
+#include "TableView.h"
+
+#include <QFileInfo>
+#include <exception>
+
+MemoSession::MemoSession(const QString& path, const FileKey& key)
+    : m_path(path)
+    , m_key(key)
+{
+    const auto view = [this](const char* name, const QString& table, std::vector<FieldDef> fields) {
+        return std::make_unique<TableView>(QString::fromLatin1(name), m_connection, table, std::move(fields));
+    };
+    m_account = view("ADOTable_yhb", DataFile::accountTable, DataFile::accountFields());
+    m_settings = view("ADOTable_chshh", DataFile::settingsTable, DataFile::settingsFields());
+    m_memos = view("ADOTable_qrn", DataFile::memoTable, DataFile::memoFields());
+    m_groups = view("ADOTable_fz", DataFile::groupTable, DataFile::groupFields());
+    m_moveTargets = view("ADOTable_zhdfz", DataFile::groupTable, DataFile::groupFields());
+    m_moveTargets->setFilter(Filter::nameIsNot(Schema::allGroups));
+}
+
+MemoSession::~MemoSession()
+{
+    m_moveTargets.reset();
+    m_groups.reset();
+    m_memos.reset();
+    m_settings.reset();
+    m_account.reset();
+}
+
+void MemoSession::connect()
+{
+    m_connection.open(m_path, m_key);
+}
+
+void MemoSession::openViews()
+{
+    for (TableView* view :
+         {m_account.get(), m_settings.get(), m_memos.get(), m_groups.get(), m_moveTargets.get()})
+        view->open();
+}
+
+void MemoSession::rewrite(const std::function<void()>& job, const std::function<void(bool)>& reopen)
+{
+    close();
+    std::exception_ptr failure;
+    try {
+        job();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The file under the name is a complete one either way: it is opened again, and then the
+    // job's error is passed on.
+    reopen(bool(failure));
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void MemoSession::compactClosed(const Compactor::StepHook& steps) const
+{
+    {
+        Database db(m_path, m_key);
+        DataFile::addMemoListIndex(db);
+    }
+    Compactor(m_path, m_key).run(steps);
+}
+
+QString MemoSession::rewriteCopyPath() const
+{
+    return Compactor::temporaryPathFor(FileIdentity::targetPath(m_path));
+}
+
+bool MemoSession::fileReplaced() const
+{
+    // A removed file is waited for: nothing is replaced until a file is back under the name.
+    if (!m_connection.isOpen() || !QFileInfo::exists(m_path))
+        return false;
+    try {
+        m_connection.database().checkSameFile();
+        return false;
+    } catch (const DataError&) {
+        return true;
+    }
+}
