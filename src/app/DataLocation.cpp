@@ -10,7 +10,7 @@ QString DataLocation::resolve(const QString& startedAs, const QString& dataOptio
 {
     if (!dataOption.isEmpty())
         return QFileInfo(dataOption).absoluteFilePath();
-    const QString beside = DataFile::pathFor(startedAs);
+    QString beside = DataFile::pathFor(startedAs);
     const QFileInfo besideInfo(beside);
     if (besideInfo.exists() || QFileInfo(besideInfo.absolutePath()).isWritable())
         return beside;

@@ -1,177 +1,29 @@
-#include "DataLocation.h"
+#include "CommandLine.h"
 #include "ProcessProtection.h"
 #include "Program.h"
-#include "TransferCommandLine.h"
 #include "Translations.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
-#include <QFile>
 #include <QIcon>
-#include <algorithm>
 #include <optional>
-
-namespace {
-
-void nameApplication()
-{
-    QCoreApplication::setApplicationName(QStringLiteral("Quorrin"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(QUORRIN_VERSION));
-}
-
-// What the command line asks for: the data file, and an export or import to run without a window.
-struct CommandLine {
-    QString data;
-    std::optional<TransferCommandLine::Request> transfer;
-};
-
-// The program's options: --help, --version, --data FILE, --export FILE, --import FILE, --group NAME.
-struct Options {
-    QCommandLineParser parser;
-    QCommandLineOption data{QStringLiteral("data"),
-                            QStringLiteral("打开数据文件 <文件>，而不是程序默认使用的数据文件。"),
-                            QStringLiteral("文件")};
-    QCommandLineOption exportTo{
-        QStringLiteral("export"),
-        QStringLiteral("把备忘导出到 <文件>，不打开窗口；格式看文件名结尾：.csv、.md 或 .txt。"),
-        QStringLiteral("文件")};
-    QCommandLineOption importFrom{
-        QStringLiteral("import"),
-        QStringLiteral(
-            "从 <文件> 导入备忘，不打开窗口：.csv（列 日期、标题、内容、分组）或 .txt（一个文件一条）。"),
-        QStringLiteral("文件")};
-    QCommandLineOption group{
-        QStringLiteral("group"),
-        QStringLiteral("与 --export 同用：只导出分组 <分组> 的备忘；与 --import 同用：没写分组的备忘放入"
-                       "该分组（没有就新建）。"),
-        QStringLiteral("分组")};
-    Options()
-    {
-        parser.setApplicationDescription(
-            QStringLiteral("Quorrin：按日期和分组保存备忘录，数据加密存放在一个数据文件中。"));
-        // Qt's own options are single-dash words (-platform, -style): never letters run together.
-        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addHelpOption();
-        parser.addVersionOption();
-        parser.addOption(data);
-        parser.addOption(exportTo);
-        parser.addOption(importFrom);
-        parser.addOption(group);
-    }
-    // Acts on a command line that parsed: --help and --version print and end the program with
-    // status 0, a stray argument or options that do not go together end it with status 1;
-    // otherwise returns what the line asks for.
-    CommandLine apply()
-    {
-        if (parser.isSet(QStringLiteral("help")))
-            parser.showHelp(0);
-        if (parser.isSet(QStringLiteral("version")))
-            parser.showVersion();
-        if (!parser.positionalArguments().isEmpty()) {
-            const QString stray = parser.positionalArguments().join(QLatin1Char(' '));
-            refuse(QStringLiteral("多余的参数：%1").arg(stray));
-        }
-        if (parser.isSet(exportTo) && parser.isSet(importFrom))
-            refuse(QStringLiteral("--export 和 --import 不能同时使用。"));
-        if (parser.isSet(group) && !parser.isSet(exportTo) && !parser.isSet(importFrom))
-            refuse(QStringLiteral("--group 只能与 --export 或 --import 同用。"));
-        CommandLine line{parser.value(data), std::nullopt};
-        if (parser.isSet(exportTo))
-            line.transfer = {TransferCommandLine::Job::Export, parser.value(exportTo), parser.value(group)};
-        else if (parser.isSet(importFrom))
-            line.transfer = {TransferCommandLine::Job::Import, parser.value(importFrom), parser.value(group)};
-        return line;
-    }
-    [[noreturn]] static void refuse(const QString& reason)
-    {
-        fputs(qPrintable(reason + QLatin1Char('\n')), stderr);
-        ::exit(1);
-    }
-};
-
-// The data file follows the name the program was started by, not the file a link points to.
-QString startedAs(int argc, char* argv[])
-{
-    QString path = argc > 0 ? DataLocation::startedPath(QFile::decodeName(argv[0])) : QString();
-    return path.isEmpty() ? QCoreApplication::applicationFilePath() : path;
-}
-
-// Runs an export or import the command line asks for; the exit status, or nothing for a window.
-std::optional<int> runTransfer(const CommandLine& line, int argc, char* argv[])
-{
-    if (!line.transfer)
-        return std::nullopt;
-    return TransferCommandLine::run(*line.transfer, DataLocation::resolve(startedAs(argc, argv), line.data));
-}
-
-// Reads the command line before any window system is touched, so --help and --version work on a
-// plain terminal. A line that does not parse may hold the window system's own options
-// (-platform, -style, ...): it is read again once the application has taken those out.
-// An export or import runs here, with no window system at all; transferStatus is its exit status.
-std::optional<CommandLine> readCommandLineEarly(int argc, char* argv[], std::optional<int>& transferStatus)
-{
-    QCoreApplication core(argc, argv);
-    nameApplication();
-    Translations::install();
-    Options options;
-    if (options.parser.parse(QCoreApplication::arguments())) {
-        const CommandLine line = options.apply();
-        transferStatus = runTransfer(line, argc, argv);
-        return line;
-    }
-    static const QStringList windowSystemOptions = {QStringLiteral("platform"),
-                                                    QStringLiteral("platformpluginpath"),
-                                                    QStringLiteral("platformtheme"),
-                                                    QStringLiteral("plugin"),
-                                                    QStringLiteral("qwindowgeometry"),
-                                                    QStringLiteral("qwindowicon"),
-                                                    QStringLiteral("qwindowtitle"),
-                                                    QStringLiteral("reverse"),
-                                                    QStringLiteral("session"),
-                                                    QStringLiteral("style"),
-                                                    QStringLiteral("stylesheet"),
-                                                    QStringLiteral("widgetcount"),
-                                                    QStringLiteral("display"),
-                                                    QStringLiteral("geometry"),
-                                                    QStringLiteral("title"),
-                                                    QStringLiteral("name"),
-                                                    QStringLiteral("icon"),
-                                                    QStringLiteral("visual")};
-    const QStringList unknown = options.parser.unknownOptionNames();
-    const bool windowSystemOnly =
-        !unknown.isEmpty() && std::all_of(unknown.begin(), unknown.end(), [](const QString& name) {
-            return windowSystemOptions.contains(name);
-        });
-    if (windowSystemOnly)
-        return std::nullopt;
-    fputs(
-        qPrintable(
-            QStringLiteral("%1: %2\n").arg(QCoreApplication::applicationName(), options.parser.errorText())),
-        stderr);
-    ::exit(1);
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
     ProcessProtection::apply();
     std::optional<int> transferStatus;
-    const std::optional<CommandLine> early = readCommandLineEarly(argc, argv, transferStatus);
+    const std::optional<CommandLine> early = CommandLine::readEarly(argc, argv, transferStatus);
     if (transferStatus)
         return *transferStatus;
     QApplication app(argc, argv);
-    nameApplication();
+    CommandLine::nameApplication();
     Translations::install();
     QString dataOption;
     if (early) {
         dataOption = early->data;
     } else {
         // A wrong option is reported and ends the program with status 1.
-        Options options;
-        options.parser.process(app);
-        const CommandLine line = options.apply();
-        if (const std::optional<int> status = runTransfer(line, argc, argv))
+        const CommandLine line = CommandLine::read(app);
+        if (const std::optional<int> status = CommandLine::runTransfer(line, argc, argv))
             return *status;
         dataOption = line.data;
     }
@@ -181,5 +33,5 @@ int main(int argc, char* argv[])
     for (const char* size : {"32x32", "64x64", "256x256"})
         icon.addFile(QStringLiteral(":/icons/%1/apps/quorrin.png").arg(QLatin1String(size)));
     QApplication::setWindowIcon(icon);
-    return Program::run(startedAs(argc, argv), dataOption);
+    return Program::run(CommandLine::startedAs(argc, argv), dataOption);
 }

@@ -52,7 +52,7 @@ QString TerminalPassword::read(const QString& prompt)
         fputs("\n", stderr);
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
-    const QString password = QString::fromLocal8Bit(line.data(), qsizetype(line.size()));
+    QString password = QString::fromLocal8Bit(line.data(), qsizetype(line.size()));
     std::fill(line.begin(), line.end(), '\0');
     return password;
 }

@@ -166,10 +166,12 @@ void DBGrid::keyPressEvent(QKeyEvent* event)
         return;
     }
     // Tab moves between the cells; Ctrl+Tab and Ctrl+Shift+Tab leave the grid for the next or the
-    // previous control of the window.
+    // previous control of the window: the widget's own focus chain, past the item view's, which
+    // would move between cells.
     if (leavesGrid(event)) {
         event->accept();
-        QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        QWidget::focusNextPrevChild( // NOLINT(bugprone-parent-virtual-call)
+            event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
         return;
     }
     // The grid starts no row of its own: Insert does nothing and Down stops at the last row.

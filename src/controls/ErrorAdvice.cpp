@@ -43,7 +43,7 @@ QString firstLine(const DataError& error)
 
 QString ErrorAdvice::text(const std::exception& error)
 {
-    const QString message = QString::fromUtf8(error.what());
+    QString message = QString::fromUtf8(error.what());
     const auto* dataError = dynamic_cast<const DataError*>(&error);
     if (!dataError)
         return message;

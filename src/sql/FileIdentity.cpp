@@ -16,7 +16,7 @@ std::optional<FileIdentity> FileIdentity::of(const QString& path)
 QString FileIdentity::targetPath(const QString& path)
 {
     const QFileInfo info(path);
-    const QString target = info.canonicalFilePath();
+    QString target = info.canonicalFilePath();
     if (!target.isEmpty())
         return target;
     const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();

@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kChunk = 256 * 1024;
 // How far below the last read a read may start and still count as reading downwards.
-constexpr sqlite3_int64 kNear = 64 * 1024;
+constexpr sqlite3_int64 kNear = sqlite3_int64{64} * 1024;
 
 struct File {
     sqlite3_file base;

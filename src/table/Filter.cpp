@@ -79,13 +79,11 @@ QStringList Filter::fieldsRead() const
 
 QString Filter::rendered() const
 {
-    const QString group =
-        Schema::memoGroup + QStringLiteral("='") + QString::number(m_group) + QLatin1Char('\'');
+    QString group = Schema::memoGroup + QStringLiteral("='") + QString::number(m_group) + QLatin1Char('\'');
     const auto like = [&](const QString& field) {
         return field + QStringLiteral(" like %") + m_text + QLatin1Char('%');
     };
-    const QString titleOrContent =
-        like(Schema::memoTitle) + QStringLiteral(" or ") + like(Schema::memoContent);
+    QString titleOrContent = like(Schema::memoTitle) + QStringLiteral(" or ") + like(Schema::memoContent);
     switch (m_kind) {
     case Kind::All:
         return {};
