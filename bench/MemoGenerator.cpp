@@ -3,9 +3,9 @@
 #include "DataFile.h"
 #include "DataKey.h"
 #include "Database.h"
+#include "PasswordDigest.h"
 #include "Statement.h"
 #include "Transaction.h"
-#include "PasswordDigest.h"
 
 #include <QDate>
 #include <QStringList>

@@ -71,7 +71,8 @@ bool MessagePresenter::present(const Box& box)
     if (box.buttons == Box::Buttons::DiscardBack) {
         // "返回" is the default and the escape button: no key alone throws text away.
         QMessageBox message(icon, box.caption, box.text, QMessageBox::NoButton, owner());
-        QPushButton* discardButton = message.addButton(QStringLiteral("放弃修改"), QMessageBox::DestructiveRole);
+        QPushButton* discardButton =
+            message.addButton(QStringLiteral("放弃修改"), QMessageBox::DestructiveRole);
         QPushButton* backButton = message.addButton(QStringLiteral("返回"), QMessageBox::RejectRole);
         message.setDefaultButton(backButton);
         message.setEscapeButton(backButton);

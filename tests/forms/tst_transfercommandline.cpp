@@ -1,8 +1,8 @@
 #include "DataFileLock.h"
+#include "PasswordDigest.h"
 #include "ProgramRun.h"
 #include "Rekey.h"
 #include "TestDataFile.h"
-#include "PasswordDigest.h"
 
 #include <QtTest>
 

@@ -11,9 +11,9 @@
 #include "Field.h"
 #include "FileKey.h"
 #include "MemoTrash.h"
+#include "PasswordDigest.h"
 #include "Rekey.h"
 #include "TableView.h"
-#include "PasswordDigest.h"
 
 #include <QDate>
 #include <csignal>

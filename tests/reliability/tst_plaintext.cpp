@@ -104,8 +104,9 @@ void addMemo(const QString& title, const QString& content)
 } // namespace
 
 // Nothing typed into Quorrin reaches the disk unencrypted: not the data file, not a journal or
-// temporary file beside it, not the automatic backups in their folder beside it, not the temporary folder (which this process points at a folder of
-// its own before anything starts, so whatever the engine puts there is seen).
+// temporary file beside it, not the automatic backups in their folder beside it, not the temporary folder
+// (which this process points at a folder of its own before anything starts, so whatever the engine puts there
+// is seen).
 class tst_plaintext : public QObject {
     Q_OBJECT
 private slots:

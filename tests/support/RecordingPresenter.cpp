@@ -26,11 +26,11 @@ QString RecordingPresenter::describe(const Box& box)
 bool RecordingPresenter::present(const Box& box)
 {
     // The kind a test names a box by, from what the box offers.
-    const QString kind = box.icon == Box::Icon::Critical         ? QStringLiteral("error")
-                         : box.icon == Box::Icon::Information    ? QStringLiteral("information")
-                         : box.buttons == Box::Buttons::OkCancel ? QStringLiteral("confirm")
+    const QString kind = box.icon == Box::Icon::Critical            ? QStringLiteral("error")
+                         : box.icon == Box::Icon::Information       ? QStringLiteral("information")
+                         : box.buttons == Box::Buttons::OkCancel    ? QStringLiteral("confirm")
                          : box.buttons == Box::Buttons::DiscardBack ? QStringLiteral("discard")
-                                                                 : QStringLiteral("question");
+                                                                    : QStringLiteral("question");
     const QString entry = kind + QStringLiteral(": ") + box.text;
     log << entry;
     boxes << describe(box);

@@ -4,8 +4,8 @@
 #include "DataKey.h"
 #include "Database.h"
 #include "FieldValue.h"
-#include "Statement.h"
 #include "PasswordDigest.h"
+#include "Statement.h"
 
 #include <QFile>
 

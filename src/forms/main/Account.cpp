@@ -1,9 +1,9 @@
 #include "Account.h"
 
 #include "Field.h"
+#include "PasswordDigest.h"
 #include "Schema.h"
 #include "TableView.h"
-#include "PasswordDigest.h"
 
 Account::Account(TableView& view)
     : m_view(view)
