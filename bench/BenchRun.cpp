@@ -2,6 +2,7 @@
 
 #include "BackupCommands.h"
 #include "BackupFolder.h"
+#include "CombinedSearchMarks.h"
 #include "Compactor.h"
 #include "DataFile.h"
 #include "DataKey.h"
@@ -339,7 +340,7 @@ void BenchRun::measureCombinedSearch()
              .target = 0.3,
              .ours =
                  [&](int run) {
-                     memos.markMatches(1 + run % 2, MemoGenerator::titleNeedle);
+                     CombinedSearchMarks::set(memos, 1 + run % 2, MemoGenerator::titleNeedle);
                      memos.setFilter(Filter::marked());
                  },
              .raw =

@@ -1,5 +1,6 @@
 #include "MemoryProbe.h"
 
+#include "CombinedSearchMarks.h"
 #include "Field.h"
 #include "Filter.h"
 #include "MemoGenerator.h"
@@ -47,7 +48,7 @@ int MemoryProbe::runChild(const QString& programPath)
         memos.setFilter(Filter::fieldContains(title, MemoGenerator::titleNeedle));
         memos.setFilter(Filter::groupAndFieldContains(1, content, MemoGenerator::contentNeedle));
         memos.setFilter(Filter::fieldContains(content, MemoGenerator::contentNeedle));
-        memos.markMatches(1, MemoGenerator::titleNeedle);
+        CombinedSearchMarks::set(memos, 1, MemoGenerator::titleNeedle);
         memos.setFilter(Filter::marked());
         memos.setFilter(Filter::all());
         for (const char* spec : {"日期 ASC", "日期 DESC", "标题 ASC", "标题 DESC"})

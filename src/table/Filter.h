@@ -27,7 +27,7 @@ public:
     static Filter fieldContains(const QString& field, const QString& text);
     static Filter groupAndFieldContains(qint64 number, const QString& field, const QString& text);
     static Filter titleOrContentContains(const QString& text);
-    // The combined search inside one group: the rows the marks of TableView::markMatches() select.
+    // The combined search inside one group: the rows the marks of CombinedSearchMarks select.
     static Filter groupAndTitleOrContentContains(qint64 number, const QString& text);
     static Filter marked();
     static Filter nameIsNot(const QString& name);

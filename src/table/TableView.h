@@ -10,31 +10,31 @@
 
 #include <QObject>
 #include <QStringList>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class BackgroundWork;
 class Connection;
+class ContentReading;
 class Database;
 class PinyinKeys;
-class PinyinMatch;
-class RowFilter;
+class PinyinRowFilter;
 class RowSorter;
 class RowStore;
+class RowWriter;
 
-// An open cursor over one table of the data file. All rows are read into memory when the view
-// opens (a static cursor: changes made elsewhere show after the next open), text kept as the
-// file's UTF-8 and converted only when read; the view then filters and sorts in memory and writes
-// each posted change to the file at once.
+// A dataset, not a widget: an open cursor over one table of the data file, which grids and editors
+// bind to. All rows are read into memory when the view opens (a static cursor: changes made
+// elsewhere show after the next open), text kept as the file's UTF-8 and converted only when read;
+// the view then filters and sorts in memory and writes each posted change to the file at once.
 //
 // Deferred fields (the memos' contents) are read in two phases: open() reads every row's other
 // fields, from an index that holds them when the file has one, and returns; the deferred ones are
 // then read by a second connection on threads of their own and merged in on this object's thread.
 // A row read or written meanwhile is never overwritten by them. Whatever needs a deferred field
-// of a row not read yet (its value, an edit) reads that row at once; a filter or sort on one, and
-// the combined search's marks, wait for the whole reading first.
+// of a row not read yet (its value, an edit) reads that row at once; a filter or sort on one waits
+// for the whole reading first.
 //
 // The current row, the state and the pending changes live here; grids and editors only show them.
 class TableView : public QObject {
@@ -49,7 +49,7 @@ public:
     const QString& name() const { return m_name; }
     const QString& table() const { return m_table; }
     const std::vector<FieldDef>& fields() const { return m_fields; }
-    int fieldIndex(const QString& name) const;
+    int fieldIndex(const QString& name) const { return int(m_fieldNames.indexOf(name)); }
     Connection& connection() const { return m_connection; }
     // The connection calls this when it is destroyed before the view (both members of one
     // window), so the view's own destruction does not reach back into it.
@@ -64,7 +64,7 @@ public:
     // it may process events. Export, compaction's callers and anything else reading every
     // row's contents call this first.
     void ensureContentsLoaded(const std::function<void(int done, int total)>& progress = {});
-    bool contentsLoaded() const { return m_unreadCount == 0; }
+    bool contentsLoaded() const;
     // True once the background readers have ended, though what they read may not be merged yet
     // (that happens on this object's thread, from its event loop or ensureContentsLoaded()).
     bool backgroundReadEnded() const;
@@ -77,7 +77,7 @@ public:
     // out on two threads; lower for tests of those paths.
     void setSplitFrom(int rows) { m_splitFrom = rows; }
     // The progress handed to ensureContentsLoaded() when an operation of the view itself waits (a
-    // filter or a sort on a deferred field, the combined search's marks).
+    // filter or a sort on a deferred field, storedRowsKept() with such a filter).
     void setContentsWaitProgress(std::function<void(int done, int total)> progress)
     {
         m_waitProgress = std::move(progress);
@@ -89,7 +89,7 @@ public:
     bool isModified() const { return m_modified; }
 
     // 1 for the first row; -1 when the view is empty or a new row is pending.
-    int recNo() const;
+    int recNo() const { return m_state == State::Insert || m_current < 0 ? -1 : m_current + 1; }
     int recordCount() const { return int(m_visible.size()); }
     bool isEmpty() const { return m_visible.empty(); }
     bool eof() const { return m_eof; }
@@ -115,8 +115,8 @@ public:
     // Moves post a pending change first and stop at the first or last row.
     void first();
     void last();
-    void next();
-    void prior();
+    void next() { moveBy(1); }
+    void prior() { moveBy(-1); }
     void moveBy(int rows);
     void moveTo(int recNo);
 
@@ -142,17 +142,23 @@ public:
     // (filter and sort are applied again at the next open, filter or sort). Raises afterPost once.
     void exchangeRows(int a, int b);
 
-    // The combined search's marks: sets "筛选" exactly as the two statements
-    //   UPDATE <table> SET 筛选=0 WHERE 筛选
-    //   UPDATE <table> SET 筛选=1 WHERE 分组=group AND (标题 LIKE %text% OR 内容 LIKE %text%)
-    // (text matched literally, and the title also by its pinyin, PinyinMatch) would leave it, for the
-    // rows this view read: set exactly on the rows Filter::groupAndTitleOrContentContains(group, text)
-    // keeps, whatever the date view. The marks are worked out in memory; only those that change are
-    // written, by rowid, in one transaction, and memory follows once that has committed. A changed
-    // pending row is posted first. The view is then rebuilt under its filter and sort with the first
-    // row current, as after reopening. Returns
-    // the number of marks written.
-    int markMatches(qint64 group, const QString& text);
+    // Stored rows: every row the view holds, shown or not, numbered from 0 in the order it keeps
+    // them; a row keeps its number until the view closes. The stored rows filter keeps, whatever
+    // the date range, in ascending order; a filter on a deferred field waits for the contents.
+    std::vector<int> storedRowsKept(const Filter& filter);
+    // One field's new value for one stored row.
+    struct StoredValue {
+        int row;
+        FieldValue value;
+    };
+    // Writes the values into field, leaving out those the row holds already (same kind, same
+    // value), in one transaction; memory follows once it has committed. A pending change is posted
+    // first. The shown rows are neither filtered nor sorted again and raise no signal: reapply()
+    // does that. Returns how many values were written.
+    int writeStoredValues(int field, const std::vector<StoredValue>& values);
+    // Applies the filter, the date range and the sort again to every stored row and makes the
+    // first row current, as after reopening.
+    void reapply();
 
     Field fieldByName(const QString& name);
 
@@ -196,50 +202,20 @@ signals:
     void fieldChanged(int field);
 
 private:
-    void checkColumns(Database& db) const;
     void checkFields(const Filter& filter) const;
-    void setCurrent(int row);
+    void setCurrent(int row) { m_current = row; }
     void setState(State state);
     void rebuild();
     // Applies filter and sort again and makes the first row current.
     void rebuildAtFirstRow();
     void applySort();
-    // Whether the row's title spells the search text in pinyin (false when pinyin is inactive).
-    bool titleSpells(const PinyinMatch& pinyin, int row) const;
-    // The test of whether a row is shown under filter and dates, the title also by pinyin when
-    // pinyin is active; pinyin must outlive it.
-    RowFilter rowFilter(const Filter& filter, const PinyinMatch& pinyin, const DateRange& dates) const;
+    // The test of whether a stored row passes filter and dates, a title also by its pinyin.
+    PinyinRowFilter rowFilter(const Filter& filter, const DateRange& dates) const;
     // Keeps the rows that pass filter and dates, as setFilter() describes.
     void select(const Filter& filter, const DateRange& dates);
-    QString selectSql() const;
-    // The first phase of an open with deferred fields: every row's other fields, in rowid order.
-    void readFirstPhase(Database& db, RowStore& rows) const;
-    // The name of an index holding every field but the deferred ones, or empty.
-    QString coveringIndex(Database& db, const QStringList& columns) const;
-    void startBackgroundRead();
-    void queueMerge();
-    // Takes what the background reading has read into the rows not read or written since.
-    void mergeContents();
-    // Once every reader has ended or been stopped: takes what they read and keeps their texts.
-    void endBackgroundRead();
     // Stops the readers (keeping what they read) and the rankings, and waits for them.
     void stopBackgroundWork();
-    // Reads the deferred fields of every row still missing them on this view's own connection.
-    void readRestHere();
-    // The row's deferred fields are in (or the row is newer than the open).
-    bool isRead(int storeRow) const
-    {
-        return size_t(storeRow) >= m_unread.size() || !m_unread[size_t(storeRow)];
-    }
-    void setRead(int storeRow);
-    // Reads one row's deferred fields now when the background has not yet.
-    void readRowNow(int storeRow) const;
     bool isDeferred(int field) const { return m_fields[size_t(field)].deferred; }
-    bool needsDeferred(const Filter& filter, const SortOrder& sort) const;
-    // Index among the rows the open read of the row with rowid, -1 when none.
-    int firstPhaseRow(qint64 rowid) const;
-    QStringList deferredNames() const;
-    std::vector<FieldValue> readRow(qint64 rowid);
     // Keeps a row just written to the file in memory; returns its index in the store.
     int storeRow(qint64 rowid, const std::vector<FieldValue>& values);
     // Shows a stored row in its sorted place and makes it the current row.
@@ -247,8 +223,6 @@ private:
     void postEdit(const std::vector<int>& changed);
     void postInsert(const std::vector<int>& changed);
     void dropPending();
-    // Writes values[f] into each of fields of the row with rowid; fails when the row is gone.
-    void updateRow(qint64 rowid, const std::vector<int>& fields, const std::vector<FieldValue>& values);
 
     int storeIndex(int shownRow) const { return m_visible[size_t(shownRow)]; }
 
@@ -261,7 +235,8 @@ private:
     int m_titleField = -1; // 标题, which pinyin searches read
 
     State m_state = State::Inactive;
-    // The engine, the view's own: the table's rows, the titles' keys, the threads, the sorting.
+    // The engine, the view's own: the table's rows, the titles' keys, the threads, the sorting,
+    // the statements and the reading of the deferred fields.
     const std::unique_ptr<RowStore> m_rows; // every row of the table, stored order
     std::vector<int> m_visible;             // rows shown, as indexes into m_rows, in view order
     int m_current = -1;
@@ -277,16 +252,12 @@ private:
     // Every thread of the view's own; declared after the rows, so it ends before they go.
     const std::unique_ptr<BackgroundWork> m_work;
     const std::unique_ptr<RowSorter> m_sorter;
+    const std::unique_ptr<RowWriter> m_writer;
+    // Its readers call back into it from their threads: the destructor stops them first.
+    const std::unique_ptr<ContentReading> m_reading;
 
     DeleteKeeper m_deleteKeeper;
-    std::vector<int> m_deferred;  // the deferred fields' indexes
-    std::vector<quint8> m_unread; // per row the open read: its deferred fields still to come
-    int m_unreadCount = 0;
-    int m_unreadTotal = 0;
-    int m_firstPhaseRows = 0;
-    std::atomic<bool> m_mergeQueued{false};
     std::function<void(int, int)> m_waitProgress;
-    bool m_waiting = false; // inside ensureContentsLoaded()
     int m_backgroundFrom = defaultBackgroundReadFrom;
     int m_splitFrom = TwoThreads::kRowsWorthSplitting;
 

@@ -1,5 +1,6 @@
 // Finding a title by the pinyin of its Chinese characters, and the table the pinyin comes from.
 
+#include "CombinedSearchMarks.h"
 #include "DataFixture.h"
 #include "PinyinKeys.h"
 #include "PinyinMatch.h"
@@ -202,7 +203,7 @@ void PinyinTest::viewFollowsTitleChanges()
 
     // The combined marks find by pinyin too.
     view.setFilter(Filter::marked());
-    view.markMatches(1, QStringLiteral("huiy"));
+    CombinedSearchMarks::set(view, 1, QStringLiteral("huiy"));
     QCOMPARE(shownTitles(view).size(), 1);
 }
 

@@ -2,6 +2,7 @@
 // background by connections of their own. It must show what a view reading everything at once
 // shows, lose nothing written meanwhile, and stop when closed.
 
+#include "CombinedSearchMarks.h"
 #include "Compactor.h"
 #include "DataFixture.h"
 
@@ -77,6 +78,8 @@ private slots:
     void twoPhasesShowWhatOnePhaseShows();
     void writesDuringReadingAreKept_data();
     void writesDuringReadingAreKept();
+    void storedValuesWrittenDuringReadingAreKept_data();
+    void storedValuesWrittenDuringReadingAreKept();
     void searchesAndMarksDuringReadingSeeEveryMemo();
     void closeAndCompactDuringReading();
     void closeWhileTitlesAreRanked();
@@ -272,6 +275,44 @@ void BackgroundReadTest::writesDuringReadingAreKept()
     }
 }
 
+void BackgroundReadTest::storedValuesWrittenDuringReadingAreKept_data()
+{
+    writesDuringReadingAreKept_data();
+}
+
+// One field's values written into stored rows before the contents are merged: contents the readers
+// bring later, and titles whose pinyin keys they work out.
+void BackgroundReadTest::storedValuesWrittenDuringReadingAreKept()
+{
+    QFETCH(bool, afterReadersEnded);
+    const auto reading = openWhileReading();
+    TableView* view = reading->view.get();
+    while (afterReadersEnded && !view->backgroundReadEnded())
+        QThread::msleep(5);
+    std::vector<TableView::StoredValue> contents;
+    std::vector<TableView::StoredValue> titles;
+    for (int row = 0; row < 9000; row += 1500) {
+        contents.push_back({row, FieldValue::fromString(QStringLiteral("按字段改写%1").arg(row))});
+        titles.push_back({row, FieldValue::fromString(QStringLiteral("最前面%1").arg(row))});
+    }
+    const int content = view->fieldIndex(kContent);
+    QCOMPARE(view->writeStoredValues(content, contents), int(contents.size()));
+    QCOMPARE(view->writeStoredValues(view->fieldIndex(QStringLiteral("标题")), titles), int(titles.size()));
+    // Values the rows hold already are not written again.
+    QCOMPARE(view->writeStoredValues(content, contents), 0);
+    QCoreApplication::processEvents();
+    view->ensureContentsLoaded();
+    QCoreApplication::processEvents();
+    view->reapply();
+
+    const QStringList inFile = columnInFile(reading->path, DataFile::memoTable, kContent);
+    QCOMPARE(inFile[1500], QStringLiteral("按字段改写1500"));
+    QCOMPARE(shown(*view, kContent), inFile);
+    // Found by the new titles' pinyin, and only those.
+    view->setFilter(Filter::fieldContains(QStringLiteral("标题"), QStringLiteral("zqm")));
+    QCOMPARE(view->recordCount(), int(titles.size()));
+}
+
 void BackgroundReadTest::searchesAndMarksDuringReadingSeeEveryMemo()
 {
     const auto reading = openWhileReading();
@@ -282,7 +323,7 @@ void BackgroundReadTest::searchesAndMarksDuringReadingSeeEveryMemo()
     QCOMPARE(view->recordCount(), (9000 + 12) / 13);
     view->close();
     view->open();
-    const int written = view->markMatches(2, QStringLiteral("钥匙"));
+    const int written = CombinedSearchMarks::set(*view, 2, QStringLiteral("钥匙"));
     const QStringList marks = columnInFile(path, DataFile::memoTable, kMark);
     const QStringList contents = columnInFile(path, DataFile::memoTable, kContent);
     int expectedMarks = 0;

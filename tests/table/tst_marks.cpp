@@ -2,6 +2,7 @@
 // them, run on a copy of the same file: a group's list, the searches inside a group and among all
 // memos, and the combined search's marks.
 
+#include "CombinedSearchMarks.h"
 #include "DataFixture.h"
 #include "TextMatch.h"
 
@@ -161,7 +162,7 @@ void MarksTest::sameMarksAsSql()
     connection.open(files.ours, key());
     auto view = memoView(connection);
     view->open();
-    const int written = view->markMatches(group, text);
+    const int written = CombinedSearchMarks::set(*view, group, text);
     markWithSql(files.theirs, group, text);
 
     const QStringList after = marksInFile(files.theirs);
@@ -184,7 +185,7 @@ void MarksTest::sameMarksAsSql()
     }
     QCOMPARE(inMemory, after);
     // Marking again with the same search changes nothing.
-    QCOMPARE(view->markMatches(group, text), 0);
+    QCOMPARE(CombinedSearchMarks::set(*view, group, text), 0);
     QCOMPARE(marksInFile(files.ours), after);
 }
 
@@ -223,7 +224,7 @@ void MarksTest::sameRowsAsSql()
     expect(Filter::titleOrContentContains(text), either);
     expect(Filter::groupAndTitleOrContentContains(group, text), inGroup + QStringLiteral(" AND ") + either);
     // The combined search inside the group: marks, then the marked rows.
-    view->markMatches(group, text);
+    CombinedSearchMarks::set(*view, group, text);
     expect(Filter::marked(), inGroup + QStringLiteral(" AND ") + either);
 }
 
@@ -238,7 +239,7 @@ void MarksTest::viewShowsNewMarksInItsOrder()
     view->open();
     view->moveTo(2);
     QSignalSpy reset(view.get(), &TableView::resetDone);
-    view->markMatches(1, QStringLiteral("plan"));
+    CombinedSearchMarks::set(*view, 1, QStringLiteral("plan"));
     QCOMPARE(reset.count(), 1);
     // The text "true" is no mark, as SQL reads it: only the memos found are shown.
     QCOMPARE(shownTitles(*view), QStringList({QStringLiteral("Mixed Plan"), QString(),
@@ -257,7 +258,7 @@ void MarksTest::pendingChangeIsPostedFirst()
     view->moveTo(14);
     view->edit();
     view->fieldByName(QStringLiteral("内容")).setAsString(QStringLiteral("now a plan"));
-    view->markMatches(1, QStringLiteral("plan"));
+    CombinedSearchMarks::set(*view, 1, QStringLiteral("plan"));
     QCOMPARE(view->state(), TableView::State::Browse);
     QVERIFY(columnInFile(files.ours, DataFile::memoTable, QStringLiteral("内容"))
                 .contains(QStringLiteral("now a plan")));
@@ -278,7 +279,7 @@ void MarksTest::lockedFileKeepsMarks()
         // Another writer holds the file: the marks cannot be written, and nothing changes.
         Database other(files.ours, key());
         other.exec("BEGIN IMMEDIATE");
-        QVERIFY(errorOf([&] { view->markMatches(1, QStringLiteral("plan")); }) !=
+        QVERIFY(errorOf([&] { CombinedSearchMarks::set(*view, 1, QStringLiteral("plan")); }) !=
                 QStringLiteral("<no error>"));
         other.exec("ROLLBACK");
     }

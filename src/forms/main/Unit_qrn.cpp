@@ -3,6 +3,7 @@
 #include "BackupCommands.h"
 #include "ClickLabel.h"
 #include "ColumnSort.h"
+#include "CombinedSearchMarks.h"
 #include "ContentWaitProgress.h"
 #include "DBComboBox.h"
 #include "DBEdit.h"
@@ -305,7 +306,7 @@ void TForm_qrn::shaixuan()
     postPendingMemo();
     // The marks are worked out on the rows in memory; only those that change are written, in one
     // transaction, and the view is rebuilt under its filter and sort as after a reopen.
-    ADOTable_qrn->markMatches(selectedGroup(), DBEdit_ssnr->text());
+    CombinedSearchMarks::set(*ADOTable_qrn, selectedGroup(), DBEdit_ssnr->text());
 }
 
 void TForm_qrn::ADOTable_qrnAfterPost()
