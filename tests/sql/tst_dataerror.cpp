@@ -1,6 +1,7 @@
 // The errors of failed system calls: what was being done, on which path, and the system's reason.
 
 #include "DataError.h"
+#include "ErrorOf.h"
 #include "FolderHandle.h"
 #include "NewFile.h"
 
@@ -9,22 +10,13 @@
 #include <cerrno>
 #include <cstring>
 
+using fixture::errorOf;
+
 namespace {
 
 QString reason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-template <class F>
-QString errorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const DataError& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
 }
 
 } // namespace
