@@ -409,6 +409,11 @@ void TableView::startBackgroundRead()
     m_unreadCount = m_unreadTotal = m_firstPhaseRows;
     if (m_firstPhaseRows < m_backgroundFrom) {
         readRestHere();
+        // The titles' pinyin keys are worked out with the contents here too, as the readers work
+        // them out for a larger table: otherwise the first pinyin search would make every key,
+        // which takes longer than the search itself.
+        if (m_titleField >= 0 && !isDeferred(m_titleField))
+            m_pinyinKeys->build(m_rows->column(m_titleField), m_firstPhaseRows, m_splitFrom);
         return;
     }
     if (!ContentLoader::canRunInBackground())
