@@ -48,7 +48,7 @@ std::vector<FieldDef> DataFile::settingsFields()
 
 std::vector<FieldDef> DataFile::memoFields()
 {
-    return {{Schema::memoDate, FieldType::Date, true},
+    return {{Schema::memoDate, FieldType::Date},
             {Schema::memoTitle, FieldType::Text, true},
             {Schema::memoContent, FieldType::Text, false, true},
             {Schema::memoGroup, FieldType::Integer},

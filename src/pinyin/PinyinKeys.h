@@ -13,7 +13,8 @@
 // The titles of a view as pinyin syllables (PinyinTable's numbers, 0 for any other character),
 // kept until a title changes, so that searches read one compact stretch of memory instead of
 // decoding every title again. They are worked out by the readers that fill in a view's contents
-// in the background (prepareParts, adopt), or else by the first pinyin search (build).
+// in the background (prepareParts, adopt), or else all at once (build): by the open that reads a
+// small view's contents itself, or by the first pinyin search.
 class PinyinKeys {
 public:
     // Where a key's syllables lie among those kept.

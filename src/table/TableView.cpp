@@ -90,7 +90,7 @@ void TableView::open()
     m_sorter->clear();
     m_pinyinKeys->clear();
     *m_rows = std::move(rows);
-    m_reading->start(m_backgroundFrom);
+    m_reading->start(m_backgroundFrom, m_splitFrom);
     if (m_reading->neededBy(m_filter, m_sort, m_fieldNames))
         ensureContentsLoaded(m_waitProgress);
     {

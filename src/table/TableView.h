@@ -245,7 +245,7 @@ private:
 
     Filter m_filter;
     DateRange m_dates;
-    // The titles' pinyin, worked out by the first search that needs it.
+    // The titles' pinyin, worked out with the contents or by the first search that needs it.
     const std::unique_ptr<PinyinKeys> m_pinyinKeys;
     QString m_sortText;
     SortOrder m_sort;

@@ -97,19 +97,20 @@ private:
     }
 
     // A copy of the file of many memos and a view on it opened in two phases, its contents still
-    // being read.
+    // being read; or, not in the background, the memo view as the program makes it, which reads
+    // this many memos' contents at open.
     struct Reading {
         QTemporaryDir dir;
         QString path;
         Connection connection;
         std::unique_ptr<TableView> view;
     };
-    std::unique_ptr<Reading> openWhileReading() const
+    std::unique_ptr<Reading> openWhileReading(bool inBackground = true) const
     {
         auto reading = std::make_unique<Reading>();
         reading->path = copyOfFile(reading->dir);
         reading->connection.open(reading->path, key());
-        reading->view = backgroundView(reading->connection);
+        reading->view = inBackground ? backgroundView(reading->connection) : memoView(reading->connection);
         reading->view->open();
         return reading;
     }
@@ -212,18 +213,22 @@ void BackgroundReadTest::twoPhasesShowWhatOnePhaseShows()
 
 void BackgroundReadTest::writesDuringReadingAreKept_data()
 {
+    QTest::addColumn<bool>("inBackground");
     QTest::addColumn<bool>("afterReadersEnded");
-    QTest::newRow("while the readers read") << false;
-    QTest::newRow("read, not yet merged") << true;
+    QTest::newRow("while the readers read") << true << false;
+    QTest::newRow("read, not yet merged") << true << true;
+    // The open reads the contents and works out the titles' pinyin itself, and the writes follow.
+    QTest::newRow("read by the open") << false << false;
 }
 
 void BackgroundReadTest::writesDuringReadingAreKept()
 {
+    QFETCH(bool, inBackground);
     QFETCH(bool, afterReadersEnded);
-    const auto reading = openWhileReading();
+    const auto reading = openWhileReading(inBackground);
     const QString& path = reading->path;
     TableView* view = reading->view.get();
-    QVERIFY(!view->contentsLoaded());
+    QCOMPARE(view->contentsLoaded(), !inBackground);
     // The old contents wait to be merged, without events that would merge them.
     while (afterReadersEnded && !view->backgroundReadEnded())
         QThread::msleep(5);
@@ -264,8 +269,8 @@ void BackgroundReadTest::writesDuringReadingAreKept()
     fresh->setSort(QStringLiteral("标题 ASC"));
     fresh->open();
     QCOMPARE(shownRowids(*view), shownRowids(*fresh));
-    // The titles' pinyin, worked out by the readers, follows the title changed meanwhile: found
-    // by its new title's, not by the old one's, which every other title shares.
+    // The titles' pinyin, worked out by the readers or the open, follows the title changed
+    // meanwhile: found by its new title's, not by the old one's, which every other title shares.
     for (const QString& text : {QStringLiteral("zqm"), QStringLiteral("bt")}) {
         const Filter byPinyin = Filter::fieldContains(QStringLiteral("标题"), text);
         view->setFilter(byPinyin);

@@ -544,19 +544,24 @@ void TableViewTest::sortedSubsetsAndLongTexts()
     QCOMPARE(view.fieldByName(kTitle).asString(), longText);
 }
 
-// Forty memos with tied titles and days, one without a date, in groups of 2, 18 and 20 memos: a
-// sort of all of them, of many and of few, each checked against a stable sort of the memos, after
-// edits, an added memo and a deleted one have changed the order the sorted field keeps.
+// Forty memos with tied titles and days, in groups of 2, 18 and 20 memos: a sort of all of them,
+// of many and of few, each checked against a stable sort of the memos, after edits, an added memo
+// and a deleted one have changed the titles' ranking and the days. The days span two months, so
+// they are counted, or with one memo undated (sorting first) far more values, so radix-sorted.
 void TableViewTest::sortsOfFewAndManyRows_data()
 {
     QTest::addColumn<int>("group");
     QTest::addColumn<QString>("field");
     QTest::addColumn<bool>("descending");
+    QTest::addColumn<bool>("undated");
     for (int group : {0, 1, 2, 3})
         for (const char* field : {"标题", "日期"})
             for (bool descending : {false, true})
-                QTest::addRow("group %d, %s %s", group, field, descending ? "DESC" : "ASC")
-                    << group << QString::fromUtf8(field) << descending;
+                for (bool undated : {true, false})
+                    if (undated || QString::fromUtf8(field) != kTitle)
+                        QTest::addRow("group %d, %s %s%s", group, field, descending ? "DESC" : "ASC",
+                                      undated ? ", one undated" : "")
+                            << group << QString::fromUtf8(field) << descending << undated;
 }
 
 void TableViewTest::sortsOfFewAndManyRows()
@@ -564,10 +569,11 @@ void TableViewTest::sortsOfFewAndManyRows()
     QFETCH(int, group);
     QFETCH(QString, field);
     QFETCH(bool, descending);
+    QFETCH(bool, undated);
     std::vector<Memo> memos;
     for (int i = 0; i < 40; ++i) {
         const QString date =
-            i == 7 ? QString() : QStringLiteral("2024-0%1-0%2").arg(1 + i % 2).arg(1 + i * 3 % 9);
+            undated && i == 7 ? QString() : QStringLiteral("2024-0%1-0%2").arg(1 + i % 2).arg(1 + i * 3 % 9);
         memos.push_back({date, QString(QLatin1Char(char('a' + i * 7 % 5))), QString::number(i),
                          i % 20 == 0 ? 1 : (i % 2 == 0 ? 2 : 3), false});
     }

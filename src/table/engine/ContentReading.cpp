@@ -50,7 +50,7 @@ QStringList ContentReading::deferredNames() const
     return names;
 }
 
-void ContentReading::start(int backgroundFrom)
+void ContentReading::start(int backgroundFrom, int splitFrom)
 {
     m_firstPhaseRows = m_rows.rowCount();
     if (m_deferred.empty() || m_firstPhaseRows == 0) {
@@ -62,6 +62,11 @@ void ContentReading::start(int backgroundFrom)
     m_unreadCount = m_unreadTotal = m_firstPhaseRows;
     if (m_firstPhaseRows < backgroundFrom) {
         readRestHere();
+        // The titles' pinyin keys are worked out with the contents here too, as the readers work
+        // them out for a larger table: otherwise the first pinyin search would make every key,
+        // which takes longer than the search itself.
+        if (m_titleField >= 0 && !m_fields[size_t(m_titleField)].deferred)
+            m_keys.build(m_rows.column(m_titleField), m_firstPhaseRows, splitFrom);
         return;
     }
     if (!ContentLoader::canRunInBackground())

@@ -34,8 +34,9 @@ public:
     // Whether any field is deferred.
     bool hasDeferred() const { return !m_deferred.empty(); }
     // Begins on the rows the first phase has just put into the store: tables of fewer than
-    // backgroundFrom rows are read here and now.
-    void start(int backgroundFrom);
+    // backgroundFrom rows are read here and now, their titles' pinyin keys worked out with them
+    // (on two threads from splitFrom rows).
+    void start(int backgroundFrom, int splitFrom);
     // Forgets the rows, once the readers have been stopped and the store emptied.
     void clear();
     // Whether every row's deferred fields are in.

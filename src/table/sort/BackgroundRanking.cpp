@@ -76,15 +76,10 @@ BackgroundRanking::Result BackgroundRanking::rankWithKeys(const Texts& texts, co
     std::stable_sort(result.order.begin(), result.order.end(),
                      [&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
     result.ranks.assign(n, 0);
-    result.runStarts.assign((n + 63) / 64, 0);
-    if (n > 0)
-        result.runStarts[0] = 1;
     quint32 rank = 0;
     for (size_t i = 1; i < n; ++i) {
-        if (keys[size_t(result.order[i - 1])].compare(keys[size_t(result.order[i])]) != 0) {
+        if (keys[size_t(result.order[i - 1])].compare(keys[size_t(result.order[i])]) != 0)
             ++rank;
-            result.runStarts[i / 64] |= quint64(1) << (i % 64);
-        }
         result.ranks[size_t(result.order[i])] = rank;
     }
     return result;

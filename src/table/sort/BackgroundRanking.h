@@ -22,8 +22,6 @@ public:
     struct Result {
         std::vector<int> order;
         std::vector<quint32> ranks;
-        // One bit per place in order, set where a run of equal keys begins.
-        std::vector<quint64> runStarts;
     };
 
     explicit BackgroundRanking(Texts texts);

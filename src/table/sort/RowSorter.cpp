@@ -5,7 +5,6 @@
 #include <QLocale>
 #include <QStringDecoder>
 #include <algorithm>
-#include <numeric>
 #include <utility>
 
 namespace {
@@ -40,37 +39,6 @@ int dayKey(QByteArrayView t)
 // values as rows) count the rows of each value instead of sorting them: days of a few decades and
 // small integers such as groups take one pass that way, with a small table of counts.
 constexpr quint64 kCountedSpan = quint64(1) << 16;
-
-// Bit sets of places in an order, one bit per place: a place inserted or erased moves the bits
-// above it by one, a 64-bit word at a time.
-void setBit(std::vector<quint64>& bits, size_t at, bool value)
-{
-    const quint64 bit = quint64(1) << (at % 64);
-    bits[at / 64] = value ? bits[at / 64] | bit : bits[at / 64] & ~bit;
-}
-
-void insertBit(std::vector<quint64>& bits, size_t size, size_t at)
-{
-    if ((size + 1 + 63) / 64 > bits.size())
-        bits.push_back(0);
-    const size_t first = at / 64;
-    for (size_t w = bits.size() - 1; w > first; --w)
-        bits[w] = (bits[w] << 1) | (bits[w - 1] >> 63);
-    const quint64 below = (quint64(1) << (at % 64)) - 1;
-    bits[first] = (bits[first] & below) | ((bits[first] & ~below) << 1);
-}
-
-void eraseBit(std::vector<quint64>& bits, size_t at)
-{
-    const size_t first = at / 64;
-    const quint64 below = (quint64(1) << (at % 64)) - 1;
-    const auto carried = [&](size_t w) {
-        return w + 1 < bits.size() ? bits[w + 1] << 63 : 0;
-    };
-    bits[first] = (bits[first] & below) | ((bits[first] >> 1) & ~below) | carried(first);
-    for (size_t w = first + 1; w < bits.size(); ++w)
-        bits[w] = (bits[w] >> 1) | carried(w);
-}
 
 // A set of a store's rows as one bit per row, so that they can be walked in stored order whatever
 // order they came in: at a million rows that is 128 KiB, which the cache holds. Every row of the
@@ -163,7 +131,6 @@ void RowSorter::installRanking(int field, BackgroundRanking::Result&& ranking)
     FieldKeys& keys = m_keys[size_t(field)];
     keys.text.clear();
     keys.order = std::move(ranking.order);
-    keys.runStarts = std::move(ranking.runStarts);
     keys.ranks = std::move(ranking.ranks);
     keys.ranked = true;
 }
@@ -257,13 +224,11 @@ void RowSorter::sort(std::vector<int>& rows, const SortOrder& spec)
     }
     const SortOrder::Key first = spec.keys().front();
     if (spec.keys().size() == 1) {
-        // One key: an ordered field picks its rows out of the field's order, another number
-        // counts them; either may decline (a few rows out of many, a wide span), and then a radix
-        // sort of the rows in stored order keeps ties in it.
-        if (m_fields[size_t(first.field)].ordered) {
-            if (!isText(first.field))
-                keepNumberOrder(first.field);
-            else if (!m_keys[size_t(first.field)].ranked)
+        // One key: an ordered text picks its rows out of its ranking's order, a number counts
+        // them; either may decline (a few rows out of many, a wide span), and then a radix sort
+        // of the rows in stored order keeps ties in it.
+        if (isText(first.field) && m_fields[size_t(first.field)].ordered) {
+            if (!m_keys[size_t(first.field)].ranked)
                 rankAll(first.field);
             if (walkOrder(rows, first))
                 return;
@@ -286,7 +251,7 @@ void RowSorter::sort(std::vector<int>& rows, const SortOrder& spec)
 
 bool RowSorter::walkOrder(std::vector<int>& rows, const SortOrder::Key& key) const
 {
-    // The field's order already holds every row by its key, ties in stored order: picking out
+    // The ranking's order already holds every row by its title, ties in stored order: picking out
     // the rows wanted is one pass over it, where sorting them would take a pass and scratch space
     // per digit. For a few rows out of many, sorting them is less work.
     const FieldKeys& keys = m_keys[size_t(key.field)];
@@ -313,19 +278,24 @@ bool RowSorter::walkOrder(std::vector<int>& rows, const SortOrder::Key& key) con
         pick(0, order.size());
         return true;
     }
-    // Descending: the runs of equal keys from the last to the first, each run in stored order.
-    // The marks of where runs begin are read a word of 64 places at a time, from the last word
-    // down (the places past the end are never marked).
+    // Descending: the runs of equal titles from the last to the first, each run in stored order.
+    // A run begins where the rank changes. The rows lie anywhere in the ranks, so the rank of the
+    // row some places further down is fetched into the cache before it is compared.
+    constexpr size_t kAhead = 16;
+    const std::vector<quint32>& ranks = keys.ranks;
     size_t end = order.size();
-    for (size_t w = keys.runStarts.size(); w-- > 0;) {
-        for (quint64 word = keys.runStarts[w]; word != 0;) {
-            const int top = 63 - __builtin_clzll(word);
-            const size_t start = w * 64 + size_t(top);
-            pick(start, end);
-            end = start;
-            word &= ~(quint64(1) << top);
+    quint32 rank = ranks[size_t(order[end - 1])];
+    for (size_t i = end - 1; i > 0; --i) {
+        if (i >= kAhead)
+            __builtin_prefetch(&ranks[size_t(order[i - kAhead])]);
+        const quint32 before = ranks[size_t(order[i - 1])];
+        if (before != rank) {
+            pick(i, end);
+            end = i;
+            rank = before;
         }
     }
+    pick(0, end);
     return true;
 }
 
@@ -414,78 +384,6 @@ void RowSorter::rankAll(int field)
     installRanking(field, BackgroundRanking::rank(texts(field)));
 }
 
-void RowSorter::keepNumberOrder(int field)
-{
-    FieldKeys& keys = m_keys[size_t(field)];
-    const int n = m_rows.rowCount();
-    if (keys.order.size() == size_t(n))
-        return;
-    // Every row, counted (or radix-sorted) by its number from stored order, ties staying in it.
-    prepareNumbers(field);
-    std::vector<int> all(static_cast<size_t>(n));
-    std::iota(all.begin(), all.end(), 0);
-    const SortOrder::Key ascending{field, false};
-    if (!countingSort(all, ascending))
-        radixSort(all, ascending);
-    keys.order = std::move(all);
-    keys.runStarts.assign((size_t(n) + 63) / 64, 0);
-    for (size_t i = 0; i < size_t(n); ++i)
-        if (startsRun(field, i))
-            setBit(keys.runStarts, i, true);
-}
-
-bool RowSorter::startsRun(int field, size_t place) const
-{
-    const FieldKeys& keys = m_keys[size_t(field)];
-    if (place == 0)
-        return true;
-    const size_t a = size_t(keys.order[place - 1]), b = size_t(keys.order[place]);
-    return isText(field) ? keys.ranks[a] != keys.ranks[b] : keys.numbers[a] != keys.numbers[b];
-}
-
-void RowSorter::runsInserted(int field, size_t place)
-{
-    FieldKeys& keys = m_keys[size_t(field)];
-    insertBit(keys.runStarts, keys.order.size() - 1, place);
-    for (size_t at = place; at < std::min(place + 2, keys.order.size()); ++at)
-        setBit(keys.runStarts, at, startsRun(field, at));
-}
-
-void RowSorter::runsErased(int field, size_t place)
-{
-    FieldKeys& keys = m_keys[size_t(field)];
-    eraseBit(keys.runStarts, place);
-    if (place < keys.order.size())
-        setBit(keys.runStarts, place, startsRun(field, place));
-}
-
-size_t RowSorter::numberPlace(int field, qint64 number, int row) const
-{
-    const FieldKeys& keys = m_keys[size_t(field)];
-    const auto it = std::lower_bound(keys.order.begin(), keys.order.end(), row, [&](int a, int) {
-        const qint64 k = keys.numbers[size_t(a)];
-        return k < number || (k == number && a < row);
-    });
-    return size_t(it - keys.order.begin());
-}
-
-void RowSorter::renumber(int row, int field)
-{
-    FieldKeys& keys = m_keys[size_t(field)];
-    const qint64 number = numberKey(row, field);
-    const size_t from = numberPlace(field, keys.numbers[size_t(row)], row);
-    keys.numbers[size_t(row)] = number;
-    keys.widen(number);
-    // A row appended since the order was made goes in with the others, when they are added.
-    if (from == keys.order.size() || keys.order[from] != row)
-        return;
-    keys.order.erase(keys.order.begin() + qsizetype(from));
-    runsErased(field, from);
-    const size_t to = numberPlace(field, number, row);
-    keys.order.insert(keys.order.begin() + qsizetype(to), row);
-    runsInserted(field, to);
-}
-
 void RowSorter::rerank(int row, int field, bool isNew)
 {
     std::vector<int>& order = m_keys[size_t(field)].order;
@@ -504,7 +402,6 @@ void RowSorter::rerank(int row, int field, bool isNew)
                 for (quint32& r : ranks)
                     if (r > old)
                         --r;
-            runsErased(field, at);
         }
     }
     // The other rows' keys are made as the search meets them and not kept: the ranking keeps
@@ -515,7 +412,6 @@ void RowSorter::rerank(int row, int field, bool isNew)
         const int c = key.compare(makeTextKey(b, field));
         return c < 0 || (c == 0 && row < b);
     });
-    const size_t place = size_t(at - order.begin());
     quint32 rank = 0;
     if (at != order.begin() && makeTextKey(*(at - 1), field).compare(key) == 0) {
         rank = ranks[size_t(*(at - 1))];
@@ -529,7 +425,6 @@ void RowSorter::rerank(int row, int field, bool isNew)
     }
     ranks[size_t(row)] = rank;
     order.insert(at, row);
-    runsInserted(field, place);
 }
 
 void RowSorter::valueChanged(int row, int field)
@@ -543,34 +438,16 @@ void RowSorter::valueChanged(int row, int field)
             rerank(row, field, false);
     } else if (size_t(row) < m_keys[size_t(field)].numbers.size()) {
         FieldKeys& keys = m_keys[size_t(field)];
-        if (!keys.order.empty()) {
-            renumber(row, field);
-        } else {
-            keys.numbers[size_t(row)] = numberKey(row, field);
-            keys.widen(keys.numbers[size_t(row)]);
-        }
+        keys.numbers[size_t(row)] = numberKey(row, field);
+        keys.widen(keys.numbers[size_t(row)]);
     }
 }
 
 void RowSorter::rowAdded(int row)
 {
+    // A number field's keys of new rows are made by the next sort by it.
     finishRanking();
-    for (int field = 0; field < int(m_fields.size()); ++field) {
-        FieldKeys& keys = m_keys[size_t(field)];
-        if (keys.ranked) {
+    for (int field = 0; field < int(m_fields.size()); ++field)
+        if (m_keys[size_t(field)].ranked)
             rerank(row, field, true);
-        } else if (!isText(field) && !keys.order.empty()) {
-            // Every row appended since the order was last brought up to date; a new row is the
-            // last of its day's run, as it is the last in stored order.
-            for (int added = int(keys.order.size()); added < m_rows.rowCount(); ++added) {
-                if (size_t(added) >= keys.numbers.size()) {
-                    keys.numbers.push_back(numberKey(added, field));
-                    keys.widen(keys.numbers.back());
-                }
-                const size_t to = numberPlace(field, keys.numbers[size_t(added)], added);
-                keys.order.insert(keys.order.begin() + qsizetype(to), added);
-                runsInserted(field, to);
-            }
-        }
-    }
 }

@@ -17,13 +17,12 @@ class RowStore;
 
 // Puts a table view's rows in the order of a sort spec, and keeps between sorts what that takes:
 // collation keys for text (Chinese by pinyin, Latin letters regardless of case), numbers for the
-// other types (the calendar day for dates), and for fields marked ordered, every row's place in
-// that field's order, kept up to date as rows change. A text field's order (every row's rank) is
-// made on a thread of its own when the rows are loaded, so the view opens without waiting for it
-// and whatever needs the ranks waits for that thread; a date field's order is made by the first
-// sort by it. A sort by one ordered field then picks its rows out of the field's order, and a
-// sort by one other number counts or radix-sorts them, in linear time; other sorts compare keys.
-// Rows that compare equal always keep their stored order.
+// other types (the calendar day for dates), and for text fields marked ordered, every row's rank
+// and the rows in rank order, kept up to date as rows change. The ranking is made on a thread of
+// its own when the rows are loaded, so the view opens without waiting for it and whatever needs
+// the ranks waits for that thread. A sort by one ordered text then picks its rows out of the
+// ranking's order, and a sort by one number counts or radix-sorts them, in linear time; other
+// sorts compare keys. Rows that compare equal always keep their stored order.
 class RowSorter {
 public:
     // The rankings run as work, which the sorter's owner stops before the rows change.
@@ -55,25 +54,13 @@ private:
     const QCollatorSortKey& textKey(int row, int field);
     void prepareKeys(const std::vector<int>& rows, const SortOrder& spec);
     bool lessThan(int a, int b, const SortOrder& spec) const;
-    // The ways of sorting by a single key, fastest first; the first two decline (returning false)
-    // where they would not be fast, and the last needs the rows in stored order.
+    // The ways of sorting by a single key, fastest first (the walk for ranked texts, the count for
+    // numbers); the first two decline (returning false) where they would not be fast, and the
+    // last needs the rows in stored order.
     bool walkOrder(std::vector<int>& rows, const SortOrder::Key& key) const;
     bool countingSort(std::vector<int>& rows, const SortOrder::Key& key) const;
     void radixSort(std::vector<int>& rows, const SortOrder::Key& key);
     void rankAll(int field);
-    // Makes an ordered date field's order, unless it is kept already.
-    void keepNumberOrder(int field);
-    // Where a row with this number belongs in a number field's order (before the row itself,
-    // when it is there with that number).
-    size_t numberPlace(int field, qint64 number, int row) const;
-    // Takes row out of a number field's kept order (unless it is not there yet) and puts it
-    // back at its new number's place.
-    void renumber(int row, int field);
-    // Whether the place in a field's order begins a run of equal keys.
-    bool startsRun(int field, size_t place) const;
-    // The order of a field gained a row at place, or lost the one there: the run marks follow.
-    void runsInserted(int field, size_t place);
-    void runsErased(int field, size_t place);
     // The texts of one field, row by row, as the store holds them.
     BackgroundRanking::Texts texts(int field) const;
     // Takes in the rankings begun by reset(), waiting for them if need be: every one, one
@@ -102,14 +89,10 @@ private:
             low = std::min(low, n);
             high = std::max(high, n);
         }
-        // An ordered field: its rows in key order, ties in stored order, and one bit per place in
-        // it, set where a run of equal keys begins, so that a descending walk finds the runs
-        // without looking up each row's key. Kept for a date field once it is made (and then
-        // holding every row that has a number), for a text field once ranked.
+        // An ordered text field, once ranked: its rows in key order, ties in stored order, and
+        // each row's rank, the number of distinct keys that sort before the row's own (rows with
+        // equal keys share a rank).
         std::vector<int> order;
-        std::vector<quint64> runStarts;
-        // An ordered text field's rank of each row, the number of distinct keys that sort before
-        // the row's own (rows with equal keys share a rank).
         std::vector<quint32> ranks;
         bool ranked = false;
     };
