@@ -26,14 +26,7 @@ MemoSession::MemoSession(const QString& path, const FileKey& key)
     m_moveTargets->setFilter(Filter::nameIsNot(Schema::allGroups));
 }
 
-MemoSession::~MemoSession()
-{
-    m_moveTargets.reset();
-    m_groups.reset();
-    m_memos.reset();
-    m_settings.reset();
-    m_account.reset();
-}
+MemoSession::~MemoSession() = default;
 
 void MemoSession::connect()
 {

@@ -17,7 +17,7 @@ class TableView;
 class MemoSession {
 public:
     explicit MemoSession(const QString& path, const FileKey& key = FileKey::builtIn());
-    // The views go before the connection they read.
+    // The views go before the connection they read, as the members are declared.
     ~MemoSession();
     MemoSession(const MemoSession&) = delete;
     MemoSession& operator=(const MemoSession&) = delete;

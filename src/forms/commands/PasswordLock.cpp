@@ -42,7 +42,7 @@ bool PasswordLock::unlock(TForm_qrn& window, const QString& password)
             throw;
     }
     // The key is refused before anything is read or written: the views stay closed.
-    window.ADOConnection_qrn.close();
+    window.session().close();
     return false;
 }
 
