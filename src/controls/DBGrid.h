@@ -2,11 +2,12 @@
 
 #include "DataGridModel.h"
 
+#include <QPointer>
 #include <QTableView>
 #include <functional>
 
 class DataGridDelegate;
-class TableView;
+#include "TableView.h"
 
 // A grid over a table view. The view's current row is the grid's current row; a click on a title
 // selects that column and raises titleClicked; Ctrl+Delete deletes the current row after the
@@ -47,7 +48,7 @@ private:
     void followView();
     void commitOpenEditor();
 
-    TableView* m_view = nullptr;
+    QPointer<TableView> m_view;
     DataGridModel* m_model = nullptr;
     DataGridDelegate* m_delegate = nullptr;
     bool m_following = false;

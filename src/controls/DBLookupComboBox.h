@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QComboBox>
+#include <QPointer>
 
-class TableView;
+#include "TableView.h"
 
 // A drop-down list of the rows of a list view (showing one field, keyed by another), bound to a
 // field of a data view that holds the key. Picking an item puts the data view into edit, writes
@@ -39,8 +40,8 @@ private:
     void returnToKey();
     bool hasRow() const;
 
-    TableView* m_dataView = nullptr;
-    TableView* m_listView = nullptr;
+    QPointer<TableView> m_dataView;
+    QPointer<TableView> m_listView;
     int m_dataField = -1;
     int m_keyField = -1;
     int m_listField = -1;

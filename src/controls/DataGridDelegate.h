@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
-class TableView;
+#include "TableView.h"
 
 // Cell editors of a data grid. The first keystroke in an editor puts the grid's view into edit,
 // as typing into any bound control does, and the grid can find the open editor to write its text
@@ -26,7 +26,7 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
-    TableView* m_view;
+    QPointer<TableView> m_view;
     mutable QPointer<QWidget> m_editor;
     mutable QPersistentModelIndex m_index;
 };

@@ -56,7 +56,7 @@ void DataGridModel::setColumnTitle(int index, const QString& title)
 
 int DataGridModel::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || !m_view->isOpen())
+    if (parent.isValid() || !m_view || !m_view->isOpen())
         return 0;
     return m_view->recordCount();
 }
@@ -117,7 +117,7 @@ QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int
         return {};
     if (orientation == Qt::Horizontal)
         return section >= 0 && section < columnCount() ? m_columns[size_t(section)].title : QVariant();
-    if (section != m_view->currentRow())
+    if (!m_view || section != m_view->currentRow())
         return QString();
     return m_view->state() == TableView::State::Edit ? QStringLiteral("I") : QStringLiteral("▶");
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QPointer>
 #include <vector>
 
-class TableView;
+#include "TableView.h"
 
 // Presents a table view to a QTableView: one model row per shown row, values read on demand, so a
 // view of any size costs no widget or copy per row.
@@ -36,7 +37,7 @@ private:
     void writeCell(const QModelIndex& index, const QString& text);
     QVariant dateLook(int row, int role) const;
 
-    TableView* m_view;
+    QPointer<TableView> m_view;
     std::vector<Column> m_columns;
     std::vector<int> m_fieldIndex;
     int m_dateField = -1; // the view's first date field, which decides a row's look

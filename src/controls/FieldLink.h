@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
-class TableView;
+#include "TableView.h"
 
 // Ties a text control to one field of a table view: it reloads the control when the view moves or
 // the field changes, puts the view into edit on the user's first keystroke, and writes the
@@ -38,7 +39,7 @@ signals:
 private:
     Getter m_get;
     Setter m_set;
-    TableView* m_view = nullptr;
+    QPointer<TableView> m_view;
     int m_field = -1;
     bool m_dirty = false;
     bool m_loading = false;

@@ -64,7 +64,7 @@ class tst_passwordlock : public QObject {
     // The password dialog, as "密码" shows it, with old, new and new again typed and "确定" pressed.
     static void changePassword(const QString& oldPassword, const QString& newPassword)
     {
-        (new TForm_xgmm(*Form_qrn->ADOTable_yhb, Form_qrn))->show();
+        (new TForm_xgmm(*Form_qrn))->show();
         typeText(Form_xgmm->Edit_jmm, oldPassword);
         typeText(Form_xgmm->Edit_xmm, newPassword);
         typeText(Form_xgmm->Edit_qrxmm, newPassword);

@@ -2,6 +2,7 @@
 // otherwise, foreign or incomplete fails without touching it, and how a file's key is derived once
 // for every connection to it.
 
+#include "DataFile.h"
 #include "DataFixture.h"
 #include "FileKey.h"
 
@@ -56,7 +57,8 @@ void DataFileTest::pathFor()
 void DataFileTest::createFreshMakesPrivateKeyedFile()
 {
     QTemporaryDir dir;
-    const QString path = freshFile(dir);
+    const QString path = dir.filePath(QStringLiteral("quorrin.dat"));
+    DataFile::createFresh(path, key(), QStringLiteral("tester"), QStringLiteral("digest"));
     QCOMPARE(entriesOf(dir), QStringList{QStringLiteral("quorrin.dat")});
 
     struct stat info {};

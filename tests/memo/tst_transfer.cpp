@@ -1,5 +1,6 @@
 #include "CsvReader.h"
 #include "CsvWriter.h"
+#include "DataFile.h"
 #include "DataFixture.h"
 #include "MemoExport.h"
 #include "MemoImport.h"

@@ -1,15 +1,12 @@
-// Finding a title by the pinyin of its Chinese characters, and the table the pinyin comes from.
+// Finding a title by the pinyin of its Chinese characters, the table the pinyin comes from, and
+// the titles' syllable keys.
 
-#include "CombinedSearchMarks.h"
-#include "DataFixture.h"
 #include "PinyinKeys.h"
 #include "PinyinMatch.h"
 #include "PinyinTable.h"
 
 #include <QTest>
 #include <thread>
-
-using namespace fixture;
 
 class PinyinTest : public QObject {
     Q_OBJECT
@@ -21,10 +18,7 @@ private slots:
     void titles();
     void brokenUtf8_data();
     void brokenUtf8();
-    void viewFollowsTitleChanges();
     void keysWrittenInParts();
-    void manyTitles_data();
-    void manyTitles();
 };
 
 void PinyinTest::readings_data()
@@ -161,52 +155,6 @@ void PinyinTest::brokenUtf8()
     QCOMPARE(PinyinMatch(text).foundIn(QByteArrayView(title)), found);
 }
 
-// A view keeps its titles' pinyin between searches; every way a title changes must show in the
-// next search.
-void PinyinTest::viewFollowsTitleChanges()
-{
-    MemoFile file({{"2024-01-01", "年终总结", "", 1, false}, {"2024-01-02", "杂记", "", 2, false}});
-    TableView& view = file.view();
-    const auto searchTitles = [&](const QString& text) {
-        view.setFilter(Filter::all());
-        view.setFilter(Filter::fieldContains(QStringLiteral("标题"), text));
-        return shownTitles(view);
-    };
-    QCOMPARE(searchTitles("nzzj"), QStringList{"年终总结"});
-    QCOMPARE(searchTitles("zj"), QStringList({"年终总结", "杂记"}));
-
-    view.setFilter(Filter::all());
-    view.first();
-    view.edit();
-    view.fieldByName(QStringLiteral("标题")).setAsString(QStringLiteral("安排"));
-    view.post();
-    QCOMPARE(searchTitles("nzzj"), QStringList());
-    QCOMPARE(searchTitles("ap"), QStringList{"安排"});
-
-    view.insert();
-    view.fieldByName(QStringLiteral("标题")).setAsString(QStringLiteral("年终奖"));
-    view.post();
-    QCOMPARE(searchTitles("nzj"), QStringList{"年终奖"});
-
-    // Exchanged rows: the pinyin goes with the title.
-    view.setFilter(Filter::all());
-    view.exchangeRows(0, 1);
-    QCOMPARE(searchTitles("zj"), QStringList({"杂记", "年终奖"}));
-    QCOMPARE(searchTitles("anpai"), QStringList{"安排"});
-
-    // Reopened on a title changed in the file behind the view.
-    SqlCommand(file.connection).exec(QStringLiteral("UPDATE \"Quorrin\" SET \"标题\" = '会议'"), {});
-    view.close();
-    view.open();
-    QCOMPARE(searchTitles("hy"), QStringList({"会议", "会议", "会议"}));
-    QCOMPARE(searchTitles("zj"), QStringList());
-
-    // The combined marks find by pinyin too.
-    view.setFilter(Filter::marked());
-    CombinedSearchMarks::set(view, 1, QStringLiteral("huiy"));
-    QCOMPARE(shownTitles(view).size(), 1);
-}
-
 // Keys written by two threads into the room made for them, as the background readers write them,
 // then the missing ones worked out by build(): every row's key is its title's, whoever made it.
 void PinyinTest::keysWrittenInParts()
@@ -272,70 +220,6 @@ void PinyinTest::keysWrittenInParts()
     QCOMPARE(keys.missing(300), 0);
     for (int row = 0; row < 300; ++row)
         QCOMPARE(syllables(keys.find(row, {}, scratch)), expected(row));
-}
-
-void PinyinTest::manyTitles_data()
-{
-    QTest::addColumn<bool>("afterReading");
-    QTest::newRow("searched at once, the keys made by the search") << false;
-    QTest::newRow("searched after the reading, the keys made by the readers") << true;
-}
-
-// Enough titles for the view to work their pinyin out on two threads: every title is found, in
-// both halves, and later changes still show.
-void PinyinTest::manyTitles()
-{
-    QFETCH(bool, afterReading);
-    const int count = 70000;
-    std::vector<Memo> memos;
-    QStringList expected;
-    for (int i = 0; i < count; ++i) {
-        const bool spelt = i % 997 == 0 || i == count / 2 - 1 || i == count / 2;
-        const QString title = (spelt ? QStringLiteral("年终总结") : QStringLiteral("会议")) +
-                              QString::number(i) + (i % 3 == 0 ? QStringLiteral("Plan") : QString());
-        memos.push_back({QStringLiteral("2024-01-01"), title, QString(), 1 + i % 3, false});
-        if (spelt)
-            expected << title;
-    }
-    MemoFile file({});
-    SqlCommand(file.connection).exec(QStringLiteral("BEGIN"));
-    addMemos(file.connection, memos);
-    SqlCommand(file.connection).exec(QStringLiteral("COMMIT"));
-    TableView& view = file.view();
-    view.close();
-    view.setBackgroundReadFrom(0);
-    view.open();
-    if (afterReading) {
-        view.ensureContentsLoaded();
-        QVERIFY(view.contentsLoaded());
-    }
-    const auto searchTitles = [&](const QString& text) {
-        view.setFilter(Filter::all());
-        view.setFilter(Filter::fieldContains(QStringLiteral("标题"), text));
-        QStringList titles = shownTitles(view);
-        titles.sort();
-        return titles;
-    };
-    expected.sort();
-    QCOMPARE(searchTitles("nzzj"), expected);
-    QCOMPARE(searchTitles("huiyi").size(), count - expected.size());
-
-    view.setFilter(Filter::all());
-    view.last();
-    view.moveBy(-10);
-    const QString changed = title(view);
-    QVERIFY(changed.startsWith(QStringLiteral("会议")));
-    view.edit();
-    view.fieldByName(QStringLiteral("标题")).setAsString(QStringLiteral("年终总结新"));
-    view.post();
-    view.insert();
-    view.fieldByName(QStringLiteral("标题")).setAsString(QStringLiteral("年终奖"));
-    view.post();
-    expected << QStringLiteral("年终总结新");
-    expected.sort();
-    QCOMPARE(searchTitles("nzzj"), expected);
-    QCOMPARE(searchTitles("nzj"), QStringList{"年终奖"});
-    QVERIFY(!searchTitles("huiyi").contains(changed));
 }
 
 QTEST_APPLESS_MAIN(PinyinTest)

@@ -264,7 +264,7 @@ const QMap<QString, Operation>& operations()
           // a failure it is still open with what was typed, and "确定" is pressed again.
           [](const Round& round) {
               if (!Form_xgmm) {
-                  (new TForm_xgmm(*Form_qrn->ADOTable_yhb, Form_qrn))->show();
+                  (new TForm_xgmm(*Form_qrn))->show();
                   Form_xgmm->Edit_jmm->setText(round.title);
                   Form_xgmm->Edit_xmm->setText(round.content);
                   Form_xgmm->Edit_qrxmm->setText(round.content);

@@ -2,8 +2,6 @@
 // background by connections of their own. It must show what a view reading everything at once
 // shows, lose nothing written meanwhile, and stop when closed.
 
-#include "CombinedSearchMarks.h"
-#include "Compactor.h"
 #include "DataFixture.h"
 
 #include <QTest>
@@ -34,10 +32,10 @@ std::vector<Memo> manyMemos()
 // The memo fields all read at open, as a view without deferred fields reads them.
 std::unique_ptr<TableView> onePhaseView(Connection& connection)
 {
-    std::vector<FieldDef> fields = DataFile::memoFields();
+    std::vector<FieldDef> fields = memoFields();
     for (FieldDef& f : fields)
         f.deferred = false;
-    return std::make_unique<TableView>(QStringLiteral("Memos"), connection, DataFile::memoTable, fields);
+    return std::make_unique<TableView>(QStringLiteral("Memos"), connection, Schema::memoTable, fields);
 }
 
 // The memo view as the program makes it, reading in the background at any size, and searching
@@ -80,7 +78,7 @@ private slots:
     void writesDuringReadingAreKept();
     void storedValuesWrittenDuringReadingAreKept_data();
     void storedValuesWrittenDuringReadingAreKept();
-    void searchesAndMarksDuringReadingSeeEveryMemo();
+    void searchesDuringReadingSeeEveryMemo();
     void closeAndCompactDuringReading();
     void closeWhileTitlesAreRanked();
     void waitWhoseProgressRunsTheEventLoop_data();
@@ -260,8 +258,8 @@ void BackgroundReadTest::writesDuringReadingAreKept()
     QCoreApplication::processEvents();
 
     QCOMPARE(view->recordCount(), 9000);
-    QCOMPARE(shown(*view, kContent), columnInFile(path, DataFile::memoTable, kContent));
-    QCOMPARE(shown(*view, kMark), columnInFile(path, DataFile::memoTable, kMark));
+    QCOMPARE(shown(*view, kContent), columnInFile(path, Schema::memoTable, kContent));
+    QCOMPARE(shown(*view, kMark), columnInFile(path, Schema::memoTable, kMark));
     QVERIFY(shown(*view, kContent).contains(QStringLiteral("改过的中间一条")));
     // Sorted by title as a view opened now on the file sorts.
     view->setSort(QStringLiteral("标题 ASC"));
@@ -310,7 +308,7 @@ void BackgroundReadTest::storedValuesWrittenDuringReadingAreKept()
     QCoreApplication::processEvents();
     view->reapply();
 
-    const QStringList inFile = columnInFile(reading->path, DataFile::memoTable, kContent);
+    const QStringList inFile = columnInFile(reading->path, Schema::memoTable, kContent);
     QCOMPARE(inFile[1500], QStringLiteral("按字段改写1500"));
     QCOMPARE(shown(*view, kContent), inFile);
     // Found by the new titles' pinyin, and only those.
@@ -318,35 +316,26 @@ void BackgroundReadTest::storedValuesWrittenDuringReadingAreKept()
     QCOMPARE(view->recordCount(), int(titles.size()));
 }
 
-void BackgroundReadTest::searchesAndMarksDuringReadingSeeEveryMemo()
+void BackgroundReadTest::searchesDuringReadingSeeEveryMemo()
 {
     const auto reading = openWhileReading();
-    const QString& path = reading->path;
     TableView* view = reading->view.get();
     // Issued at once after the open, while the contents are being read.
     view->setFilter(Filter::fieldContains(kContent, QStringLiteral("钥匙")));
     QCOMPARE(view->recordCount(), (9000 + 12) / 13);
-    view->close();
-    view->open();
-    const int written = CombinedSearchMarks::set(*view, 2, QStringLiteral("钥匙"));
-    const QStringList marks = columnInFile(path, DataFile::memoTable, kMark);
-    const QStringList contents = columnInFile(path, DataFile::memoTable, kContent);
-    int expectedMarks = 0;
-    for (int i = 0; i < 9000; ++i) {
-        const bool found = i % 3 == 1 && contents[i].contains(QStringLiteral("钥匙"));
-        QCOMPARE(marks[i], found ? QStringLiteral("1") : QStringLiteral("0"));
-        expectedMarks += found;
-    }
-    QVERIFY(written > expectedMarks); // the old marks cleared as well
-    view->setFilter(Filter::marked());
-    QCOMPARE(view->recordCount(), expectedMarks);
+    view->setFilter(Filter::groupAndTitleOrContentContains(2, QStringLiteral("钥匙")));
+    const QStringList contents = columnInFile(reading->path, Schema::memoTable, kContent);
+    int expected = 0;
+    for (int i = 0; i < 9000; ++i)
+        expected += i % 3 == 1 && contents[i].contains(QStringLiteral("钥匙"));
+    QCOMPARE(view->recordCount(), expected);
 }
 
 void BackgroundReadTest::closeAndCompactDuringReading()
 {
     QTemporaryDir dir;
     const QString path = copyOfFile(dir);
-    const QStringList contents = columnInFile(path, DataFile::memoTable, kContent);
+    const QStringList contents = columnInFile(path, Schema::memoTable, kContent);
     {
         // Closed, and destroyed with its connection, while the reading goes on.
         Connection connection;
@@ -368,7 +357,7 @@ void BackgroundReadTest::closeAndCompactDuringReading()
     // As the window compacts: the connection closes (its views with it), the file is rewritten,
     // and everything opens again.
     connection.close();
-    Compactor(path, key()).run();
+    Database(path, key()).exec("VACUUM");
     connection.open(path, key());
     view->open();
     view->ensureContentsLoaded();
@@ -419,7 +408,7 @@ void BackgroundReadTest::waitWhoseProgressRunsTheEventLoop_data()
 void BackgroundReadTest::waitWhoseProgressRunsTheEventLoop()
 {
     QFETCH(bool, reenter);
-    const QStringList contents = columnInFile(m_path, DataFile::memoTable, kContent);
+    const QStringList contents = columnInFile(m_path, Schema::memoTable, kContent);
     for (int round = 0; round < 5; ++round) {
         const auto reading = openWhileReading();
         TableView& view = *reading->view;

@@ -6,8 +6,9 @@
 #include "DataError.h"
 #include "Guarded.h"
 #include "MemoCommands.h"
+#include "MemoSession.h"
+#include "MemoWindow.h"
 #include "MessagePresenter.h"
-#include "Unit_qrn.h"
 #include "WorkProgress.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -24,13 +26,14 @@ constexpr int kBackupNiceness = 10;
 
 } // namespace
 
-BackupCommands::BackupCommands(TForm_qrn& window)
-    : QObject(&window)
-    , now([&window] { return QDateTime(window.today(), QTime::currentTime()); })
+BackupCommands::BackupCommands(MemoWindow& window)
+    : QObject(&window.widget())
+    , now([&window] { return QDateTime(window.currentDate(), QTime::currentTime()); })
     , m_window(window)
 {
     setObjectName(QStringLiteral("BackupCommands"));
-    connect(window.commands->backups, &QAction::triggered, this, guard(this, &BackupCommands::showBackups));
+    connect(window.memoCommands().backups, &QAction::triggered, this,
+            guard(this, &BackupCommands::showBackups));
 }
 
 BackupCommands::~BackupCommands()
@@ -47,16 +50,16 @@ BackupCommands::~BackupCommands()
 void BackupCommands::backUpAtStart()
 {
     m_armed = true;
-    if (m_window.isVisible())
+    if (m_window.widget().isVisible())
         QTimer::singleShot(startDelayMs, this, &BackupCommands::startBackup);
     else
-        m_window.installEventFilter(this);
+        m_window.widget().installEventFilter(this);
 }
 
 bool BackupCommands::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == &m_window && event->type() == QEvent::Show && m_armed) {
-        m_window.removeEventFilter(this);
+    if (watched == &m_window.widget() && event->type() == QEvent::Show && m_armed) {
+        m_window.widget().removeEventFilter(this);
         QTimer::singleShot(startDelayMs, this, &BackupCommands::startBackup);
     }
     return QObject::eventFilter(watched, event);
@@ -64,7 +67,7 @@ bool BackupCommands::eventFilter(QObject* watched, QEvent* event)
 
 void BackupCommands::startBackup()
 {
-    if (!m_armed || m_thread || !m_window.ADOConnection_qrn.isOpen())
+    if (!m_armed || m_thread || !m_window.session().connection().isOpen())
         return;
     m_armed = false;
     const QDateTime taken = now();
@@ -122,7 +125,7 @@ void BackupCommands::showBackups()
     QList<BackupDialog::Row> rows;
     {
         // Each backup is opened with its key to count its memos, which takes a moment apiece.
-        WorkProgress progress(&m_window, QStringLiteral("正在读取备份…"));
+        WorkProgress progress(&m_window.widget(), QStringLiteral("正在读取备份…"));
         for (const BackupFolder::Backup& backup : backups) {
             if (!progress(rows.size(), backups.size()))
                 return;
@@ -130,7 +133,7 @@ void BackupCommands::showBackups()
             rows.append({backup, opened ? std::optional<qint64>(opened->second) : std::nullopt});
         }
     }
-    BackupDialog dialog(&m_window, folder.path(), rows, notice);
+    BackupDialog dialog(&m_window.widget(), folder.path(), rows, notice);
     if (dialog.exec() != QDialog::Accepted || dialog.chosen() < 0)
         return;
     restore(rows[dialog.chosen()].backup.path);
@@ -156,10 +159,10 @@ bool BackupCommands::restore(const QString& path)
     bool restored = false;
     // The views are closed while the file is replaced: the window is not painted meanwhile, when
     // the progress dialog lets events through.
-    m_window.setUpdatesEnabled(false);
-    const auto thaw = qScopeGuard([this] { m_window.setUpdatesEnabled(true); });
+    m_window.widget().setUpdatesEnabled(false);
+    const auto thaw = qScopeGuard([this] { m_window.widget().setUpdatesEnabled(true); });
     m_window.rewriteDataFile([&] {
-        WorkProgress progress(&m_window, QStringLiteral("正在备份当前的数据文件…"));
+        WorkProgress progress(&m_window.widget(), QStringLiteral("正在备份当前的数据文件…"));
         if (BackupFolder(m_window.dataFilePath()).backUp(m_window.session().key(), now(), progress).isEmpty())
             return;
         progress.setLabel(QStringLiteral("正在恢复备份…"));

@@ -10,7 +10,7 @@
 #include <optional>
 
 class QThread;
-class TForm_qrn;
+class MemoWindow;
 
 // The automatic backups and their restore. At the program's start, once the main window shows
 // (the user is in, so the file's key is known), a backup of the data file is made in the
@@ -22,7 +22,7 @@ class TForm_qrn;
 class BackupCommands : public QObject {
     Q_OBJECT
 public:
-    explicit BackupCommands(TForm_qrn& window);
+    explicit BackupCommands(MemoWindow& window);
     ~BackupCommands() override;
 
     // Arms the start's backup: it begins once the window is shown (at once if it is).
@@ -58,7 +58,7 @@ private:
         QString path;
         QString failure;
     };
-    TForm_qrn& m_window;
+    MemoWindow& m_window;
     bool m_armed = false;
     QThread* m_thread = nullptr;
     std::shared_ptr<Outcome> m_outcome;

@@ -6,37 +6,39 @@
 #include "Field.h"
 #include "Filter.h"
 #include "Guarded.h"
+#include "MemoSession.h"
+#include "MemoWindow.h"
 #include "MessagePresenter.h"
 #include "Schema.h"
 #include "TableView.h"
-#include "Unit_qrn.h"
 
 #include <QEvent>
+#include <QWidget>
 
-DraftKeeper::DraftKeeper(TForm_qrn& window)
-    : QObject(&window)
+DraftKeeper::DraftKeeper(MemoWindow& window)
+    : QObject(&window.widget())
     , m_window(window)
 {
     setObjectName(QStringLiteral("DraftKeeper"));
     m_timer.setSingleShot(true);
     m_timer.setInterval(quietMs);
     connect(&m_timer, &QTimer::timeout, this, &DraftKeeper::saveNow);
-    connect(window.DBMemo_nr, &QPlainTextEdit::textChanged, this, &DraftKeeper::changed);
-    connect(window.ADOTable_qrn, &TableView::fieldChanged, this, &DraftKeeper::changed);
-    connect(window.ADOTable_qrn, &TableView::stateChanged, this, &DraftKeeper::stateChanged);
-    window.installEventFilter(this);
+    connect(&window.memoEditor(), &QPlainTextEdit::textChanged, this, &DraftKeeper::changed);
+    connect(&window.session().memos(), &TableView::fieldChanged, this, &DraftKeeper::changed);
+    connect(&window.session().memos(), &TableView::stateChanged, this, &DraftKeeper::stateChanged);
+    window.widget().installEventFilter(this);
 }
 
 void DraftKeeper::changed()
 {
-    if (m_window.ADOTable_qrn->isEditing())
+    if (m_window.session().memos().isEditing())
         m_timer.start();
 }
 
 void DraftKeeper::saveNow()
 {
     m_timer.stop();
-    TableView& memos = *m_window.ADOTable_qrn;
+    TableView& memos = m_window.session().memos();
     if (!memos.isEditing() || !memos.connection().isOpen())
         return;
     DraftStore::Draft draft;
@@ -44,7 +46,7 @@ void DraftKeeper::saveNow()
     draft.date = memos.fieldByName(Schema::memoDate).value();
     draft.title = memos.fieldByName(Schema::memoTitle).value();
     // The editor may hold text not yet handed to the view: the draft takes what the user sees.
-    draft.content = FieldValue::fromString(m_window.DBMemo_nr->toPlainText());
+    draft.content = FieldValue::fromString(m_window.memoEditor().toPlainText());
     draft.group = memos.fieldByName(Schema::memoGroup).value();
     try {
         DraftStore(memos.connection()).save(draft);
@@ -58,7 +60,7 @@ void DraftKeeper::saveNow()
 
 void DraftKeeper::stateChanged()
 {
-    TableView& memos = *m_window.ADOTable_qrn;
+    TableView& memos = m_window.session().memos();
     if (memos.state() != TableView::State::Browse)
         return;
     // Posted or cancelled: the draft has done its work.
@@ -75,7 +77,7 @@ void DraftKeeper::stateChanged()
 
 bool DraftKeeper::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == &m_window && event->type() == QEvent::Show && !m_offered) {
+    if (watched == &m_window.widget() && event->type() == QEvent::Show && !m_offered) {
         m_offered = true;
         QTimer::singleShot(0, this, [this] { runGuarded([this] { offerLeftDraft(); }); });
     }
@@ -84,7 +86,7 @@ bool DraftKeeper::eventFilter(QObject* watched, QEvent* event)
 
 void DraftKeeper::offerLeftDraft()
 {
-    TableView& memos = *m_window.ADOTable_qrn;
+    TableView& memos = m_window.session().memos();
     if (!memos.isOpen())
         return;
     DraftStore store(memos.connection());

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QTimer>
 
-class TForm_qrn;
+class MemoWindow;
 
 // Keeps the main window's pending memo change as a draft in the data file (DraftStore) about two
 // seconds after the last keystroke, clears it once the change is posted or cancelled, and when the
@@ -15,7 +15,7 @@ class DraftKeeper : public QObject {
 public:
     static constexpr int quietMs = 2000;
 
-    explicit DraftKeeper(TForm_qrn& window);
+    explicit DraftKeeper(MemoWindow& window);
 
     // Writes the draft now, if a change is pending (the timer's work).
     void saveNow();
@@ -29,7 +29,7 @@ private:
     void changed();
     void stateChanged();
 
-    TForm_qrn& m_window;
+    MemoWindow& m_window;
     QTimer m_timer;
     bool m_saved = false; // a draft of this run is in the file
     bool m_offered = false;

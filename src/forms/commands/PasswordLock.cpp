@@ -2,9 +2,10 @@
 
 #include "DataError.h"
 #include "FileKey.h"
+#include "MemoSession.h"
+#include "MemoWindow.h"
 #include "PasswordDigest.h"
 #include "Rekey.h"
-#include "Unit_qrn.h"
 
 #include <QFile>
 
@@ -20,21 +21,21 @@ bool isPlainDatabase(const QString& path)
 
 } // namespace
 
-bool PasswordLock::openAtStart(TForm_qrn& window)
+bool PasswordLock::openAtStart(MemoWindow& window)
 {
     if (unlock(window, QString()))
         return true;
     // No password can open it: the engine's error is reported as it is.
     if (isPlainDatabase(window.dataFilePath()))
-        window.FormCreate();
+        window.openDataFile();
     return false;
 }
 
-bool PasswordLock::unlock(TForm_qrn& window, const QString& password)
+bool PasswordLock::unlock(MemoWindow& window, const QString& password)
 {
     window.session().setKey(FileKey::forPassword(password));
     try {
-        window.FormCreate();
+        window.openDataFile();
         return true;
     } catch (const DataError& error) {
         window.session().setKey(FileKey::builtIn());
@@ -46,7 +47,7 @@ bool PasswordLock::unlock(TForm_qrn& window, const QString& password)
     return false;
 }
 
-void PasswordLock::change(TForm_qrn& window, const QString& newPassword)
+void PasswordLock::change(MemoWindow& window, const QString& newPassword)
 {
     const FileKey newKey = FileKey::forPassword(newPassword);
     window.rewriteDataFile([&] {

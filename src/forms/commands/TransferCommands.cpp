@@ -9,10 +9,11 @@
 #include "MemoCommands.h"
 #include "MemoExport.h"
 #include "MemoImport.h"
+#include "MemoSession.h"
+#include "MemoWindow.h"
 #include "MessagePresenter.h"
 #include "Schema.h"
 #include "TableView.h"
-#include "Unit_qrn.h"
 #include "WorkProgress.h"
 
 #include <QAction>
@@ -22,6 +23,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QStandardPaths>
+#include <QWidget>
 
 namespace {
 
@@ -57,14 +59,15 @@ std::vector<MemoRecord> shownMemos(const TableView& memos, const TableView& grou
 
 } // namespace
 
-TransferCommands::TransferCommands(TForm_qrn& window)
-    : QObject(&window)
+TransferCommands::TransferCommands(MemoWindow& window)
+    : QObject(&window.widget())
     , m_window(window)
 {
-    connect(window.commands->exportShown, &QAction::triggered, this,
+    connect(window.memoCommands().exportShown, &QAction::triggered, this,
             guard(this, &TransferCommands::exportShown));
-    connect(window.commands->exportAll, &QAction::triggered, this, guard(this, &TransferCommands::exportAll));
-    connect(window.commands->importMemos, &QAction::triggered, this,
+    connect(window.memoCommands().exportAll, &QAction::triggered, this,
+            guard(this, &TransferCommands::exportAll));
+    connect(window.memoCommands().importMemos, &QAction::triggered, this,
             guard(this, &TransferCommands::importMemos));
 }
 
@@ -84,11 +87,11 @@ void TransferCommands::exportMemos(bool shownOnly)
     m_window.postPendingMemo();
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString suggested = QDir(folder).filePath(
-        QStringLiteral("Quorrin 备忘 %1.csv").arg(m_window.today().toString(Qt::ISODate)));
+        QStringLiteral("Quorrin 备忘 %1.csv").arg(m_window.currentDate().toString(Qt::ISODate)));
     QString filter;
     QString path = QFileDialog::getSaveFileName(
-        &m_window, shownOnly ? QStringLiteral("导出显示的备忘") : QStringLiteral("导出全部备忘"), suggested,
-        exportFilters, &filter);
+        &m_window.widget(), shownOnly ? QStringLiteral("导出显示的备忘") : QStringLiteral("导出全部备忘"),
+        suggested, exportFilters, &filter);
     if (path.isEmpty())
         return;
     // A name without a known ending takes the one of the chosen filter.
@@ -98,11 +101,11 @@ void TransferCommands::exportMemos(bool shownOnly)
     }
     // The shown memos' contents may still be being read in the background.
     if (shownOnly)
-        m_window.ADOTable_qrn->ensureContentsLoaded(ContentWaitProgress(&m_window));
-    const std::vector<MemoRecord> memos = shownOnly
-                                              ? shownMemos(*m_window.ADOTable_qrn, *m_window.ADOTable_fz)
-                                              : MemoExport::read(m_window.ADOConnection_qrn.database());
-    WorkProgress progress(&m_window, QStringLiteral("正在导出 %1 条备忘…").arg(memos.size()));
+        m_window.session().memos().ensureContentsLoaded(ContentWaitProgress(&m_window.widget()));
+    const std::vector<MemoRecord> memos =
+        shownOnly ? shownMemos(m_window.session().memos(), m_window.session().groups())
+                  : MemoExport::read(m_window.session().connection().database());
+    WorkProgress progress(&m_window.widget(), QStringLiteral("正在导出 %1 条备忘…").arg(memos.size()));
     if (!MemoExport::save(path, *MemoExport::formatFor(path), memos, progress))
         return;
     MessagePresenter::instance().information(
@@ -112,7 +115,7 @@ void TransferCommands::exportMemos(bool shownOnly)
 void TransferCommands::importMemos()
 {
     const QStringList paths = QFileDialog::getOpenFileNames(
-        &m_window, QStringLiteral("导入"),
+        &m_window.widget(), QStringLiteral("导入"),
         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
         QStringLiteral("可导入的文件 (*.csv *.txt);;CSV 文件 (*.csv);;文本文件（一个文件一条备忘） (*.txt)"));
     if (paths.isEmpty())
@@ -132,19 +135,21 @@ void TransferCommands::importMemos()
             throw DataError(QStringLiteral("无法读取文件 %1：%2").arg(paths.front(), file.errorString()));
         import = MemoImport::fromCsv(file.readAll());
     } else {
-        import = MemoImport::fromTextFiles(paths, m_window.today());
+        import = MemoImport::fromTextFiles(paths, m_window.currentDate());
     }
-    const QString shownGroup = m_window.showsAll() ? QString() : m_window.DBLookupComboBox_fz->currentText();
+    const QString shownGroup = m_window.showsAll() ? QString() : m_window.selectedGroupName();
     ImportDialog dialog(import, shownGroup,
-                        QStringLiteral("导入 %1").arg(m_window.today().toString(Qt::ISODate)), &m_window);
+                        QStringLiteral("导入 %1").arg(m_window.currentDate().toString(Qt::ISODate)),
+                        &m_window.widget());
     if (dialog.exec() != QDialog::Accepted)
         return;
     m_window.postPendingMemo();
     bool done = false;
     {
-        WorkProgress progress(&m_window, QStringLiteral("正在导入 %1 条备忘…").arg(import.memos().size()));
-        done = import.write(m_window.ADOConnection_qrn.database(), dialog.fallback(m_window.selectedGroup()),
-                            progress);
+        WorkProgress progress(&m_window.widget(),
+                              QStringLiteral("正在导入 %1 条备忘…").arg(import.memos().size()));
+        done = import.write(m_window.session().connection().database(),
+                            dialog.fallback(m_window.selectedGroup()), progress);
     }
     if (!done)
         return;
@@ -154,12 +159,12 @@ void TransferCommands::importMemos()
 
 void TransferCommands::reopenViews()
 {
-    TableView& memos = *m_window.ADOTable_qrn;
+    TableView& memos = m_window.session().memos();
     const int position = memos.recNo();
-    m_window.ADOTable_fz->close();
-    m_window.ADOTable_fz->open();
-    m_window.ADOTable_zhdfz->close();
-    m_window.ADOTable_zhdfz->open();
+    m_window.session().groups().close();
+    m_window.session().groups().open();
+    m_window.session().moveTargets().close();
+    m_window.session().moveTargets().open();
     memos.close();
     memos.open();
     memos.moveBy(position - 1);

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QStringList>
 
-class TForm_qrn;
+class MemoWindow;
 
 // Export and import from the main window's right-click menus: "导出显示的备忘…" writes the memos
 // the grid shows (group, search and date view, in the grid's order), "导出全部备忘…" every memo in
@@ -13,7 +13,7 @@ class TForm_qrn;
 class TransferCommands : public QObject {
     Q_OBJECT
 public:
-    explicit TransferCommands(TForm_qrn& window);
+    explicit TransferCommands(MemoWindow& window);
 
     void exportShown();
     void exportAll();
@@ -24,5 +24,5 @@ private:
     // The views read the file again, so new groups and memos show; the current position stays.
     void reopenViews();
 
-    TForm_qrn& m_window;
+    MemoWindow& m_window;
 };

@@ -3,39 +3,42 @@
 #include "DBGrid.h"
 #include "Guarded.h"
 #include "MemoCommands.h"
+#include "MemoSession.h"
 #include "MemoTrash.h"
+#include "MemoWindow.h"
 #include "MessagePresenter.h"
 #include "TableView.h"
 #include "Unit_hshzh.h"
-#include "Unit_qrn.h"
 #include "WorkProgress.h"
 
 #include <QAction>
 #include <QToolTip>
+#include <QWidget>
 
 namespace {
 // From this many entries on, an operation reports its progress.
 constexpr int kStepsWorthProgress = 200;
 } // namespace
 
-TrashCommands::TrashCommands(TForm_qrn& window)
-    : QObject(&window)
+TrashCommands::TrashCommands(MemoWindow& window)
+    : QObject(&window.widget())
     , m_window(window)
 {
-    window.ADOTable_qrn->setDeleteKeeper(
+    window.session().memos().setDeleteKeeper(
         [this](Database& db, qint64 memo) { MemoTrash::keep(db, memo, now()); });
-    connect(window.commands->undoDelete, &QAction::triggered, this, guard(this, &TrashCommands::undoDelete));
-    connect(window.commands->trash, &QAction::triggered, this, guard(this, &TrashCommands::showTrash));
+    connect(window.memoCommands().undoDelete, &QAction::triggered, this,
+            guard(this, &TrashCommands::undoDelete));
+    connect(window.memoCommands().trash, &QAction::triggered, this, guard(this, &TrashCommands::showTrash));
 }
 
 QDateTime TrashCommands::now() const
 {
-    return QDateTime(m_window.today(), QTime::currentTime());
+    return QDateTime(m_window.currentDate(), QTime::currentTime());
 }
 
 MemoTrash TrashCommands::trash() const
 {
-    return MemoTrash(m_window.ADOConnection_qrn);
+    return MemoTrash(m_window.session().connection());
 }
 
 std::optional<qint64> TrashCommands::fallbackGroup() const
@@ -48,7 +51,7 @@ std::optional<qint64> TrashCommands::fallbackGroup() const
 void TrashCommands::hint(const QString& text)
 {
     emit hinted(text);
-    QWidget* grid = m_window.DBGrid_bg;
+    QWidget* grid = &m_window.memoGrid();
     QToolTip::showText(grid->mapToGlobal(QPoint(grid->width() / 4, grid->height() / 3)), text, grid);
 }
 
@@ -64,13 +67,13 @@ void TrashCommands::undoDelete()
 
 int TrashCommands::restore(const std::vector<qint64>& ids)
 {
-    TableView& memos = *m_window.ADOTable_qrn;
+    TableView& memos = m_window.session().memos();
     // A change being typed is written first: the restore is a write of its own.
     memos.checkBrowseMode();
     std::vector<qint64> restored;
     if (int(ids.size()) >= kStepsWorthProgress)
-        restored =
-            trash().restore(ids, fallbackGroup(), WorkProgress(&m_window, QStringLiteral("正在恢复备忘…")));
+        restored = trash().restore(ids, fallbackGroup(),
+                                   WorkProgress(&m_window.widget(), QStringLiteral("正在恢复备忘…")));
     else
         restored = trash().restore(ids, fallbackGroup());
     if (restored.empty())
@@ -88,7 +91,7 @@ bool TrashCommands::removeForGood(const std::vector<qint64>& ids)
                            QStringLiteral("永久删除选中的 %1 条备忘？删除后无法恢复。").arg(ids.size())))
         return false;
     if (int(ids.size()) >= kStepsWorthProgress)
-        return trash().remove(ids, WorkProgress(&m_window, QStringLiteral("正在永久删除…")));
+        return trash().remove(ids, WorkProgress(&m_window.widget(), QStringLiteral("正在永久删除…")));
     return trash().remove(ids);
 }
 
@@ -100,5 +103,5 @@ void TrashCommands::purgeOld()
 void TrashCommands::showTrash()
 {
     // The dialog frees itself when it closes.
-    (new TForm_hshzh(*this, &m_window))->exec();
+    (new TForm_hshzh(*this, &m_window.widget()))->exec();
 }

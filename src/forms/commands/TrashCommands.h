@@ -6,7 +6,7 @@
 #include <vector>
 
 class MemoTrash;
-class TForm_qrn;
+class MemoWindow;
 
 // The trash on the main window: every delete of a memo ("删除", Ctrl+Delete in the grid) keeps
 // the memo in the data file's trash (MemoTrash) in the delete's own transaction; "撤销删除" puts
@@ -15,7 +15,7 @@ class TForm_qrn;
 class TrashCommands : public QObject {
     Q_OBJECT
 public:
-    explicit TrashCommands(TForm_qrn& window);
+    explicit TrashCommands(MemoWindow& window);
 
     // "撤销删除": the memo deleted last goes back, made the current row when it is shown; with
     // nothing to undo, only a hint.
@@ -46,5 +46,5 @@ private:
     // Where a restored memo whose group is gone goes: the shown group, unless all are shown.
     std::optional<qint64> fallbackGroup() const;
 
-    TForm_qrn& m_window;
+    MemoWindow& m_window;
 };

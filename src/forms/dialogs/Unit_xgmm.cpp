@@ -2,19 +2,22 @@
 
 #include "Accessible.h"
 #include "Fonts.h"
+#include "MemoSession.h"
+#include "MemoWindow.h"
 #include "MessagePresenter.h"
 #include "PasswordEdit.h"
 #include "PasswordLock.h"
 #include "Placement.h"
-#include "Unit_qrn.h"
 
 #include <QLabel>
 #include <QPushButton>
 
 TForm_xgmm* Form_xgmm = nullptr;
 
-TForm_xgmm::TForm_xgmm(TableView& account, QWidget* parent)
-    : AccountDialog(account, parent, "Form_xgmm", QStringLiteral("修改密码"), Fonts::sans(11))
+TForm_xgmm::TForm_xgmm(MemoWindow& window)
+    : AccountDialog(window.session().account(), &window.widget(), "Form_xgmm", QStringLiteral("修改密码"),
+                    Fonts::sans(11))
+    , m_window(window)
     , m_current(Form_xgmm, this)
 {
     createControls();
@@ -65,7 +68,7 @@ void TForm_xgmm::Button_dlClick()
         Edit_xmm->setFocus();
         return;
     }
-    PasswordLock::change(*Form_qrn, Edit_xmm->text());
+    PasswordLock::change(m_window, Edit_xmm->text());
     Edit_jmm->wipe();
     Edit_xmm->wipe();
     Edit_qrxmm->wipe();

@@ -5,15 +5,15 @@
 
 class PasswordEdit;
 class QLabel;
-class TableView;
+class MemoWindow;
 
 // Changes the account's password once the current one has been given and the new one typed twice
-// alike; the data file is re-keyed with it (the built-in key again for the empty password). Shown modally by
-// the main window's "密码"; frees itself when it closes.
+// alike; the window's data file is re-keyed with it (the built-in key again for the empty password). Shown
+// modally by the main window's "密码"; frees itself when it closes.
 class TForm_xgmm : public AccountDialog {
     Q_OBJECT
 public:
-    TForm_xgmm(TableView& account, QWidget* parent);
+    explicit TForm_xgmm(MemoWindow& window);
 
     void Button_dlClick() override;
 
@@ -29,6 +29,7 @@ public:
 private:
     void createControls();
 
+    MemoWindow& m_window;
     CurrentInstance<TForm_xgmm> m_current;
 };
 

@@ -71,13 +71,8 @@ TForm_qrn::TForm_qrn(const QString& dataFilePath)
 
 TForm_qrn::~TForm_qrn()
 {
-    // A login dialog still waiting is a window of its own that works on this window's account view:
-    // it must not outlive the view.
-    delete Form_dl;
-    // The controls read the session's views, and their handlers run on this window while they go:
-    // they go now, while both are whole, rather than after the members, as the base class would.
-    while (auto* control = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        delete control;
+    // The session's views go with the members, before the base class deletes the controls and
+    // dialogs on them, which let go of a view that is gone.
     if (Form_qrn == this)
         Form_qrn = nullptr;
     ErrorAdvice::setFileReplacedHandler({});
@@ -174,7 +169,12 @@ qint64 TForm_qrn::selectedGroup() const
 
 bool TForm_qrn::showsAll() const
 {
-    return DBLookupComboBox_fz->currentText() == Schema::allGroups;
+    return selectedGroupName() == Schema::allGroups;
+}
+
+QString TForm_qrn::selectedGroupName() const
+{
+    return DBLookupComboBox_fz->currentText();
 }
 
 MemoGroups TForm_qrn::memoGroups() const
@@ -240,7 +240,7 @@ void TForm_qrn::Button_yhClick()
 
 void TForm_qrn::Button_mmClick()
 {
-    Form_xgmm = new TForm_xgmm(*ADOTable_yhb, this);
+    Form_xgmm = new TForm_xgmm(*this);
     Form_xgmm->exec();
 }
 

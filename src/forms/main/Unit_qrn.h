@@ -4,6 +4,7 @@
 #include "Compactor.h"
 #include "Connection.h"
 #include "MemoSession.h"
+#include "MemoWindow.h"
 #include "SqlCommand.h"
 
 #include <QDate>
@@ -35,7 +36,7 @@ class WindowPlacement;
 // The main window: the memo grid beside the content editor, with two rows of commands above.
 // It works on its data file through a MemoSession: the one connection and the views every window
 // works through.
-class TForm_qrn : public QWidget {
+class TForm_qrn : public QWidget, public MemoWindow {
     Q_OBJECT
 public:
     // The window works on the data file at dataFilePath.
@@ -47,9 +48,16 @@ public:
     void FormCreate();
     // Offers to create a missing data file at start; false when the user declines.
     bool ensureDataFile();
-    const QString& dataFilePath() const { return m_session.path(); }
     // The data file, its key and its views.
-    MemoSession& session() { return m_session; }
+    MemoSession& session() override { return m_session; }
+    const QString& dataFilePath() const override { return m_session.path(); }
+    QWidget& widget() override { return *this; }
+    DBGrid& memoGrid() override { return *DBGrid_bg; }
+    DBMemo& memoEditor() override { return *DBMemo_nr; }
+    MemoCommands& memoCommands() override { return *commands; }
+    QString selectedGroupName() const override;
+    QDate currentDate() const override { return today(); }
+    void openDataFile() override { FormCreate(); }
 
 private:
     // Declared before the names below, which refer into it.
@@ -147,11 +155,11 @@ public:
     // True while adding a memo is allowed: a group, not "全部", is shown and no search narrows it.
     bool canAdd = false;
     // The number of the group the selector shows, and whether that is the row "全部".
-    qint64 selectedGroup() const;
-    bool showsAll() const;
+    qint64 selectedGroup() const override;
+    bool showsAll() const override;
 
     // Writes a pending memo change; the close handler runs it first so nothing typed is lost.
-    void postPendingMemo();
+    void postPendingMemo() override;
 
     // Called before each step of a compaction ("压缩") or a change of the file's key; a test throws
     // from it to fail that step.
@@ -173,10 +181,10 @@ public:
     // Closes the data file (the pending memo change and the settings written first), runs job on
     // the closed file and opens it again with the session's key; when job fails, the file is
     // opened again all the same, so the window keeps working, and then job's error is thrown.
-    void rewriteDataFile(const std::function<void()>& job);
+    void rewriteDataFile(const std::function<void()>& job) override;
     // The steps of a rewrite under the file's name (compaction, a change of key): the test's hook,
     // and the lock moved to the copy just before it takes the name.
-    Compactor::StepHook rewriteSteps();
+    Compactor::StepHook rewriteSteps() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

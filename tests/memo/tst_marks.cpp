@@ -1,10 +1,9 @@
-// Which memos the memo view shows, worked out in memory, against the SQL statements that define
-// them, run on a copy of the same file: a group's list, the searches inside a group and among all
-// memos, and the combined search's marks.
+// The combined search's marks, worked out in memory, against the SQL statement that defines them,
+// run on a copy of the same file; the marked rows the view then shows; and marks written while
+// the contents are still being read.
 
+#include "AwkwardMemos.h"
 #include "CombinedSearchMarks.h"
-#include "DataFixture.h"
-#include "TextMatch.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -14,34 +13,6 @@ using namespace fixture;
 namespace {
 
 const QString kMark = QStringLiteral("筛选");
-
-// Memos with awkward values: search characters in the texts, Latin case, texts without a value,
-// groups held as text, a fraction, zero or nothing, and marks the file holds in every form SQLite reads as
-// true or false (numbers, number-like and other texts, nothing).
-const char* const kMemosSql = R"sql(
-INSERT INTO "Quorrin" ("日期", "标题", "内容", "分组", "筛选") VALUES
- ('2024-01-01', '周一会议', 'Quarterly PLAN review', 1, 0),
- ('2024-01-02', '会议纪要', 'plan b', 1, 1),
- ('2024-01-03', '100% done', 'a_b in C:\temp', 1, 'abc'),
- ('2024-01-04', 'it''s "quoted"', '50\% off', 1, ' 2abc'),
- ('2024-01-05', NULL, 'plan without title', 1, '0.5'),
- ('2024-01-06', 'Title only', NULL, 1, 'true'),
- ('2024-01-07', NULL, NULL, 1, NULL),
- ('2024-01-08', 'Ярмарка', 'ярмарка', 1, '0'),
- ('2024-01-09', '会议 in group 2', 'PLAN', 2, 1),
- ('2024-01-10', 'other group', '会议', 2, -3),
- ('2024-01-11', 'group as text', '会议 plan', 'x', 1),
- ('2024-01-12', 'group as fraction', '会议 plan', 1.5, 1),
- ('2024-01-13', 'no group', '会议 plan', NULL, '1e5'),
- ('2024-01-14', 'axb', 'a%b', 1, ''),
- ('2024-01-15', '  ', 'two  spaces', 1, '-0'),
- ('2024-01-16', 'Mixed Plan', 'x', 1, 2.5),
- ('2024-01-17', 'group zero 会议', 'plan', 0, 0),
- ('2024-01-18', 'group abc 会议', 'plan', 'abc', 0),
- ('2024-01-19', 'group 3.5 会议', 'plan', 3.5, 0),
- ('2024-01-20', 'group 4 会议', 'plan', 4, 0),
- ('2024-01-21', 'group 12', 12, 3, 0);
-)sql";
 
 // Every row's mark as the file holds it: the value and its storage class.
 QStringList marksInFile(const QString& path)
@@ -62,52 +33,8 @@ void markWithSql(const QString& path, qint64 group, const QString& text)
     command.exec(QStringLiteral("UPDATE \"Quorrin\" SET \"筛选\" = 0 WHERE \"筛选\""));
     command.exec(QStringLiteral("UPDATE \"Quorrin\" SET \"筛选\" = 1 WHERE \"分组\" = ?1 AND "
                                 "(\"标题\" LIKE ?2 ESCAPE '\\' OR \"内容\" LIKE ?2 ESCAPE '\\')"),
-                 {FieldValue::fromInt(group), FieldValue::fromString(TextMatch::likePattern(text))});
+                 {FieldValue::fromInt(group), FieldValue::fromString(likePattern(text))});
 }
-
-// The dates (one per memo) of the rows a statement selects, in stored order; ?1 is the group
-// number and ?2 the LIKE pattern of the text.
-QStringList datesWithSql(const QString& path, const QString& where, qint64 group, const QString& text)
-{
-    Connection connection;
-    connection.open(path, key());
-    Statement select(connection.database(), QStringLiteral("SELECT \"日期\" FROM \"Quorrin\" WHERE ") +
-                                                where + QStringLiteral(" ORDER BY rowid"));
-    if (where.contains(QStringLiteral("?1")))
-        select.bindInt(1, group);
-    if (where.contains(QStringLiteral("?2")))
-        select.bindText(2, TextMatch::likePattern(text));
-    QStringList dates;
-    while (select.step())
-        dates << select.columnText(0);
-    return dates;
-}
-
-QStringList shownDates(const TableView& view)
-{
-    const int date = view.fieldIndex(QStringLiteral("日期"));
-    QStringList dates;
-    for (int row = 0; row < view.recordCount(); ++row)
-        dates << view.valueAt(row, date).toString();
-    return dates;
-}
-
-// A file holding the awkward memos, and an identical copy of it.
-struct TwoFiles {
-    TwoFiles()
-    {
-        ours = freshFile(dir);
-        {
-            Database db(ours, key());
-            db.exec(kMemosSql);
-        }
-        theirs = dir.filePath(QStringLiteral("copy.dat"));
-        QFile::copy(ours, theirs);
-    }
-    QTemporaryDir dir;
-    QString ours;
-    QString theirs;
-};
 
 } // namespace
 
@@ -117,12 +44,13 @@ class MarksTest : public QObject {
 private slots:
     void sameMarksAsSql_data();
     void sameMarksAsSql();
-    // The same searches.
-    void sameRowsAsSql_data();
-    void sameRowsAsSql();
+    void markedRowsAsSql_data();
+    void markedRowsAsSql();
     void viewShowsNewMarksInItsOrder();
     void pendingChangeIsPostedFirst();
     void lockedFileKeepsMarks();
+    void marksFindByPinyin();
+    void marksWhileContentsAreRead();
 };
 
 void MarksTest::sameMarksAsSql_data()
@@ -189,14 +117,13 @@ void MarksTest::sameMarksAsSql()
     QCOMPARE(marksInFile(files.ours), after);
 }
 
-void MarksTest::sameRowsAsSql_data()
+void MarksTest::markedRowsAsSql_data()
 {
     sameMarksAsSql_data();
 }
 
-// A group's list, each search and the combined search's result: the view shows the rows the
-// statement selects, whatever the group, title and content cells hold.
-void MarksTest::sameRowsAsSql()
+// The combined search inside the group: marks, then the marked rows, as the statement selects them.
+void MarksTest::markedRowsAsSql()
 {
     QFETCH(qint64, group);
     QFETCH(QString, text);
@@ -205,27 +132,13 @@ void MarksTest::sameRowsAsSql()
     connection.open(files.ours, key());
     auto view = memoView(connection);
     view->open();
-    const QString title = QStringLiteral("\"标题\" LIKE ?2 ESCAPE '\\'");
-    const QString content = QStringLiteral("\"内容\" LIKE ?2 ESCAPE '\\'");
-    const QString inGroup = QStringLiteral("\"分组\" = ?1");
-    const QString either = QLatin1Char('(') + title + QStringLiteral(" OR ") + content + QLatin1Char(')');
-    const auto expect = [&](const Filter& filter, const QString& where) {
-        view->setFilter(filter);
-        QVERIFY2(shownDates(*view) == datesWithSql(files.theirs, where, group, text),
-                 qPrintable(filter.rendered()));
-    };
-    expect(Filter::group(group), inGroup);
-    expect(Filter::groupAndFieldContains(group, QStringLiteral("标题"), text),
-           inGroup + QStringLiteral(" AND ") + title);
-    expect(Filter::groupAndFieldContains(group, QStringLiteral("内容"), text),
-           inGroup + QStringLiteral(" AND ") + content);
-    expect(Filter::fieldContains(QStringLiteral("标题"), text), title);
-    expect(Filter::fieldContains(QStringLiteral("内容"), text), content);
-    expect(Filter::titleOrContentContains(text), either);
-    expect(Filter::groupAndTitleOrContentContains(group, text), inGroup + QStringLiteral(" AND ") + either);
-    // The combined search inside the group: marks, then the marked rows.
     CombinedSearchMarks::set(*view, group, text);
-    expect(Filter::marked(), inGroup + QStringLiteral(" AND ") + either);
+    view->setFilter(Filter::marked());
+    QCOMPARE(shownDates(*view),
+             datesWithSql(files.theirs,
+                          QStringLiteral("\"分组\" = ?1 AND (\"标题\" LIKE ?2 ESCAPE '\\' OR "
+                                         "\"内容\" LIKE ?2 ESCAPE '\\')"),
+                          group, text));
 }
 
 void MarksTest::viewShowsNewMarksInItsOrder()
@@ -260,7 +173,7 @@ void MarksTest::pendingChangeIsPostedFirst()
     view->fieldByName(QStringLiteral("内容")).setAsString(QStringLiteral("now a plan"));
     CombinedSearchMarks::set(*view, 1, QStringLiteral("plan"));
     QCOMPARE(view->state(), TableView::State::Browse);
-    QVERIFY(columnInFile(files.ours, DataFile::memoTable, QStringLiteral("内容"))
+    QVERIFY(columnInFile(files.ours, Schema::memoTable, QStringLiteral("内容"))
                 .contains(QStringLiteral("now a plan")));
     QCOMPARE(marksInFile(files.ours)[13], QStringLiteral("1/integer"));
 }
@@ -288,6 +201,51 @@ void MarksTest::lockedFileKeepsMarks()
     view->setFilter(Filter::all());
     view->setFilter(Filter::marked());
     QCOMPARE(shownTitles(*view), shown);
+}
+
+void MarksTest::marksFindByPinyin()
+{
+    MemoFile file({{"2024-01-01", "会议", "", 1, false},
+                   {"2024-01-02", "年终奖", "", 1, false},
+                   {"2024-01-03", "回忆", "", 2, false}});
+    TableView& view = file.view();
+    CombinedSearchMarks::set(view, 1, QStringLiteral("huiy"));
+    view.setFilter(Filter::marked());
+    QCOMPARE(shownTitles(view), QStringList{QStringLiteral("会议")});
+}
+
+// Marked at once after the open, while the contents are still read in the background: every memo
+// is searched, not only those read so far.
+void MarksTest::marksWhileContentsAreRead()
+{
+    QTemporaryDir dir;
+    const QString path = freshFile(dir);
+    std::vector<Memo> memos;
+    for (int i = 0; i < 3000; ++i)
+        memos.push_back(
+            {QStringLiteral("2024-05-01"), QStringLiteral("标题%1").arg(i),
+             QStringLiteral("正文").repeated(1 + i % 30) + (i % 7 == 0 ? QStringLiteral("钥匙") : QString()),
+             1 + i % 2, i % 5 == 0});
+    Connection connection;
+    connection.open(path, key());
+    SqlCommand(connection).exec(QStringLiteral("BEGIN"));
+    addMemos(connection, memos);
+    SqlCommand(connection).exec(QStringLiteral("COMMIT"));
+    auto view = memoView(connection);
+    view->setBackgroundReadFrom(0);
+    view->setSplitFrom(2);
+    view->open();
+    const int written = CombinedSearchMarks::set(*view, 2, QStringLiteral("钥匙"));
+    const QStringList marks = columnInFile(path, Schema::memoTable, kMark);
+    int expected = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const bool found = i % 2 == 1 && i % 7 == 0;
+        QCOMPARE(marks[i], found ? QStringLiteral("1") : QStringLiteral("0"));
+        expected += found;
+    }
+    QVERIFY(written > expected); // the old marks cleared as well
+    view->setFilter(Filter::marked());
+    QCOMPARE(view->recordCount(), expected);
 }
 
 QTEST_GUILESS_MAIN(MarksTest)
