@@ -55,28 +55,7 @@ private slots:
 
 void MarksTest::sameMarksAsSql_data()
 {
-    QTest::addColumn<qint64>("group");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("Chinese") << qint64(1) << "会议";
-    QTest::newRow("Latin, other case") << qint64(1) << "PLAN";
-    QTest::newRow("Latin, lower case") << qint64(1) << "plan";
-    QTest::newRow("other group") << qint64(2) << "会议";
-    QTest::newRow("group 0: zero, not text or nothing") << qint64(0) << "会议";
-    QTest::newRow("group 3: a number in a text field") << qint64(3) << "12";
-    QTest::newRow("group 4: not the fraction 3.5") << qint64(4) << "会议";
-    QTest::newRow("group without memos") << qint64(7) << "plan";
-    QTest::newRow("percent") << qint64(1) << "%";
-    QTest::newRow("percent after digits") << qint64(1) << "0%";
-    QTest::newRow("underscore") << qint64(1) << "a_b";
-    QTest::newRow("backslash") << qint64(1) << "\\";
-    QTest::newRow("backslash and percent") << qint64(1) << "\\%";
-    QTest::newRow("quote") << qint64(1) << "'";
-    QTest::newRow("double quote") << qint64(1) << "\"quoted\"";
-    QTest::newRow("SQL in the text") << qint64(1) << "') OR 1=1 --";
-    QTest::newRow("two spaces") << qint64(1) << "  ";
-    QTest::newRow("empty text") << qint64(1) << "";
-    QTest::newRow("Cyrillic keeps case") << qint64(1) << "ЯРМ";
-    QTest::newRow("nothing found") << qint64(1) << "不存在";
+    searchRows();
 }
 
 void MarksTest::sameMarksAsSql()
