@@ -71,8 +71,10 @@ TForm_qrn::TForm_qrn(const QString& dataFilePath)
 
 TForm_qrn::~TForm_qrn()
 {
-    // The session's views go with the members, before the base class deletes the controls and
-    // dialogs on them, which let go of a view that is gone.
+    // A login dialog still waiting is a window of its own, not a child, that works on this
+    // window's account: it goes with the window. The session's views go with the members, before
+    // the base class deletes the controls on them, which let go of a view that is gone.
+    delete Form_dl;
     if (Form_qrn == this)
         Form_qrn = nullptr;
     ErrorAdvice::setFileReplacedHandler({});
