@@ -1,8 +1,8 @@
 #include "Startup.h"
 
+#include "DamagedFileOffer.h"
 #include "DataLocation.h"
 #include "Guarded.h"
-#include "PasswordLock.h"
 #include "SingleInstance.h"
 #include "Unit_dl.h"
 #include "Unit_qrn.h"
@@ -25,7 +25,10 @@ int Startup::launch(const QString& programPath, const QString& dataOption)
             declined = true;
             return;
         }
-        locked = !PasswordLock::openAtStart(*Form_qrn);
+        // A damaged file is offered its newest sound backup; declining it ends the program.
+        const std::optional<bool> open = DamagedFileOffer::openAtStart(*Form_qrn);
+        declined = !open;
+        locked = open == false;
     });
     if (!opened || declined) {
         // Nothing was written to a file that could not be opened; the program ends here.
@@ -37,7 +40,7 @@ int Startup::launch(const QString& programPath, const QString& dataOption)
     // A file locked with a password opens only with it: the typed text is tried as its key.
     if (locked)
         Form_dl->unlockWith(
-            [](const QString& password) { return PasswordLock::unlock(*Form_qrn, password); });
+            [](const QString& password) { return DamagedFileOffer::unlock(*Form_qrn, password, *Form_dl); });
     if (!runGuarded([] { Form_dl->FormCreate(); })) {
         delete Form_dl;
         delete Form_qrn;

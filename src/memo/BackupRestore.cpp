@@ -34,7 +34,20 @@ bool BackupRestore::run(const Compactor::StepHook& beforeStep, const BackupCopy:
     if (!copy.make(m_backupPath, m_backupKey, progress))
         return false;
     step(Compactor::Step::Rename);
-    copy.moveTo(data.fileName());
+    const bool keep = !m_keptName.isEmpty() && identity.has_value();
+    if (keep)
+        folder.renameToNew(data.fileName(), m_keptName);
+    try {
+        copy.moveTo(data.fileName());
+    } catch (...) {
+        try {
+            if (keep)
+                folder.renameToNew(m_keptName, data.fileName());
+        } catch (const DataError&) {
+            // The old file stays under the kept name; the first error is the one reported.
+        }
+        throw;
+    }
     m_replaced = true;
     step(Compactor::Step::SyncFolder);
     folder.sync();

@@ -23,11 +23,16 @@ public:
     // False when progress stopped it before the rename (the data file is as it was). Throws
     // DataError on failure; replaced() then tells whether the restored file is in place.
     bool run(const Compactor::StepHook& beforeStep = {}, const BackupCopy::Progress& progress = {});
+    // Keeps the file the backup replaces under name, in its folder, instead of letting it go: just
+    // before the copy takes the data file's name the old file is renamed to name, which must be
+    // free. A failure in between puts it back under its own name.
+    void keepReplacedAs(const QString& name) { m_keptName = name; }
     bool replaced() const { return m_replaced; }
 
 private:
     QString m_dataPath; // the target, symlinks resolved
     QString m_backupPath;
     FileKey m_backupKey;
+    QString m_keptName;
     bool m_replaced = false;
 };

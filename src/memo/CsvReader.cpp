@@ -1,5 +1,6 @@
 #include "CsvReader.h"
 
+#include "CsvWriter.h"
 #include "DataError.h"
 
 #include <QStringDecoder>
@@ -106,7 +107,7 @@ private:
                     ++m_pos;
                 }
             }
-            record.fields.append(field);
+            record.fields.append(CsvReader::unguarded(field));
             if (!atEnd() && peek() == QLatin1Char(',')) {
                 ++m_pos;
                 continue;
@@ -122,6 +123,13 @@ private:
 };
 
 } // namespace
+
+QString CsvReader::unguarded(const QString& field)
+{
+    if (field.size() < 2 || field.front() != QLatin1Char('\'') || !CsvWriter::needsGuard(field[1]))
+        return field;
+    return field.mid(1);
+}
 
 std::vector<CsvReader::Record> CsvReader::parse(const QByteArray& bytes)
 {

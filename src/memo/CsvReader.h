@@ -10,6 +10,10 @@
 // may hold commas, doubled quotes and line breaks. Each record knows the line of the file it
 // starts on, so a fault can be shown where the user finds it. A record that breaks the quoting
 // carries its fault instead of being guessed at; the records after it are read as usual.
+//
+// A field starting with "'" followed by "=", "+", "-", "@", a tab, a carriage return or another
+// "'" has that first "'" taken off: CsvWriter put it there to keep spreadsheet programs from
+// reading the field as a formula. Any other field is read as it stands.
 class CsvReader {
 public:
     struct Record {
@@ -20,4 +24,6 @@ public:
 
     // Throws DataError when the bytes are not UTF-8 text. Blank lines are left out.
     static std::vector<Record> parse(const QByteArray& bytes);
+    // A field as it was before CsvWriter guarded it against formulas.
+    static QString unguarded(const QString& field);
 };

@@ -20,14 +20,26 @@ void CsvWriter::writeRecord(const QStringList& fields)
     m_out.write(line.toUtf8());
 }
 
+bool CsvWriter::needsGuard(QChar c)
+{
+    static const QString starts = QStringLiteral("=+-@\t\r'");
+    return starts.contains(c);
+}
+
+QString CsvWriter::guarded(const QString& field)
+{
+    if (field.isEmpty() || !needsGuard(field.front()))
+        return field;
+    return QLatin1Char('\'') + field;
+}
+
 QString CsvWriter::quoted(const QString& field)
 {
     static const QString special = QStringLiteral(",\"\r\n");
-    const bool needsQuotes =
-        std::any_of(field.begin(), field.end(), [](QChar c) { return special.contains(c); });
+    QString out = guarded(field);
+    const bool needsQuotes = std::any_of(out.begin(), out.end(), [](QChar c) { return special.contains(c); });
     if (!needsQuotes)
-        return field;
-    QString out = field;
+        return out;
     out.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + out + QLatin1Char('"');
 }

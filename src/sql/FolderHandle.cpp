@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,6 +76,28 @@ void FolderHandle::rename(const QString& from, const QString& to) const
 {
     if (::renameat(m_fd, native(from).constData(), m_fd, native(to).constData()) != 0)
         fail(QStringLiteral("Cannot replace"), to, errno);
+}
+
+void FolderHandle::renameToNew(const QString& from, const QString& to) const
+{
+    const QByteArray source = native(from);
+    const QByteArray target = native(to);
+    if (::renameat2(m_fd, source.constData(), m_fd, target.constData(), RENAME_NOREPLACE) == 0)
+        return;
+    int error = errno;
+    // A file system without the flag: a second name, which link() never puts over a file, and
+    // then the first name goes.
+    if (error == EINVAL || error == ENOSYS) {
+        if (::linkat(m_fd, source.constData(), m_fd, target.constData(), 0) == 0) {
+            if (::unlinkat(m_fd, source.constData(), 0) == 0)
+                return;
+            error = errno;
+            ::unlinkat(m_fd, target.constData(), 0);
+        } else {
+            error = errno;
+        }
+    }
+    fail(QStringLiteral("Cannot rename %1 to").arg(QDir(m_path).filePath(from)), to, error);
 }
 
 void FolderHandle::sync() const

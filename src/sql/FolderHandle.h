@@ -25,6 +25,8 @@ public:
     void syncFile(const QString& name, const FileIdentity& expected) const;
     // Moves from over to in one step: the name always holds the old or the new file.
     void rename(const QString& from, const QString& to) const;
+    // Moves from to the name to, which must be free: a file already there is never replaced.
+    void renameToNew(const QString& from, const QString& to) const;
     // Flushes the folder's entries to disk.
     void sync() const;
 

@@ -1,19 +1,40 @@
+#include "BackupDialog.h"
+#include "BackupFolder.h"
 #include "DBGrid.h"
+#include "DamagedFile.h"
 #include "LockedLogin.h"
+#include "ModalAnswerer.h"
+#include "PasswordDigest.h"
 #include "RecordingPresenter.h"
+#include "Rekey.h"
 #include "Startup.h"
 #include "TableView.h"
 #include "TestDataFile.h"
 #include "Unit_qrn.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
-// Start-up: where the data file is looked for, and what happens when it cannot be opened.
+// Start-up: where the data file is looked for, and what happens when it cannot be opened or is
+// damaged.
 class tst_startup : public QObject {
     Q_OBJECT
+
+    static QDateTime at(const QString& text) { return QDateTime::fromString(text, "yyyy-MM-dd HH:mm"); }
+    // count memos in group 1 titled prefix and a number, each spanning more than a page.
+    static QList<QVariantList> memos(const QString& prefix, int count)
+    {
+        QList<QVariantList> rows;
+        for (int i = 0; i < count; ++i)
+            rows.append({"2026-12-01", QString("%1 %2").arg(prefix).arg(i), QString(600, QChar(u'文')), 1});
+        return rows;
+    }
+
 private slots:
     void cleanup() { delete Form_qrn; }
 
@@ -179,6 +200,179 @@ INSERT INTO "Quorrin" VALUES ('2024-05-01', '会议', 'x', 1, 0, 'keep'), ('2024
         QCOMPARE(boxes.boxes, QStringList{"Quorrin | critical | OK | " + shown});
         QVERIFY(!Form_qrn);
         QCOMPARE(file.bytes(), before);
+    }
+
+    // A damaged data file: the start lists the backups with the newest sound one selected, and
+    // either restores it, keeping the damaged file beside it under a name of its own, or ends with
+    // the file as it was. With no sound backup the error is shown and the program ends, as before.
+    void damagedFileOffersBackup_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("answer"); // the button clicked; empty when nothing is offered
+        QTest::addColumn<bool>("soundBackup");
+        QTest::newRow("malformed, restored") << "junk page"
+                                             << "恢复" << true;
+        QTest::newRow("malformed, quit") << "junk page"
+                                         << "退出" << true;
+        QTest::newRow("cut inside the first page, restored") << "first page"
+                                                             << "恢复" << true;
+        QTest::newRow("malformed, no sound backup") << "junk page" << QString() << false;
+    }
+    void damagedFileOffersBackup()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, answer);
+        QFETCH(bool, soundBackup);
+        TestDataFile file;
+        file.setMemos(memos("旧", 100));
+        const BackupFolder folder(file.dataPath());
+        const QString sound = folder.backUp(FileKey::builtIn(), at("2026-12-12 09:00"));
+        // The newest backup opens but fails its check.
+        fixture::damageFile(folder.backUp(FileKey::builtIn(), at("2026-12-13 09:00")), "junk page");
+        if (!soundBackup)
+            QVERIFY(QFile::remove(sound));
+        file.setMemos(memos("新", 120));
+        fixture::damageFile(file.dataPath(), damage);
+        const QByteArray damaged = file.bytes();
+
+        RecordingPresenter boxes;
+        QStringList listed;
+        int selected = -1;
+        QString notice;
+        ModalAnswerer chooser("BackupDialog", [&](QWidget* window) {
+            auto* dialog = static_cast<BackupDialog*>(window);
+            for (int r = 0; r < dialog->Table_bf->rowCount(); ++r)
+                listed << dialog->Table_bf->item(r, 0)->text() + " " + dialog->Table_bf->item(r, 2)->text();
+            selected = dialog->chosen();
+            for (const QLabel* label : dialog->findChildren<QLabel*>())
+                notice += label->text() + "\n";
+            QPushButton* button = answer == "恢复" ? dialog->Button_hf : dialog->Button_gb;
+            QCOMPARE(button->text(), answer);
+            QTest::mouseClick(button, Qt::LeftButton);
+        });
+        const int status = Startup::launch(file.programPath());
+        const QStringList kept = QDir(file.dir()).entryList({"quorrin-损坏-*.dat"}, QDir::Files);
+        if (answer.isEmpty()) {
+            QVERIFY(listed.isEmpty());
+            QCOMPARE(status, 1);
+            QCOMPARE(boxes.log.size(), 1);
+            QVERIFY2(boxes.log[0].startsWith("error: ") && boxes.log[0].contains("malformed"),
+                     qPrintable(boxes.log[0]));
+            QVERIFY(!Form_qrn);
+            QCOMPARE(file.bytes(), damaged);
+            QCOMPARE(kept, QStringList());
+            return;
+        }
+        QCOMPARE(listed, (QStringList{"2026-12-13 09:00:00 已损坏", "2026-12-12 09:00:00 100"}));
+        QCOMPARE(selected, 1);
+        QVERIFY2(notice.contains("数据文件已损坏，无法打开。") && notice.contains(file.dataPath()) &&
+                     notice.contains(QRegularExpression("损坏的数据文件不会删除，而是改名为 " +
+                                                        QRegularExpression::escape(file.dir()) +
+                                                        "/quorrin-损坏-[-_0-9]+\\.dat 留在原处。")),
+                 qPrintable(notice));
+        if (answer == "退出") {
+            QCOMPARE(status, 1);
+            QVERIFY(!Form_qrn);
+            QCOMPARE(boxes.log, QStringList());
+            QCOMPARE(file.bytes(), damaged);
+            QCOMPARE(kept, QStringList());
+            return;
+        }
+        QCOMPARE(status, 0);
+        QCOMPARE(kept.size(), 1);
+        const QString keptPath = file.dir() + "/" + kept[0];
+        QVERIFY(notice.contains(keptPath));
+        QFile keptFile(keptPath);
+        QVERIFY(keptFile.open(QIODevice::ReadOnly));
+        QCOMPARE(keptFile.readAll(), damaged);
+        QCOMPARE(boxes.log, QStringList{"information: 已用 2026-12-12 09:00:00 的备份恢复数据文件。\n"
+                                        "原来的数据文件没有删除，已改名为：\n" +
+                                        keptPath});
+        // The restored file opens as any does at the start, and the window works on it.
+        QVERIFY(Form_qrn && Form_qrn->isVisible());
+        QCOMPARE(Form_qrn->ADOTable_qrn->recordCount(), 100);
+        QCOMPARE(Form_qrn->ADOTable_qrn->fieldByName("标题").asString().left(1), QString("旧"));
+        Form_qrn->ADOTable_qrn->edit();
+        Form_qrn->ADOTable_qrn->fieldByName("内容").setAsString("改过");
+        Form_qrn->ADOTable_qrn->post();
+        QCOMPARE(file.scalar("SELECT count(*) FROM Quorrin WHERE 内容 = '改过'").toInt(), 1);
+        QCOMPARE(boxes.log.size(), 1);
+    }
+
+    // A file the built-in key does not read goes to the login, backups or not. A password that
+    // opens neither the file nor the newest backup is refused as ever; one that opens the newest
+    // backup but not the file offers the backups, with "返回" back to the login; one that opens the
+    // file, which then proves damaged, offers them with "退出".
+    void unreadableFileOffersBackupAtLogin_data()
+    {
+        QTest::addColumn<QString>("password"); // the file's and its backups'; empty: the built-in key
+        QTest::addColumn<QString>("damage");   // empty: none
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("answer"); // the button clicked; empty when nothing is offered
+        QTest::newRow("junk first page, no password typed, restored")
+            << QString() << "junk first page" << QString() << "恢复";
+        QTest::newRow("junk first page, no password typed, back")
+            << QString() << "junk first page" << QString() << "返回";
+        QTest::newRow("junk first page, a password typed") << QString() << "junk first page"
+                                                           << "猜的" << QString();
+        QTest::newRow("locked, malformed, its password, restored") << "甲"
+                                                                   << "junk page"
+                                                                   << "甲"
+                                                                   << "恢复";
+        QTest::newRow("locked, malformed, its password, quit") << "甲"
+                                                               << "junk page"
+                                                               << "甲"
+                                                               << "退出";
+        QTest::newRow("locked, sound, a wrong password") << "甲" << QString() << "乙" << QString();
+    }
+    void unreadableFileOffersBackupAtLogin()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, damage);
+        QFETCH(QString, typed);
+        QFETCH(QString, answer);
+        TestDataFile file;
+        file.setMemos(memos("旧", 100));
+        const FileKey key = FileKey::forPassword(password);
+        if (!password.isEmpty())
+            Rekey(file.dataPath(), FileKey::builtIn(), key, passwordDigest(password)).run();
+        BackupFolder(file.dataPath()).backUp(key, at("2026-12-12 09:00"));
+        if (!damage.isEmpty())
+            fixture::damageFile(file.dataPath(), damage, key);
+        const QByteArray before = file.bytes();
+
+        RecordingPresenter boxes;
+        QString closeText;
+        ModalAnswerer chooser("BackupDialog", [&](QWidget* window) {
+            auto* dialog = static_cast<BackupDialog*>(window);
+            closeText = dialog->Button_gb->text();
+            QTest::mouseClick(answer == "恢复" ? dialog->Button_hf : dialog->Button_gb, Qt::LeftButton);
+        });
+        QCOMPARE(Startup::launch(file.programPath()), 0);
+        QVERIFY(Form_dl && Form_dl->isVisible() && !Form_qrn->isVisible());
+        Form_dl->Edit_mm->setText(typed);
+        Form_dl->Button_dl->click();
+        if (answer == "恢复") {
+            QCOMPARE(closeText, damage == "junk page" ? QString("退出") : QString("返回"));
+            QVERIFY(Form_qrn->isVisible());
+            QCOMPARE(Form_qrn->ADOTable_qrn->recordCount(), 100);
+            QCOMPARE(boxes.log.size(), 1);
+            QVERIFY(boxes.log[0].startsWith("information: 已用 2026-12-12 09:00:00 的备份恢复数据文件。"));
+            QCOMPARE(QDir(file.dir()).entryList({"quorrin-损坏-*.dat"}, QDir::Files).size(), 1);
+            return;
+        }
+        QCOMPARE(closeText, answer);
+        QVERIFY(!Form_qrn->isVisible());
+        QCOMPARE(file.bytes(), before);
+        QCOMPARE(QDir(file.dir()).entryList({"quorrin-损坏-*.dat"}, QDir::Files), QStringList());
+        if (answer == "退出") {
+            // The login ends with the choice: no word of a wrong password.
+            QVERIFY(!Form_dl || !Form_dl->isVisible());
+            QCOMPARE(boxes.log, QStringList());
+        } else {
+            QVERIFY(Form_dl->isVisible());
+            QCOMPARE(boxes.log, QStringList{"information: 密码错误,请重新输入!"});
+        }
     }
 };
 

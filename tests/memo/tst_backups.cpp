@@ -2,8 +2,11 @@
 #include "BackupFolder.h"
 #include "BackupRestore.h"
 #include "Compactor.h"
+#include "DamagedFile.h"
 #include "DataFixture.h"
+#include "FileDamage.h"
 #include "FileKey.h"
+#include "MemoSession.h"
 #include "Rekey.h"
 
 #include <QtTest>
@@ -49,6 +52,22 @@ class tst_backups : public QObject {
             insert.run();
         }
         db.exec("COMMIT");
+    }
+
+    // Damages the data file at path as fixture::damageFile does, or makes it keyed otherwise ("key")
+    // or without a table ("table").
+    static void damageFile(const QString& path, const QString& damage)
+    {
+        if (damage != "key" && damage != "table") {
+            fixture::damageFile(path, damage);
+            return;
+        }
+        if (damage == "table") {
+            Database(path, FileKey::builtIn()).exec("DROP TABLE \"分组\"");
+            return;
+        }
+        QFile::remove(path);
+        Database(path, QByteArray("another key"), Database::Mode::Create).exec(fixture::kFreshFileSql);
     }
 
 private slots:
@@ -214,6 +233,110 @@ private slots:
         QCOMPARE(bytesOf(backup), backupBytes);
         QVERIFY(!QFile::exists(Compactor::temporaryPathFor(data)));
         QCOMPARE(QFileInfo(data).permissions() & 0x0077, QFileDevice::Permissions());
+    }
+
+    // Opening a file as the program does fails; the failure shows damage when the file is cut off
+    // or malformed, not when it merely refuses the key or lacks a table.
+    void damageShown_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("cut to half") << "half" << true;
+        QTest::newRow("last page cut short") << "short page" << true;
+        QTest::newRow("cut inside the first page") << "first page" << true;
+        QTest::newRow("cut to nothing") << "empty" << true;
+        QTest::newRow("junk over a table's page") << "junk page" << true;
+        QTest::newRow("junk over the first page") << "junk first page" << false;
+        QTest::newRow("another key") << "key" << false;
+        QTest::newRow("a table missing") << "table" << false;
+    }
+    void damageShown()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, shown);
+        QTemporaryDir dir;
+        const QString data = fixture::freshFile(dir);
+        fill(data, FileKey::builtIn(), 100);
+        damageFile(data, damage);
+        const QByteArray before = bytesOf(data);
+        MemoSession session(data);
+        std::optional<bool> found;
+        try {
+            session.open();
+        } catch (const DataError& e) {
+            found = FileDamage::shows(e, data, FileKey::builtIn());
+        }
+        QVERIFY2(found, "the file opened");
+        QCOMPARE(*found, shown);
+        QCOMPARE(bytesOf(data), before);
+    }
+
+    void keptName_data()
+    {
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow(".dat") << "quorrin.dat" << QStringList() << "quorrin-损坏-2026-12-13_090500.dat";
+        QTest::newRow("another ending") << "备忘.db" << QStringList() << "备忘.db-损坏-2026-12-13_090500.dat";
+        QTest::newRow("name taken") << "quorrin.dat"
+                                    << QStringList{"quorrin-损坏-2026-12-13_090500.dat",
+                                                   "quorrin-损坏-2026-12-13_090500-2.dat"}
+                                    << "quorrin-损坏-2026-12-13_090500-3.dat";
+    }
+    void keptName()
+    {
+        QFETCH(QString, data);
+        QFETCH(QStringList, taken);
+        QFETCH(QString, kept);
+        QTemporaryDir dir;
+        for (const QString& name : taken) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(FileDamage::keptName(dir.filePath(data), QDateTime(QDate(2026, 12, 13), QTime(9, 5))), kept);
+    }
+
+    // A restore that keeps the replaced file renames it beside the restored one, whole; a kept
+    // name already taken is never written over, and the data file then stays as it was.
+    void restoreKeepsReplaced_data()
+    {
+        QTest::addColumn<bool>("nameTaken");
+        QTest::newRow("kept") << false;
+        QTest::newRow("name taken") << true;
+    }
+    void restoreKeepsReplaced()
+    {
+        QFETCH(bool, nameTaken);
+        QTemporaryDir dir;
+        const QString data = fixture::freshFile(dir);
+        fill(data, FileKey::builtIn(), 7);
+        const QString backup = BackupFolder(data).backUp(FileKey::builtIn(), at("2026-12-13 09:00"));
+        fill(data, FileKey::builtIn(), 5);
+        damageFile(data, "half");
+        const QByteArray damaged = bytesOf(data);
+        const QString kept = dir.filePath("kept.dat");
+        if (nameTaken) {
+            QFile other(kept);
+            QVERIFY(other.open(QIODevice::WriteOnly));
+            other.write("another file");
+        }
+        BackupRestore restore(data, backup, FileKey::builtIn());
+        restore.keepReplacedAs("kept.dat");
+        bool failed = false;
+        try {
+            QVERIFY(restore.run());
+        } catch (const DataError& e) {
+            failed = true;
+            qInfo("%s", e.what());
+        }
+        QCOMPARE(failed, nameTaken);
+        QCOMPARE(restore.replaced(), !nameTaken);
+        QCOMPARE(bytesOf(kept), nameTaken ? QByteArray("another file") : damaged);
+        if (nameTaken)
+            QCOMPARE(bytesOf(data), damaged);
+        else
+            QCOMPARE(BackupCopy::check(data, FileKey::builtIn()), 7);
+        QVERIFY(!QFile::exists(Compactor::temporaryPathFor(data)));
     }
 };
 

@@ -70,6 +70,67 @@ private slots:
         QCOMPARE(memosIn(empty), expected);
     }
 
+    void csvFormulaGuard_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QByteArray>("written"); // the cell as the export writes it
+        QTest::newRow("=") << "=SUM(A1:A9)" << QByteArray("'=SUM(A1:A9)");
+        QTest::newRow("+") << "+86 10 1234" << QByteArray("'+86 10 1234");
+        QTest::newRow("-") << "-2+3" << QByteArray("'-2+3");
+        QTest::newRow("@") << "@SUM(1)" << QByteArray("'@SUM(1)");
+        QTest::newRow("tab") << "\t=1" << QByteArray("'\t=1");
+        QTest::newRow("CR, quoted") << "\r=1" << QByteArray("\"'\r=1\"");
+        QTest::newRow("formula with quotes and a comma")
+            << "=HYPERLINK(\"http://x\",\"点\")"
+            << QByteArray("\"'=HYPERLINK(\"\"http://x\"\",\"\"点\"\")\"");
+        QTest::newRow("' before =") << "'=1+1" << QByteArray("''=1+1");
+        QTest::newRow("' before ' before -") << "''-" << QByteArray("'''-");
+        QTest::newRow("' before text") << "'abc" << QByteArray("''abc");
+        QTest::newRow("' alone") << "'" << QByteArray("''");
+        QTest::newRow("= inside") << "a=b" << QByteArray("a=b");
+        QTest::newRow("- inside") << "1-2" << QByteArray("1-2");
+        QTest::newRow("space before =") << " =1" << QByteArray(" =1");
+        QTest::newRow("full-width =") << "＝1" << QByteArray("＝1");
+        QTest::newRow("empty") << "" << QByteArray("");
+    }
+    // A cell a spreadsheet program would run as a formula is written with a "'" before it, and the
+    // import takes exactly that "'" off again: the memo comes back as it was.
+    void csvFormulaGuard()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QByteArray, written);
+        const std::vector<MemoRecord> memos = {{"2024-01-15", cell, cell, "工作"}};
+        const QByteArray bytes = exported(MemoExport::Format::Csv, memos);
+        QCOMPARE(bytes,
+                 "\xEF\xBB\xBF日期,标题,内容,分组\r\n2024-01-15," + written + "," + written + ",工作\r\n");
+        const MemoImport import = MemoImport::fromCsv(bytes);
+        QCOMPARE(import.problemList(), QString());
+        QCOMPARE(import.memos(), memos);
+    }
+
+    // Of a file another program saved, a "'" is taken off only where the export would have put it:
+    // before a formula's first character or before another "'".
+    void csvQuoteReadBack_data()
+    {
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("' before text stays") << QByteArray("'abc") << "'abc";
+        QTest::newRow("' alone stays") << QByteArray("'") << "'";
+        QTest::newRow("' before a space stays") << QByteArray("' =1") << "' =1";
+        QTest::newRow("' before = goes") << QByteArray("'=1") << "=1";
+        QTest::newRow("one of two goes") << QByteArray("''x") << "'x";
+        QTest::newRow("quoted, ' before @ goes") << QByteArray("\"'@a,b\"") << "@a,b";
+    }
+    void csvQuoteReadBack()
+    {
+        QFETCH(QByteArray, field);
+        QFETCH(QString, title);
+        const MemoImport import = MemoImport::fromCsv("日期,标题\n2024-01-15," + field + "\n");
+        QCOMPARE(import.problemList(), QString());
+        QCOMPARE(import.memos().size(), size_t(1));
+        QCOMPARE(import.memos()[0].title, title);
+    }
+
     void csvColumnsByName()
     {
         const QByteArray csv = "\xEF\xBB\xBF"

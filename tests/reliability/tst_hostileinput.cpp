@@ -1,14 +1,18 @@
+#include "BackupDialog.h"
+#include "BackupFolder.h"
 #include "DBComboBox.h"
 #include "DBEdit.h"
 #include "DBGrid.h"
 #include "DBLookupComboBox.h"
 #include "DBMemo.h"
+#include "DamagedFile.h"
 #include "DataFile.h"
 #include "DataKey.h"
 #include "Database.h"
 #include "Field.h"
 #include "FileCheck.h"
 #include "LockedLogin.h"
+#include "ModalAnswerer.h"
 #include "PasswordDigest.h"
 #include "RecordingPresenter.h"
 #include "Startup.h"
@@ -96,13 +100,15 @@ Q_DECLARE_METATYPE(Expect)
 
 // Damaged and hostile data, each case through the real start-up: the program either works
 // sensibly or refuses with a clear message and ends, never crashes, and leaves the file as it was
-// apart from what the user changed and what closing saves (the view settings).
+// apart from what the user changed and what closing saves (the view settings). A damaged file with
+// a sound backup is replaced by the backup the user chose, and kept beside it as it was.
 class tst_hostileinput : public QObject {
     Q_OBJECT
 
     int m_tried = 0;
     int m_opened = 0;
     int m_refused = 0;
+    int m_restored = 0;
     int m_searches = 0;
 
     static QString message(const RecordingPresenter& boxes) { return boxes.log.join('\n'); }
@@ -170,9 +176,10 @@ private slots:
     void cleanupTestCase()
     {
         qInfo("QUORRIN-FIGURE: hostile input: %d cases tried: %d started and worked, %d refused with a clear "
-              "message, %d searches listed exactly the memos holding the text; nothing the user did not "
-              "change was written",
-              m_tried, m_opened, m_refused, m_searches);
+              "message, %d damaged files restored from a backup at the start and kept beside it whole, %d "
+              "searches listed exactly the memos holding the text; nothing the user did not change was "
+              "written",
+              m_tried, m_opened, m_refused, m_restored, m_searches);
     }
 
     void damagedRowsStart_data()
@@ -490,6 +497,59 @@ private slots:
         QCOMPARE(file.bytes(), before);
         QCOMPARE(QDir(file.dir()).entryList(QDir::Files), QStringList{QFileInfo(file.dataPath()).fileName()});
         ++m_refused;
+    }
+
+    // A damaged data file with a sound backup beside it: the start offers the backup, and once it
+    // is restored the window works on it, the damaged file kept beside it byte for byte.
+    void damagedFileRestored_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("truncated to half") << "half";
+        QTest::newRow("last page cut short") << "short page";
+        QTest::newRow("truncated inside the first page") << "first page";
+        QTest::newRow("truncated to nothing") << "empty";
+        QTest::newRow("a page overwritten with junk") << "junk page";
+    }
+    void damagedFileRestored()
+    {
+        QFETCH(QString, damage);
+        ++m_tried;
+        TestDataFile file;
+        baseMemos(file);
+        const FileContents sound = FileCheck(file.dataPath()).contents();
+        const QDateTime taken(QDate(2026, 12, 12), QTime(9, 0));
+        BackupFolder(file.dataPath()).backUp(FileKey::builtIn(), taken);
+        Rows memos;
+        for (int i = 0; i < 400; ++i)
+            memos << QVariantList{"2024-05-01", QString("memo %1").arg(i), repeated("正文", 200), 1};
+        file.setMemos(memos);
+        fixture::damageFile(file.dataPath(), damage);
+        const QByteArray damaged = file.bytes();
+        RecordingPresenter boxes;
+        ModalAnswerer chooser("BackupDialog", [](QWidget* window) {
+            auto* dialog = static_cast<BackupDialog*>(window);
+            QCOMPARE(dialog->chosen(), 0);
+            QTest::mouseClick(dialog->Button_hf, Qt::LeftButton);
+        });
+        QCOMPARE(Startup::launch(file.programPath()), 0);
+        QVERIFY2(Form_qrn && Form_qrn->isVisible(), qPrintable(message(boxes)));
+        QVERIFY(QTest::qWaitForWindowExposed(Form_qrn));
+        checkWindowSane(file);
+        QCOMPARE(shownTitles(), (QStringList{"a", "b"}));
+        const QStringList kept = QDir(file.dir()).entryList({"quorrin-损坏-*.dat"}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(boxes.log, QStringList{"information: 已用 2026-12-12 09:00:00 的备份恢复数据文件。\n"
+                                        "原来的数据文件没有删除，已改名为：\n" +
+                                        file.dir() + "/" + kept[0]});
+        QVERIFY(closeMain());
+        checkUnchanged(sound, FileCheck(file.dataPath()).contents(), {});
+        QFile keptFile(file.dir() + "/" + kept[0]);
+        QVERIFY(keptFile.open(QIODevice::ReadOnly));
+        QCOMPARE(keptFile.readAll(), damaged);
+        // The restored file and the damaged one: no copy, journal or temporary file left behind.
+        QCOMPARE(QDir(file.dir()).entryList(QDir::Files),
+                 (QStringList{kept[0], QFileInfo(file.dataPath()).fileName()}));
+        ++m_restored;
     }
 
     // Search texts the other search tests leave out: emoji (two UTF-16 units), text after a NUL,

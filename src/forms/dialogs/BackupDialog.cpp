@@ -47,8 +47,10 @@ BackupDialog::BackupDialog(QWidget* parent, const QString& folder, const QList<R
         };
         cell(0, row.backup.taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), Qt::AlignLeft);
         cell(1, locale.formattedDataSize(row.backup.size), Qt::AlignRight);
-        cell(2, row.memos ? locale.toString(*row.memos) : QStringLiteral("无法打开（密码不同）"),
-             Qt::AlignRight);
+        const QString memos = row.damaged ? QStringLiteral("已损坏")
+                              : row.memos ? locale.toString(*row.memos)
+                                          : QStringLiteral("无法打开（密码不同）");
+        cell(2, memos, Qt::AlignRight);
     }
     Table_bf->resizeColumnsToContents();
     Table_bf->horizontalHeader()->setStretchLastSection(true);
@@ -87,5 +89,5 @@ void BackupDialog::selectionChanged()
 {
     const int row = Table_bf->currentRow();
     Button_hf->setEnabled(row >= 0 && row < m_rows.size() && m_rows[row].memos.has_value() &&
-                          !Table_bf->selectedItems().isEmpty());
+                          !m_rows[row].damaged && !Table_bf->selectedItems().isEmpty());
 }

@@ -9,13 +9,15 @@ class QTableWidget;
 
 // "备份与恢复": the automatic backups, newest first, with the time each was taken, its size and
 // the number of memos it holds; "恢复" chooses the selected one. The folder's place and the last
-// automatic backup's failure, if any, are shown above the list.
+// automatic backup's failure, if any, are shown above the list. A backup that does not open, or
+// was found damaged, cannot be chosen.
 class BackupDialog : public QDialog {
     Q_OBJECT
 public:
     struct Row {
         BackupFolder::Backup backup;
         std::optional<qint64> memos; // nothing when the backup does not open with a key at hand
+        bool damaged = false;        // it opens, but its check found it damaged
     };
 
     BackupDialog(QWidget* parent, const QString& folder, const QList<Row>& rows, const QString& notice);

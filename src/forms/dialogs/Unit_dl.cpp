@@ -84,6 +84,9 @@ void TForm_dl::Button_dlClick()
         letIn();
         return;
     }
+    // The unlock ended the login itself: the user chose to quit over a damaged file.
+    if (!isVisible())
+        return;
     refusePassword(Edit_mm);
     if (++failCount > 3) {
         MessagePresenter::instance().information(helpText());
