@@ -28,6 +28,7 @@ Database::Database(const QString& path, const FileKey& key, Mode mode)
         throw DataError(text + QStringLiteral(": ") + path, rc, path);
     }
     sqlite3_extended_result_codes(raw, 1);
+    turnOffStoredCode();
     // A backup or a view's background reading holds the file's shared lock for one short step at a
     // time: a write waits for it instead of failing.
     sqlite3_busy_timeout(raw, busyTimeoutMs);
@@ -51,6 +52,23 @@ Database::Database(const QString& path, const FileKey& key, Mode mode)
     exec("PRAGMA cache_size = -256");
     if (mode == Mode::Create)
         exec("PRAGMA journal_mode = DELETE");
+}
+
+void Database::turnOffStoredCode()
+{
+    // A data file is data, never code: a file from elsewhere may carry triggers that would run
+    // inside the program's own writes (wiping memos, copying what is saved into another table).
+    // They, and the foreign keys' cascades, never fire on this connection; nor can stored SQL
+    // point the full-text tokenizer at code.
+    for (const int option : {SQLITE_DBCONFIG_ENABLE_TRIGGER, SQLITE_DBCONFIG_ENABLE_FKEY,
+                             SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER}) {
+        int now = 1;
+        if (sqlite3_db_config(m_db.get(), option, 0, &now) != SQLITE_OK || now != 0)
+            throw DataError(QStringLiteral("无法打开数据文件：所用的 SQLite 不能停用文件里存放的触发器。"
+                                           "请安装 SQLCipher 3.4 或更新的版本。\n") +
+                                m_path,
+                            0, m_path);
+    }
 }
 
 QByteArray Database::saltOf(const QString& path)

@@ -11,7 +11,7 @@ struct sqlite3;
 
 // An open SQLCipher database handle. Opening never creates a file unless asked to, and keys the
 // handle (passphrase and derivation cost, or the key already derived for the file) before
-// anything reads it.
+// anything reads it. No trigger stored in the file ever fires on the handle.
 class Database {
 public:
     enum class Mode { OpenExisting, Create };
@@ -44,6 +44,8 @@ public:
     static QByteArray saltOf(const QString& path);
 
 private:
+    void turnOffStoredCode();
+
     struct Closer {
         void operator()(sqlite3* db) const;
     };
