@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include "DataError.h"
+#include "FileAccess.h"
 #include "ReadAheadVfs.h"
 #include "Statement.h"
 
@@ -17,6 +18,9 @@ void Database::Closer::operator()(sqlite3* db) const
 Database::Database(const QString& path, const FileKey& key, Mode mode)
     : m_path(path)
 {
+    // Only a regular file the program may read reaches the engine, which would wait for ever on a
+    // FIFO and read a device as a file.
+    FileAccess::checkOpenable(path);
     sqlite3* raw = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (mode == Mode::Create)
@@ -44,6 +48,8 @@ Database::Database(const QString& path, const FileKey& key, Mode mode)
     // before anything could be written.
     exec("SELECT count(*) FROM sqlite_master");
     m_identity = FileIdentity::of(path);
+    // Read with the key, the file is a data file: no other user may read it, as when made fresh.
+    FileAccess::keepPrivate(path);
     // Temporary tables and indexes stay in memory so no plaintext reaches the disk; the journal
     // stays a rollback journal so the data is one file at rest.
     exec("PRAGMA temp_store = MEMORY");
@@ -74,7 +80,9 @@ void Database::turnOffStoredCode()
 QByteArray Database::saltOf(const QString& path)
 {
     // The salt is the first 16 bytes of a data file of at least one page; a new or cut-off file
-    // has none yet.
+    // has none yet, and what is not a regular file is never opened for it.
+    if (!FileAccess::isRegularFile(path))
+        return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() < 1024)
         return {};

@@ -11,7 +11,9 @@ struct sqlite3;
 
 // An open SQLCipher database handle. Opening never creates a file unless asked to, and keys the
 // handle (passphrase and derivation cost, or the key already derived for the file) before
-// anything reads it. No trigger stored in the file ever fires on the handle.
+// anything reads it. Only a regular file the program may read is opened (see FileAccess), no
+// trigger stored in the file ever fires on the handle, and a data file other users could read is
+// made its owner's alone.
 class Database {
 public:
     enum class Mode { OpenExisting, Create };
