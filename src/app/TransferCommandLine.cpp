@@ -11,6 +11,7 @@
 #include "MemoExport.h"
 #include "MemoImport.h"
 #include "Schema.h"
+#include "SchemaCheck.h"
 #include "Statement.h"
 #include "TableView.h"
 #include "TerminalPassword.h"
@@ -62,6 +63,7 @@ private:
     {
         try {
             m_connection.open(path, key);
+            SchemaCheck::check(m_connection.database());
             m_accounts.open();
             return true;
         } catch (const DataError& error) {

@@ -25,7 +25,7 @@ void DraftStore::save(const Draft& draft)
         "CREATE TABLE IF NOT EXISTS \"草稿\" (\"memo\" INTEGER, \"日期\" TEXT, \"标题\" TEXT, \"内容\" TEXT, "
         "\"分组\" INTEGER)");
     db.exec("DELETE FROM \"草稿\"");
-    Statement insert(db, QStringLiteral("INSERT INTO \"草稿\" VALUES (?, ?, ?, ?, ?)"));
+    Statement insert(db, QStringLiteral("INSERT OR ABORT INTO \"草稿\" VALUES (?, ?, ?, ?, ?)"));
     insert.bindInt(1, draft.memo);
     insert.bindValue(2, draft.date);
     insert.bindValue(3, draft.title);

@@ -175,7 +175,7 @@ bool MemoImport::write(Database& db, const Fallback& fallback, const Progress& p
                 groups.insert(name, read.columnInt(0));
         }
     }
-    Statement addGroup(db, QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)")
+    Statement addGroup(db, QStringLiteral("INSERT OR ABORT INTO %1 (%2, %3) VALUES (?, ?)")
                                .arg(SqlName::quoted(Schema::groupTable), SqlName::quoted(Schema::groupNumber),
                                     SqlName::quoted(Schema::groupName)));
     const auto groupNamed = [&](const QString& name) {
@@ -196,7 +196,7 @@ bool MemoImport::write(Database& db, const Fallback& fallback, const Progress& p
     };
     std::optional<qint64> fallbackGroup = fallback.group;
 
-    Statement add(db, QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6) VALUES (?, ?, ?, ?, 0)")
+    Statement add(db, QStringLiteral("INSERT OR ABORT INTO %1 (%2, %3, %4, %5, %6) VALUES (?, ?, ?, ?, 0)")
                           .arg(SqlName::quoted(Schema::memoTable), SqlName::quoted(Schema::memoDate),
                                SqlName::quoted(Schema::memoTitle), SqlName::quoted(Schema::memoContent),
                                SqlName::quoted(Schema::memoGroup), SqlName::quoted(Schema::memoMark)));

@@ -6,6 +6,7 @@
 #include "FileIdentity.h"
 #include "Filter.h"
 #include "Schema.h"
+#include "SchemaCheck.h"
 #include "TableView.h"
 
 #include <QFileInfo>
@@ -31,6 +32,12 @@ MemoSession::~MemoSession() = default;
 void MemoSession::connect()
 {
     m_connection.open(m_path, m_key);
+    try {
+        SchemaCheck::check(m_connection.database());
+    } catch (...) {
+        m_connection.close();
+        throw;
+    }
 }
 
 void MemoSession::openViews()

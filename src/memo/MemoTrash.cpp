@@ -51,9 +51,10 @@ void MemoTrash::keep(Database& db, qint64 memo, const QDateTime& deletedAt)
 {
     db.exec(kCreate);
     Statement copy(
-        db, QStringLiteral("INSERT INTO \"回收站\" (\"日期\", \"标题\", \"内容\", \"分组\", \"删除时间\") "
-                           "SELECT \"日期\", \"标题\", \"内容\", \"分组\", ?1 FROM \"Quorrin\" "
-                           "WHERE rowid = ?2"));
+        db, QStringLiteral(
+                "INSERT OR ABORT INTO \"回收站\" (\"日期\", \"标题\", \"内容\", \"分组\", \"删除时间\") "
+                "SELECT \"日期\", \"标题\", \"内容\", \"分组\", ?1 FROM \"Quorrin\" "
+                "WHERE rowid = ?2"));
     copy.bindText(1, timeText(deletedAt));
     copy.bindInt(2, memo);
     copy.run();
@@ -99,11 +100,12 @@ std::vector<qint64> MemoTrash::restore(const std::vector<qint64>& ids, std::opti
         return memos;
     Database& db = m_connection.database();
     // The group is kept when a group still has its number (or there is nowhere else to go).
-    Statement insert(db, QStringLiteral("INSERT INTO \"Quorrin\" (\"日期\", \"标题\", \"内容\", \"分组\") "
-                                        "SELECT \"日期\", \"标题\", \"内容\", "
-                                        "CASE WHEN ?2 IS NULL OR EXISTS (SELECT 1 FROM \"分组\" g "
-                                        "WHERE g.\"fz\" = t.\"分组\") THEN t.\"分组\" ELSE ?2 END "
-                                        "FROM \"回收站\" t WHERE t.rowid = ?1"));
+    Statement insert(
+        db, QStringLiteral("INSERT OR ABORT INTO \"Quorrin\" (\"日期\", \"标题\", \"内容\", \"分组\") "
+                           "SELECT \"日期\", \"标题\", \"内容\", "
+                           "CASE WHEN ?2 IS NULL OR EXISTS (SELECT 1 FROM \"分组\" g "
+                           "WHERE g.\"fz\" = t.\"分组\") THEN t.\"分组\" ELSE ?2 END "
+                           "FROM \"回收站\" t WHERE t.rowid = ?1"));
     Statement drop(db, QStringLiteral("DELETE FROM \"回收站\" WHERE rowid = ?"));
     const bool done = eachInTransaction(db, ids, progress, [&](qint64 id) {
         insert.reset();

@@ -8,7 +8,7 @@ Rekey::Rekey(const QString& dataPath, const FileKey& oldKey, const FileKey& newK
 {
     m_compactor.rekeyTo(newKey, [newDigest](Database& db) {
         // The account is the table's first row, as the account view reads it.
-        Statement update(db, QStringLiteral("UPDATE compacted.\"%1\" SET \"密码\" = ? WHERE rowid = "
+        Statement update(db, QStringLiteral("UPDATE OR ABORT compacted.\"%1\" SET \"密码\" = ? WHERE rowid = "
                                             "(SELECT min(rowid) FROM compacted.\"%1\")")
                                  .arg(DataFile::accountTable));
         update.bindText(1, newDigest);

@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include "DataError.h"
+#include "FileAccess.h"
 #include "ReadAheadVfs.h"
 #include "Statement.h"
 
@@ -17,6 +18,9 @@ void Database::Closer::operator()(sqlite3* db) const
 Database::Database(const QString& path, const FileKey& key, Mode mode)
     : m_path(path)
 {
+    // Only a regular file the program may read reaches the engine, which would wait for ever on a
+    // FIFO and read a device as a file.
+    FileAccess::checkOpenable(path);
     sqlite3* raw = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (mode == Mode::Create)
@@ -28,6 +32,7 @@ Database::Database(const QString& path, const FileKey& key, Mode mode)
         throw DataError(text + QStringLiteral(": ") + path, rc, path);
     }
     sqlite3_extended_result_codes(raw, 1);
+    turnOffStoredCode();
     // A backup or a view's background reading holds the file's shared lock for one short step at a
     // time: a write waits for it instead of failing.
     sqlite3_busy_timeout(raw, busyTimeoutMs);
@@ -43,6 +48,8 @@ Database::Database(const QString& path, const FileKey& key, Mode mode)
     // before anything could be written.
     exec("SELECT count(*) FROM sqlite_master");
     m_identity = FileIdentity::of(path);
+    // Read with the key, the file is a data file: no other user may read it, as when made fresh.
+    FileAccess::keepPrivate(path);
     // Temporary tables and indexes stay in memory so no plaintext reaches the disk; the journal
     // stays a rollback journal so the data is one file at rest.
     exec("PRAGMA temp_store = MEMORY");
@@ -53,10 +60,29 @@ Database::Database(const QString& path, const FileKey& key, Mode mode)
         exec("PRAGMA journal_mode = DELETE");
 }
 
+void Database::turnOffStoredCode()
+{
+    // A data file is data, never code: a file from elsewhere may carry triggers that would run
+    // inside the program's own writes (wiping memos, copying what is saved into another table).
+    // They, and the foreign keys' cascades, never fire on this connection; nor can stored SQL
+    // point the full-text tokenizer at code.
+    for (const int option : {SQLITE_DBCONFIG_ENABLE_TRIGGER, SQLITE_DBCONFIG_ENABLE_FKEY,
+                             SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER}) {
+        int now = 1;
+        if (sqlite3_db_config(m_db.get(), option, 0, &now) != SQLITE_OK || now != 0)
+            throw DataError(QStringLiteral("无法打开数据文件：所用的 SQLite 不能停用文件里存放的触发器。"
+                                           "请安装 SQLCipher 3.4 或更新的版本。\n") +
+                                m_path,
+                            0, m_path);
+    }
+}
+
 QByteArray Database::saltOf(const QString& path)
 {
     // The salt is the first 16 bytes of a data file of at least one page; a new or cut-off file
-    // has none yet.
+    // has none yet, and what is not a regular file is never opened for it.
+    if (!FileAccess::isRegularFile(path))
+        return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() < 1024)
         return {};

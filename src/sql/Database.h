@@ -11,7 +11,9 @@ struct sqlite3;
 
 // An open SQLCipher database handle. Opening never creates a file unless asked to, and keys the
 // handle (passphrase and derivation cost, or the key already derived for the file) before
-// anything reads it.
+// anything reads it. Only a regular file the program may read is opened (see FileAccess), no
+// trigger stored in the file ever fires on the handle, and a data file other users could read is
+// made its owner's alone.
 class Database {
 public:
     enum class Mode { OpenExisting, Create };
@@ -44,6 +46,8 @@ public:
     static QByteArray saltOf(const QString& path);
 
 private:
+    void turnOffStoredCode();
+
     struct Closer {
         void operator()(sqlite3* db) const;
     };

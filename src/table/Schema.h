@@ -33,6 +33,9 @@ inline const QString allGroups = QStringLiteral("全部");
 inline const QString trashTable = QStringLiteral("回收站");
 inline const QString trashDeletedAt = QStringLiteral("删除时间");
 
+// A memo change not yet posted, kept so that a crash does not lose it (see DraftStore).
+inline const QString draftTable = QStringLiteral("草稿");
+
 // The view settings bound to the group and search controls.
 inline const QString settingsGroup = QStringLiteral("分组");
 inline const QString settingsSearchField = QStringLiteral("搜索字段");

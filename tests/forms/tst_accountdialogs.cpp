@@ -389,8 +389,13 @@ private slots:
                     throw DataError("kept");
             };
         else
-            m_file->exec(
-                "CREATE TRIGGER keep BEFORE UPDATE ON \"用户表\" BEGIN SELECT RAISE(ABORT, 'kept'); END");
+            // The account table made anew, its row kept, with a constraint the new name breaks (no
+            // trigger: none fires on the program's connections).
+            m_file->exec("CREATE TABLE \"新表\" (\"用户\" TEXT, \"密码\" TEXT, CONSTRAINT kept CHECK "
+                         "(\"用户\" <> '李四'));"
+                         "INSERT INTO \"新表\" (rowid, \"用户\", \"密码\") SELECT rowid, \"用户\", \"密码\" "
+                         "FROM \"用户表\";"
+                         "DROP TABLE \"用户表\"; ALTER TABLE \"新表\" RENAME TO \"用户表\";");
         const QList<QVariantList> before = account();
         bool open = false;
         QVERIFY(whileOpen(kind, [&](QDialog* d) {

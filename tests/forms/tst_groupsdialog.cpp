@@ -315,24 +315,34 @@ private slots:
     void failedMoveChangesNothing()
     {
         TestDataFile file;
-        // Fails the second write of an exchange: the moment two rows hold one number.
-        file.exec("CREATE TRIGGER half_swap BEFORE UPDATE ON \"分组\" "
-                  "WHEN (SELECT count(*) FROM \"分组\" WHERE fz = OLD.fz) > 1 "
-                  "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END;");
+        // Fails the second write of an exchange, the moment two rows hold one number: moving "工作"
+        // (row 2) up writes its values into row 1, then those of "全部" (number 0) into row 2, which
+        // a constraint of the group table made anew (rows and rowids kept) refuses. No trigger
+        // could: none fires on the program's connections.
+        const auto groupTable = [&file](const QString& constraint) {
+            file.exec("CREATE TABLE \"新表\" (fz INTEGER, \"分组\" TEXT" + constraint +
+                      ");"
+                      "INSERT INTO \"新表\" (rowid, fz, \"分组\") SELECT rowid, fz, \"分组\" FROM \"分组\";"
+                      "DROP TABLE \"分组\"; ALTER TABLE \"新表\" RENAME TO \"分组\";");
+        };
+        groupTable(", CONSTRAINT half_swap CHECK (rowid <> 2 OR fz <> 0)");
         RecordingPresenter boxes;
         QCOMPARE(Startup::launch(file.programPath()), 0);
         TForm_fz* dialog = openDialog();
         TableView* view = Form_qrn->ADOTable_fz;
         selectRow(dialog, 1);
         dialog->Button_sy->click();
-        QCOMPARE(boxes.log, QStringList{"error: disk I/O error."});
+        QCOMPARE(boxes.log.size(), 1);
+        QVERIFY2(boxes.log[0].startsWith("error: ") &&
+                     boxes.log[0].contains("CHECK constraint failed: half_swap"),
+                 qPrintable(boxes.log[0]));
         QCOMPARE(groupsInFile(file), (QList<QVariantList>{{0, "全部"}, {1, "工作"}, {2, "生活"}}));
         QCOMPARE(namesIn(view), (QStringList{"全部", "工作", "生活"}));
         QCOMPARE(view->fieldByName("fz").asInteger(), 1);
         QCOMPARE(view->currentRow(), 1);
 
         // What the view holds is what the file holds: once writing works, the move is exact.
-        file.exec("DROP TRIGGER half_swap");
+        groupTable(QString());
         dialog->Button_sy->click();
         QCOMPARE(groupsInFile(file), (QList<QVariantList>{{1, "工作"}, {0, "全部"}, {2, "生活"}}));
         QCOMPARE(boxes.log.size(), 1);

@@ -57,7 +57,10 @@ std::vector<FieldValue> RowWriter::readRow(qint64 rowid) const
 qint64 RowWriter::insert(const std::vector<int>& fields, const std::vector<FieldValue>& values) const
 {
     Database& db = m_connection.database();
-    QString sql = QStringLiteral("INSERT INTO ") + SqlName::quoted(m_table);
+    // OR ABORT, here and in every update: a conflict clause stored with the table (ON CONFLICT
+    // REPLACE deleting another row, IGNORE dropping this write unsaid) is overridden, and a
+    // constraint can only refuse the write.
+    QString sql = QStringLiteral("INSERT OR ABORT INTO ") + SqlName::quoted(m_table);
     if (fields.empty()) {
         sql += QStringLiteral(" DEFAULT VALUES");
     } else {
@@ -85,8 +88,9 @@ void RowWriter::update(qint64 rowid, const std::vector<int>& fields,
     QStringList assignments;
     for (const int f : fields)
         assignments << SqlName::quoted(m_fields[size_t(f)].name) + QStringLiteral(" = ?");
-    Statement update(db, QStringLiteral("UPDATE ") + SqlName::quoted(m_table) + QStringLiteral(" SET ") +
-                             assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?"));
+    Statement update(db, QStringLiteral("UPDATE OR ABORT ") + SqlName::quoted(m_table) +
+                             QStringLiteral(" SET ") + assignments.join(QStringLiteral(", ")) +
+                             QStringLiteral(" WHERE rowid = ?"));
     int i = 1;
     for (const int f : fields)
         update.bindValue(i++, values[size_t(f)]);
@@ -114,8 +118,8 @@ void RowWriter::updateField(int field, const std::vector<qint64>& rowids,
 {
     Database& db = m_connection.database();
     Transaction transaction(db);
-    Statement update(db, QStringLiteral("UPDATE ") + SqlName::quoted(m_table) + QStringLiteral(" SET ") +
-                             SqlName::quoted(m_fields[size_t(field)].name) +
+    Statement update(db, QStringLiteral("UPDATE OR ABORT ") + SqlName::quoted(m_table) +
+                             QStringLiteral(" SET ") + SqlName::quoted(m_fields[size_t(field)].name) +
                              QStringLiteral(" = ?1 WHERE rowid = ?2"));
     for (size_t i = 0; i < rowids.size(); ++i) {
         update.reset();

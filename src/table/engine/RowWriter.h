@@ -12,7 +12,8 @@ class Database;
 
 // The statements a view runs on its table's rows in the file: the writes of a posted row, an
 // exchange, a delete and a column of new values, and the reads that check and fetch rows. Every
-// value is bound and every name quoted. A view's fields are given by their indexes.
+// value is bound, every name quoted, and every write says OR ABORT (no conflict clause stored with
+// the table acts on it). A view's fields are given by their indexes.
 class RowWriter {
 public:
     // Errors read "<viewName>: <message>", as the view's own do.
