@@ -47,8 +47,8 @@ bool DataFileLock::follow(const QString& path)
     }
     m_identity = identity;
     // A file that neither is the one followed nor stands under the data file's name any more (the
-    // data file a copy has replaced) needs no lock. The engine has no open of it with a lock of
-    // its own, which closing the descriptor would drop.
+    // data file a copy has replaced) needs no lock. The engine's connection has gone with the
+    // name, so closing the descriptor drops no record lock of the engine's.
     const std::optional<FileIdentity> data = FileIdentity::of(m_dataPath);
     m_locks.erase(std::remove_if(m_locks.begin(), m_locks.end(),
                                  [&](const FileFlock& lock) {

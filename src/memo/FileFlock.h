@@ -36,8 +36,7 @@ public:
     Result take(const QString& path);
     void release() noexcept;
 
-    bool held() const { return m_fd >= 0; }
-    // The file locked, while held.
+    // The file locked, once taken.
     const FileIdentity& identity() const { return m_identity; }
 
 private:
