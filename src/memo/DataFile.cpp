@@ -80,7 +80,8 @@ INSERT INTO "分组" VALUES (0, '全部'), (1, '工作'), (2, '生活');
 } // namespace
 
 void DataFile::createFresh(const QString& path, const QByteArray& key, const QString& userName,
-                           const QString& passwordDigest)
+                           const QString& passwordDigest,
+                           const std::function<void(const QString& building)>& made)
 {
     if (QFileInfo::exists(path))
         throw DataError(QStringLiteral("Cannot create %1: the file exists").arg(path));
@@ -90,6 +91,8 @@ void DataFile::createFresh(const QString& path, const QByteArray& key, const QSt
     QFile::remove(building);
     createNewFile(building, 0600);
     try {
+        if (made)
+            made(building);
         {
             Database db(building, key, Database::Mode::Create);
             Transaction transaction(db);

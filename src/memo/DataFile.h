@@ -6,6 +6,7 @@ class Database;
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <vector>
 
 // Where the data file lives, which tables and fields it holds, and how a fresh one is made.
@@ -27,9 +28,12 @@ public:
 
     // Creates a new data file at path, readable by its owner only, with one account (the given
     // user name and password digest), the first settings, and the groups "全部" and two others.
-    // The file appears complete or not at all; an existing file is never replaced.
+    // The file appears complete or not at all; an existing file is never replaced. made is called
+    // with the path of the file being built as soon as it exists, before anything is written to
+    // it or it appears under path (the caller locks it there); throwing from it fails the creation.
     static void createFresh(const QString& path, const QByteArray& key, const QString& userName,
-                            const QString& passwordDigest);
+                            const QString& passwordDigest,
+                            const std::function<void(const QString& building)>& made = {});
 
     // Adds the index the memo list reads when the file opens (every memo's date, title and group,
     // in a few pages beside the memos' many), unless the file has it. Fresh files get it when made,

@@ -1,24 +1,10 @@
 #include "DataFileLock.h"
 
 #include <QCryptographicHash>
-#include <QDir>
-#include <QLockFile>
-#include <QStandardPaths>
-
-namespace {
-
-// The user's runtime folder (made private to the user by Qt when it has to make it).
-QString runtimeFolder()
-{
-    static const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return folder;
-}
-
-} // namespace
+#include <algorithm>
 
 DataFileLock::DataFileLock(const QString& dataPath)
     : m_dataPath(dataPath)
-    , m_folder(runtimeFolder())
 {
     const QByteArray target = FileIdentity::targetPath(dataPath).toUtf8();
     m_key =
@@ -28,41 +14,48 @@ DataFileLock::DataFileLock(const QString& dataPath)
 
 DataFileLock::~DataFileLock() = default;
 
-std::unique_ptr<QLockFile> DataFileLock::lockFor(const QString& name) const
-{
-    QDir().mkpath(m_folder);
-    auto lock = std::make_unique<QLockFile>(QDir(m_folder).filePath(name + QStringLiteral(".lock")));
-    // Only a lock whose program has ended is stale, however long the run.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
-        return nullptr;
-    return lock;
-}
-
 bool DataFileLock::tryLock()
 {
-    m_pathLock = lockFor(m_key);
-    if (!m_pathLock)
-        return false;
-    if (FileIdentity::of(m_dataPath) && !follow(m_dataPath)) {
-        m_pathLock.reset();
-        return false;
-    }
-    return true;
+    return follow(m_dataPath);
+}
+
+bool DataFileLock::holdsFile(const FileIdentity& identity) const
+{
+    return std::any_of(m_locks.begin(), m_locks.end(),
+                       [&](const FileFlock& lock) { return lock.identity() == identity; });
 }
 
 bool DataFileLock::follow(const QString& path)
 {
-    const std::optional<FileIdentity> identity = FileIdentity::of(path);
+    std::optional<FileIdentity> identity = FileIdentity::of(path);
     if (!identity)
         return true;
-    if (m_fileLock && m_identity == identity)
-        return true;
-    std::unique_ptr<QLockFile> lock = lockFor(keyOf(*identity));
-    if (!lock)
-        return false;
-    m_fileLock = std::move(lock);
+    if (!holdsFile(*identity)) {
+        FileFlock lock;
+        switch (lock.take(path)) {
+        case FileFlock::Result::HeldElsewhere:
+            return false;
+        case FileFlock::Result::Taken:
+            // The file opened, which a rename may have put under the name after it was looked at.
+            identity = lock.identity();
+            m_locks.push_back(std::move(lock));
+            break;
+        case FileFlock::Result::Unavailable:
+            // Nothing can lock this file; the engine says what is wrong with it when it opens.
+            break;
+        }
+    }
     m_identity = identity;
+    // A file that neither is the one followed nor stands under the data file's name any more (the
+    // data file a copy has replaced) needs no lock. The engine's connection has gone with the
+    // name, so closing the descriptor drops no record lock of the engine's.
+    const std::optional<FileIdentity> data = FileIdentity::of(m_dataPath);
+    m_locks.erase(std::remove_if(m_locks.begin(), m_locks.end(),
+                                 [&](const FileFlock& lock) {
+                                     return !(lock.identity() == *identity) &&
+                                            !(data && lock.identity() == *data);
+                                 }),
+                  m_locks.end());
     return true;
 }
 
@@ -73,7 +66,7 @@ QString DataFileLock::keyOf(const FileIdentity& identity)
 
 QString DataFileLock::identityKey() const
 {
-    if (m_fileLock)
+    if (m_identity)
         return keyOf(*m_identity);
     const std::optional<FileIdentity> identity = FileIdentity::of(m_dataPath);
     return identity ? keyOf(*identity) : QString();

@@ -1,17 +1,17 @@
 #pragma once
 
+#include "FileFlock.h"
 #include "FileIdentity.h"
 
 #include <QString>
-#include <memory>
 #include <optional>
+#include <vector>
 
-class QLockFile;
-
-// Keeps every other program off one data file for the whole run. Two lock files in the user's
-// runtime folder stand for the file: one named after the path of its target (symlinks resolved),
-// one after its device and inode (so another hard link is the same file). A lock left by a program
-// that no longer runs is taken over.
+// Keeps every other program off one data file for the whole run: a flock on the data file itself
+// (see FileFlock). Every start on the file meets it, by whatever name it reaches the file and
+// whatever its environment, and it ends with the program that holds it: no lock is ever left
+// behind for a later start to mistake for a running program. Nothing of it lives in the user's
+// runtime folder, so a runtime folder that is missing or cannot be written never stops a start.
 class DataFileLock {
 public:
     explicit DataFileLock(const QString& dataPath);
@@ -19,13 +19,18 @@ public:
     DataFileLock(const DataFileLock&) = delete;
     DataFileLock& operator=(const DataFileLock&) = delete;
 
-    // Takes both locks (the second only when the file exists); false when another running program
-    // holds either, and then nothing is held.
+    // Locks the data file when it exists (a first start locks the file it makes, by follow());
+    // false when another running program holds it, and then nothing is held.
     bool tryLock();
-    // Moves the identity lock to the file at path, which is about to become, or has become, the
-    // data file (a compaction's copy, a file put in the data file's place, a new data file). False
-    // when another running program holds that file; the old lock is kept then.
+    // Locks the file at path, which is about to become, or has become, the data file (a
+    // compaction's copy, a file put in the data file's place, a new data file). The lock on the
+    // file under the data file's name is kept too until another file is there, so the name is
+    // never unguarded while one file replaces the other. False when another running program holds
+    // the file at path; the locks held are kept then.
     bool follow(const QString& path);
+    // True while a lock is held on some file (a file that cannot be locked at all, one on a file
+    // system without flock, leaves the program to run without one).
+    bool holds() const { return !m_locks.empty(); }
 
     // Names for reaching the program that holds the lock, the same for every program on this
     // file: one for its path's target, and while the file exists one for its identity (which
@@ -35,12 +40,11 @@ public:
 
 private:
     static QString keyOf(const FileIdentity& identity);
-    std::unique_ptr<QLockFile> lockFor(const QString& name) const;
+    bool holdsFile(const FileIdentity& identity) const;
 
     QString m_dataPath;
-    QString m_folder;
     QString m_key;
-    std::unique_ptr<QLockFile> m_pathLock;
-    std::unique_ptr<QLockFile> m_fileLock;
-    std::optional<FileIdentity> m_identity;
+    // The file last followed, and the one under the data file's name until it is that file.
+    std::vector<FileFlock> m_locks;
+    std::optional<FileIdentity> m_identity; // the file last followed
 };

@@ -1,6 +1,8 @@
 // The program as a user runs it, on the data file of a given program path, with a user's typing:
 // once the main window is up it types a text into the first memo's content, leaves it unposted,
 // and says "ready" on standard output. Its parent then ends it as the fault under test would.
+// A line "compact" on standard input then compacts the data file as the button does, answered
+// by "compacted" (or "failed") once the file is open again.
 //
 // quorrin_driven <program path> [text to type]
 
@@ -11,8 +13,50 @@
 #include "Unit_qrn.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
+#include <exception>
+#include <memory>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+void answer(const char* line)
+{
+    std::fputs(line, stdout);
+    std::fflush(stdout);
+}
+
+// Runs the commands the parent writes to standard input, one a line.
+void takeCommands(QObject* parent)
+{
+    auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, parent);
+    auto line = std::make_shared<QByteArray>();
+    QObject::connect(input, &QSocketNotifier::activated, [input, line] {
+        char c = 0;
+        if (::read(STDIN_FILENO, &c, 1) != 1) {
+            input->setEnabled(false);
+            return;
+        }
+        if (c != '\n') {
+            line->append(c);
+            return;
+        }
+        const QByteArray command = std::exchange(*line, {});
+        if (command != "compact" || !Form_qrn)
+            return answer("failed\n");
+        try {
+            Form_qrn->Button_ysClick();
+            answer("compacted\n");
+        } catch (const std::exception&) {
+            answer("failed\n");
+        }
+    });
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -32,8 +76,8 @@ int main(int argc, char* argv[])
             Form_qrn->DBMemo_nr->moveCursor(QTextCursor::End);
             typeText(Form_qrn->DBMemo_nr, text);
         }
-        std::fputs("ready\n", stdout);
-        std::fflush(stdout);
+        answer("ready\n");
+        takeCommands(waiting->parent());
     });
     waiting->start(20);
     return Program::run(programPath);

@@ -1,4 +1,5 @@
 #include "DataFileLock.h"
+#include "FileIdentity.h"
 #include "RecordingPresenter.h"
 #include "Startup.h"
 #include "TestDataFile.h"
@@ -10,6 +11,9 @@
 #include <QProcess>
 #include <QtTest>
 #include <csignal>
+#include <optional>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,13 +35,28 @@ QStringList folderState(const QString& dir)
     return state;
 }
 
+// The environment of a program whose runtime folder is folder (none: XDG_RUNTIME_DIR unset).
+QProcessEnvironment withRuntimeFolder(const QString& folder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (folder.isEmpty())
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    else
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+    return environment;
+}
+
 // The program with a user's typing (quorrin_driven), on the data file of programPath, up and
 // waiting with the text typed and not posted.
 class DrivenProgram {
 public:
-    explicit DrivenProgram(const QString& programPath, const QString& typed = {})
+    explicit DrivenProgram(const QString& programPath, const QString& typed = {},
+                           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                           const QString& workingDirectory = {})
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setProcessEnvironment(environment);
+        m_process.setWorkingDirectory(workingDirectory);
         m_process.start(QStringLiteral(QUORRIN_DRIVEN), {programPath, typed});
     }
     ~DrivenProgram()
@@ -54,12 +73,44 @@ public:
                 return false;
         return m_process.readLine() == "ready\n";
     }
+    // Runs one of quorrin_driven's commands; its answer.
+    QByteArray command(const QByteArray& line)
+    {
+        m_process.write(line + '\n');
+        while (!m_process.canReadLine())
+            if (!m_process.waitForReadyRead(60000))
+                return {};
+        return m_process.readLine().trimmed();
+    }
     void send(int signal) const { ::kill(pid_t(m_process.processId()), signal); }
     QProcess& process() { return m_process; }
 
 private:
     QProcess m_process;
 };
+
+// A later start of a real program, ended by itself within a bound or not at all: its exit status
+// and what it said on standard error.
+struct LaterStart {
+    bool ended = false;
+    int status = -1;
+    QString err;
+};
+
+LaterStart startAgain(const QString& program, const QStringList& arguments,
+                      const QProcessEnvironment& environment, const QString& workingDirectory = {})
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(workingDirectory);
+    process.start(program, arguments);
+    LaterStart start;
+    start.ended = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit;
+    if (start.ended)
+        start.status = process.exitCode();
+    start.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return start;
+}
 
 // Closes the main window as the user does; true when it closed and freed itself.
 bool closeMain()
@@ -94,20 +145,28 @@ private slots:
     }
 
     // A second start of the real program on a file a running program holds, reached by the same
-    // name, a symlink or another hard link: it shows no window, writes nothing and ends with 0.
+    // name, a symlink or another hard link, in the same runtime folder or another one (the lock is
+    // on the file itself): it shows no window, writes nothing, says on standard error which file
+    // is in use and ends with 0.
     void secondStartWritesNothing_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("same name") << "same name";
-        QTest::newRow("symlink") << "symlink";
-        QTest::newRow("hard link") << "hard link";
+        QTest::addColumn<bool>("otherRuntimeFolder");
+        for (const char* name : {"same name", "symlink", "hard link"}) {
+            QTest::newRow(name) << name << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, another runtime folder").arg(QLatin1String(name))))
+                << name << true;
+        }
     }
     void secondStartWritesNothing()
     {
         QFETCH(QString, name);
+        QFETCH(bool, otherRuntimeFolder);
         TestDataFile file;
         setMemos(file);
-        DrivenProgram first(file.programPath());
+        QTemporaryDir firstRuntime;
+        QTemporaryDir secondRuntime;
+        DrivenProgram first(file.programPath(), {}, withRuntimeFolder(firstRuntime.path()));
         QVERIFY(first.waitReady());
 
         QTemporaryDir other;
@@ -126,16 +185,108 @@ private slots:
         QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
         const QStringList before = folderState(file.dir()) + folderState(other.path());
 
-        QProcess second;
-        second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        second.start(program, {});
-        QVERIFY(second.waitForFinished(60000));
-        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second.exitCode(), 0);
+        const LaterStart second = startAgain(
+            program, {}, withRuntimeFolder((otherRuntimeFolder ? secondRuntime : firstRuntime).path()));
+        QVERIFY2(second.ended, "the second start opened the file");
+        QCOMPARE(second.status, 0);
+        QVERIFY2(second.err.contains(QDir(folder).filePath(QStringLiteral("quorrin.dat"))),
+                 qPrintable(second.err));
         QCOMPARE(folderState(file.dir()) + folderState(other.path()), before);
         // The first program runs on, unharmed.
         QCOMPARE(first.process().state(), QProcess::Running);
         ++m_refused;
+    }
+
+    // The lock goes with the file a compaction puts in the data file's place: a later start, from
+    // another runtime folder, is still handed over and writes nothing.
+    void lockFollowsCompaction()
+    {
+        TestDataFile file;
+        setMemos(file);
+        QTemporaryDir firstRuntime;
+        QTemporaryDir secondRuntime;
+        DrivenProgram first(file.programPath(), {}, withRuntimeFolder(firstRuntime.path()));
+        QVERIFY(first.waitReady());
+        const std::optional<FileIdentity> before = FileIdentity::of(file.dataPath());
+        QCOMPARE(first.command("compact"), QByteArray("compacted"));
+        QVERIFY(before && !(FileIdentity::of(file.dataPath()) == before)); // another file under the name
+        const QStringList state = folderState(file.dir());
+
+        const LaterStart second = startAgain(QStringLiteral(QUORRIN_PROGRAM), {"--data", file.dataPath()},
+                                             withRuntimeFolder(secondRuntime.path()));
+        QVERIFY2(second.ended, "the second start opened the file");
+        QCOMPARE(second.status, 0);
+        QVERIFY2(second.err.contains(file.dataPath()), qPrintable(second.err));
+        QCOMPARE(folderState(file.dir()), state);
+        QCOMPARE(first.process().state(), QProcess::Running);
+        ++m_refused;
+    }
+
+    // A runtime folder that cannot be used, with Qt's own stand-in for it in the temporary folder
+    // unusable too, stops no start: the program runs, and the data file's lock alone keeps a
+    // second start off the file. Both start in a folder where no file can be made either.
+    void unusableRuntimeFolder_data()
+    {
+        QTest::addColumn<QString>("runtime"); // what XDG_RUNTIME_DIR names, under a scratch folder
+        QTest::newRow("not set") << QString();
+        QTest::newRow("a file") << "file";
+        QTest::newRow("missing, cannot be made") << "file/runtime";
+    }
+    void unusableRuntimeFolder()
+    {
+        QFETCH(QString, runtime);
+        TestDataFile file;
+        setMemos(file);
+        QTemporaryDir scratch;
+        QVERIFY(QFile(scratch.filePath(QStringLiteral("file"))).open(QIODevice::WriteOnly));
+        // Without a runtime folder Qt takes runtime-<user> in the temporary folder: a file there.
+        const QString temporary = scratch.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(temporary));
+        const passwd* user = ::getpwuid(::geteuid());
+        QVERIFY(user);
+        QVERIFY(QFile(QDir(temporary).filePath(QStringLiteral("runtime-") +
+                                               QString::fromLocal8Bit(user->pw_name)))
+                    .open(QIODevice::WriteOnly));
+        QProcessEnvironment environment =
+            withRuntimeFolder(runtime.isEmpty() ? QString() : scratch.filePath(runtime));
+        environment.insert(QStringLiteral("TMPDIR"), temporary);
+        const QString unwritable = QStringLiteral("/proc");
+
+        DrivenProgram first(file.programPath(), {}, environment, unwritable);
+        QVERIFY(first.waitReady());
+        const QStringList state = folderState(file.dir());
+        const LaterStart second =
+            startAgain(QStringLiteral(QUORRIN_PROGRAM), {"--data", file.dataPath()}, environment, unwritable);
+        QVERIFY2(second.ended, "the second start opened the file");
+        QCOMPARE(second.status, 0);
+        QVERIFY2(second.err.contains(file.dataPath()), qPrintable(second.err));
+        QCOMPARE(folderState(file.dir()), state);
+        QCOMPARE(first.process().state(), QProcess::Running);
+    }
+
+    // A lock file left in the runtime folder by a start killed in its first moments, empty or
+    // holding what no lock file holds, stops no later start.
+    void leftLockFileStopsNoStart_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("unreadable") << QByteArray("\xff\xfe\x01\n");
+    }
+    void leftLockFileStopsNoStart()
+    {
+        QFETCH(QByteArray, contents);
+        TestDataFile file;
+        setMemos(file);
+        QTemporaryDir runtime;
+        const DataFileLock names(file.dataPath());
+        for (const QString& name : {names.pathKey(), names.identityKey()}) {
+            QFile left(runtime.filePath(name + QStringLiteral(".lock")));
+            QVERIFY(left.open(QIODevice::WriteOnly));
+            QCOMPARE(left.write(contents), contents.size());
+        }
+        DrivenProgram program(file.programPath(), {}, withRuntimeFolder(runtime.path()));
+        QVERIFY(program.waitReady());
+        QCOMPARE(program.process().state(), QProcess::Running);
     }
 
     // When the running program cannot be reached, one information box names the file.

@@ -7,6 +7,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QWidget>
+#include <cstdio>
 
 namespace {
 
@@ -38,21 +39,31 @@ bool SingleInstance::claim()
 {
     if (!m_lock.tryLock())
         return false;
-    m_pathServer = listen(m_lock.pathKey());
-    m_identityServer = listen(m_lock.identityKey());
+    listenWhileLocked();
     return true;
 }
 
 bool SingleInstance::follow(const QString& path)
 {
-    const QString before = m_lock.identityKey();
     if (!m_lock.follow(path))
         return false;
-    if (m_lock.identityKey() != before) {
-        delete m_identityServer;
-        m_identityServer = listen(m_lock.identityKey());
-    }
+    listenWhileLocked();
     return true;
+}
+
+void SingleInstance::listenWhileLocked()
+{
+    // Only the program holding the file's lock may take the names over; until it holds one (the
+    // file is yet to be made) it listens under neither.
+    if (!m_lock.holds())
+        return;
+    if (!m_pathServer)
+        m_pathServer = listen(m_lock.pathKey());
+    const QString identity = m_lock.identityKey();
+    if (!m_identityServer || m_identityServer->serverName() != identity) {
+        delete m_identityServer;
+        m_identityServer = listen(identity);
+    }
 }
 
 QLocalServer* SingleInstance::listen(const QString& name)
@@ -110,8 +121,13 @@ void SingleInstance::handOver() const
         }
         raised = socket.canReadLine() && socket.readLine() == kRaised;
     }
+    const QString text =
+        QStringLiteral("数据文件 %1 已被另一个正在运行的 Quorrin 打开，请在那个窗口里继续工作。")
+            .arg(QDir::toNativeSeparators(m_dataPath));
+    // Said on standard error too, for a start from a terminal or a launcher's log, whose window
+    // may be on another screen or reached by no one.
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
     if (!raised)
-        MessagePresenter::instance().information(
-            QStringLiteral("数据文件 %1 已被另一个正在运行的 Quorrin 打开，请在那个窗口里继续工作。")
-                .arg(QDir::toNativeSeparators(m_dataPath)));
+        MessagePresenter::instance().information(text);
 }

@@ -25,6 +25,7 @@ public:
     bool follow(const QString& path);
 
 private:
+    void listenWhileLocked();
     QLocalServer* listen(const QString& name);
     void answerLaterStart(QLocalServer* server);
 

@@ -141,8 +141,10 @@ bool TForm_qrn::ensureDataFile()
     // The user's data folder may not exist yet on a first start.
     if (!QDir().mkpath(QFileInfo(dataFilePath()).absolutePath()))
         throw DataError(QStringLiteral("无法创建文件夹：%1").arg(QFileInfo(dataFilePath()).absolutePath()));
+    // The new file is locked while it is built, so it is never under its name unlocked: the link
+    // that puts it there keeps the file, and with it the lock.
     DataFile::createFresh(dataFilePath(), QByteArray(kDataFileKey), QStringLiteral("Quorrin"),
-                          passwordDigest({}));
+                          passwordDigest({}), [this](const QString& building) { lockNewFile(building); });
     return true;
 }
 
@@ -387,9 +389,16 @@ Compactor::StepHook TForm_qrn::rewriteSteps()
     return [this, copy](Compactor::Step step) {
         if (compactionHook)
             compactionHook(step);
-        if (step == Compactor::Step::Rename && singleInstance)
-            singleInstance->follow(copy);
+        if (step == Compactor::Step::Rename)
+            lockNewFile(copy);
     };
+}
+
+void TForm_qrn::lockNewFile(const QString& path)
+{
+    // The lock is taken on the file itself and stays on it through the rename.
+    if (singleInstance && !singleInstance->follow(path))
+        throw DataError(QStringLiteral("Cannot lock %1: another program holds it").arg(path));
 }
 
 void TForm_qrn::rewriteDataFile(const std::function<void()>& job)

@@ -185,6 +185,9 @@ public:
     // The steps of a rewrite under the file's name (compaction, a change of key): the test's hook,
     // and the lock moved to the copy just before it takes the name.
     Compactor::StepHook rewriteSteps() override;
+    // Locks a file about to take the data file's name (a new file, a rewrite's copy); throws
+    // DataError when another running program holds it.
+    void lockNewFile(const QString& path);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
