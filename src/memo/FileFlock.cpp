@@ -1,5 +1,7 @@
 #include "FileFlock.h"
 
+#include "FileAccess.h"
+
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
@@ -32,8 +34,12 @@ FileFlock& FileFlock::operator=(FileFlock&& other) noexcept
 FileFlock::Result FileFlock::take(const QString& path)
 {
     release();
-    // Reading is all a flock needs. O_NONBLOCK keeps a FIFO put under the name from stopping the
-    // open; on a regular file it changes nothing.
+    // Nothing but a regular file is opened: even a reader's open that does not wait wakes a
+    // program waiting to write into a FIFO.
+    if (!FileAccess::isRegularFile(path))
+        return Result::Unavailable;
+    // Reading is all a flock needs. O_NONBLOCK keeps a FIFO put under the name between the check
+    // and the open from stopping the open; on a regular file it changes nothing.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return Result::Unavailable;
