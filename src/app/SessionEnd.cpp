@@ -3,8 +3,10 @@
 #include "Unit_qrn.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -13,6 +15,36 @@
 namespace {
 // Read end and write end of the pipe from the signal handler to the event loop.
 int signalPipe[2] = {-1, -1};
+// Set by the handler, on whatever thread the signal reaches.
+std::atomic<bool> signalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+bool isInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
 } // namespace
 
 SessionEnd::SessionEnd(QObject* parent)
@@ -29,6 +61,7 @@ void SessionEnd::install()
     connect(session->m_notifier, &QSocketNotifier::activated, session, &SessionEnd::signalArrived);
     connect(qApp, &QGuiApplication::commitDataRequest, session, &SessionEnd::commitData);
     connect(qApp, &QCoreApplication::aboutToQuit, session, &SessionEnd::finish);
+    qApp->installEventFilter(session);
     struct sigaction action {};
     action.sa_handler = &SessionEnd::onSignal;
     sigemptyset(&action.sa_mask);
@@ -40,6 +73,7 @@ void SessionEnd::install()
 void SessionEnd::onSignal(int)
 {
     const int savedErrno = errno;
+    signalled.store(true, std::memory_order_relaxed);
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
     errno = savedErrno;
@@ -52,6 +86,14 @@ void SessionEnd::signalArrived()
     }
     // Every event loop ends, a dialog's too; finish() then writes and frees the window.
     QCoreApplication::exit(0);
+}
+
+bool SessionEnd::eventFilter(QObject*, QEvent* event)
+{
+    if (!signalled.load(std::memory_order_relaxed) || !isInput(event->type()))
+        return false;
+    signalArrived();
+    return true;
 }
 
 void SessionEnd::commitData(QSessionManager&)

@@ -1,10 +1,12 @@
 // The program as a user runs it, on the data file of a given program path, with a user's typing:
 // once the main window is up it types a text into the first memo's content, leaves it unposted,
 // and says "ready" on standard output. Its parent then ends it as the fault under test would.
-// A line "compact" on standard input then compacts the data file as the button does, answered
-// by "compacted" (or "failed") once the file is open again.
+// Given a signal, it queues the keystrokes instead, as they wait behind a long layout, and the
+// signal comes while the first of them is handled. A line "compact" on standard input then
+// compacts the data file as the button does, answered by "compacted" (or "failed") once the file
+// is open again.
 //
-// quorrin_driven <program path> [text to type]
+// quorrin_driven <program path> [text to type [signal number]]
 
 #include "DBMemo.h"
 #include "ProcessProtection.h"
@@ -13,8 +15,10 @@
 #include "Unit_qrn.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -66,15 +70,27 @@ int main(int argc, char* argv[])
         return 2;
     const QString programPath = QString::fromLocal8Bit(argv[1]);
     const QString text = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const int signal = argc > 3 ? QByteArray(argv[3]).toInt() : 0;
     auto* waiting = new QTimer(&app);
-    QObject::connect(waiting, &QTimer::timeout, [waiting, text] {
+    QObject::connect(waiting, &QTimer::timeout, [waiting, text, signal] {
         if (!Form_qrn || !Form_qrn->isVisible())
             return;
         waiting->stop();
+        DBMemo* memo = Form_qrn->DBMemo_nr;
         if (!text.isEmpty()) {
-            Form_qrn->DBMemo_nr->setFocus();
-            Form_qrn->DBMemo_nr->moveCursor(QTextCursor::End);
-            typeText(Form_qrn->DBMemo_nr, text);
+            memo->setFocus();
+            memo->moveCursor(QTextCursor::End);
+        }
+        if (signal > 0) {
+            QObject::connect(
+                memo, &QPlainTextEdit::textChanged, memo, [signal] { std::raise(signal); },
+                Qt::SingleShotConnection);
+            for (const QChar c : text)
+                for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                    QCoreApplication::postEvent(memo,
+                                                new QKeyEvent(type, Qt::Key_unknown, Qt::NoModifier, c));
+        } else if (!text.isEmpty()) {
+            typeText(memo, text);
         }
         answer("ready\n");
         takeCommands(waiting->parent());

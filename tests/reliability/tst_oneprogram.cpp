@@ -50,14 +50,19 @@ QProcessEnvironment withRuntimeFolder(const QString& folder)
 // waiting with the text typed and not posted.
 class DrivenProgram {
 public:
+    // A signal given is raised by the program itself while the first typed key is handled, the
+    // others still queued.
     explicit DrivenProgram(const QString& programPath, const QString& typed = {},
                            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-                           const QString& workingDirectory = {})
+                           const QString& workingDirectory = {}, int raised = 0)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.setProcessEnvironment(environment);
         m_process.setWorkingDirectory(workingDirectory);
-        m_process.start(QStringLiteral(QUORRIN_DRIVEN), {programPath, typed});
+        QStringList arguments{programPath, typed};
+        if (raised > 0)
+            arguments << QString::number(raised);
+        m_process.start(QStringLiteral(QUORRIN_DRIVEN), arguments);
     }
     ~DrivenProgram()
     {
@@ -326,28 +331,38 @@ private slots:
         QVERIFY(next.tryLock());
     }
 
-    // SIGTERM and SIGHUP post what was typed and save the settings before the program ends.
+    // SIGTERM and SIGHUP post what was typed and save the settings before the program ends. One
+    // that comes amid the typing ends the program after the keystroke in progress: the keystrokes
+    // queued behind it are dropped, as each could take a long layout of a large memo.
     void signalSavesTyping_data()
     {
         QTest::addColumn<int>("signal");
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::addColumn<bool>("amidTyping");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << false << QStringLiteral("first写了一半的字");
+        QTest::newRow("SIGHUP") << int(SIGHUP) << false << QStringLiteral("first写了一半的字");
+        QTest::newRow("SIGTERM amid typing") << int(SIGTERM) << true << QStringLiteral("first写");
+        QTest::newRow("SIGHUP amid typing") << int(SIGHUP) << true << QStringLiteral("first写");
     }
     void signalSavesTyping()
     {
         QFETCH(int, signal);
+        QFETCH(bool, amidTyping);
+        QFETCH(QString, saved);
         TestDataFile file;
         setMemos(file);
         file.exec(QStringLiteral("UPDATE \"初始化\" SET \"W\" = 1"));
-        DrivenProgram program(file.programPath(), QStringLiteral("写了一半的字"));
+        DrivenProgram program(file.programPath(), QStringLiteral("写了一半的字"),
+                              QProcessEnvironment::systemEnvironment(), {}, amidTyping ? signal : 0);
         QVERIFY(program.waitReady());
-        program.send(signal);
+        if (!amidTyping)
+            program.send(signal);
         QVERIFY(program.process().waitForFinished(60000));
         QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.process().exitCode(), 0);
         QCOMPARE(
             file.scalar(QStringLiteral("SELECT \"内容\" FROM \"Quorrin\" WHERE \"标题\" = 'a'")).toString(),
-            QStringLiteral("first写了一半的字"));
+            saved);
         QVERIFY(file.scalar(QStringLiteral("SELECT \"W\" FROM \"初始化\"")).toInt() > 1);
         ++m_signalled;
         // The lock went with the program.
