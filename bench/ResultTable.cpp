@@ -116,7 +116,24 @@ void ResultTable::printGrowth(const RunResult& small, const RunResult& large)
     }
 }
 
-void ResultTable::printSummary(const std::vector<RunResult>& runs)
+void ResultTable::printTyping(const RunResult& typing, int repetitions)
+{
+    out(QString());
+    out(QStringLiteral("== a keystroke in one large memo, in the main window's memo editor against a bare "
+                       "QPlainTextEdit with the same text, font, size and wrap, each until painted: medians "
+                       "of at least %1 keystrokes, each side's adding up to 50 ms or more; times in ms ==")
+            .arg(repetitions));
+    out(left(QStringLiteral("operation"), kName) + right(QStringLiteral("ours"), 11) +
+        right(QStringLiteral("bare"), 11) + right(QStringLiteral("ours/bare"), 10) +
+        right(QStringLiteral("target"), 9));
+    for (const Measurement& m : typing.measurements)
+        out(left(m.operation, kName) + right(ms(m.ours), 11) + right(ms(m.raw), 11) +
+            right(QString::number(m.ratio(), 'f', 3), 10) +
+            right(QStringLiteral("<= ") + QString::number(m.target, 'f', 1), 9) +
+            (m.missed() ? QStringLiteral("  MISSED") : QStringLiteral("  ok")));
+}
+
+void ResultTable::printSummary(const std::vector<RunResult>& runs, const RunResult& typing)
 {
     QStringList missed;
     for (const RunResult& run : runs) {
@@ -129,6 +146,9 @@ void ResultTable::printSummary(const std::vector<RunResult>& runs)
         if (run.peakRssBytes < 0 || double(run.peakRssBytes) > run.memoryLimitBytes())
             missed << QStringLiteral("peak memory at %1 memos").arg(run.memos);
     }
+    for (const Measurement& m : typing.measurements)
+        if (m.missed())
+            missed << QStringLiteral("%1 (%2)").arg(m.operation).arg(m.ratio(), 0, 'f', 3);
     if (runs.size() == 2) {
         for (size_t i = 0; i < runs[0].measurements.size() && i < runs[1].measurements.size(); ++i) {
             const Measurement& large = runs[0].measurements[i];
@@ -145,20 +165,24 @@ void ResultTable::printSummary(const std::vector<RunResult>& runs)
         (missed.isEmpty() ? QStringLiteral("none") : missed.join(QStringLiteral("; "))));
 
     const Measurement* worst = nullptr;
-    qint64 memos = 0;
+    QString where;
+    const auto consider = [&](const Measurement& m, const QString& at) {
+        if (m.hasTarget() && m.measured() && (!worst || m.ratio() > worst->ratio())) {
+            worst = &m;
+            where = at;
+        }
+    };
     for (const RunResult& run : runs)
         for (const Measurement& m : run.measurements)
-            if (m.hasTarget() && m.measured() && (!worst || m.ratio() > worst->ratio())) {
-                worst = &m;
-                memos = run.memos;
-            }
+            consider(m, QStringLiteral(" at %1 memos").arg(run.memos));
+    for (const Measurement& m : typing.measurements)
+        consider(m, QString());
     if (!worst) {
         out(QStringLiteral("worst ratio: none measured"));
         return;
     }
-    out(QStringLiteral("worst ratio: %1 at %2 memos, ours/raw %3 (target <= %4)")
-            .arg(worst->operation)
-            .arg(memos)
+    out(QStringLiteral("worst ratio: %1%2, ours/raw %3 (target <= %4)")
+            .arg(worst->operation, where)
             .arg(worst->ratio(), 0, 'f', 3)
             .arg(worst->target, 0, 'f', 1));
 }

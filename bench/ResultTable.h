@@ -36,6 +36,8 @@ class ResultTable {
 public:
     static void printRun(const RunResult& run, int repetitions, int oursPerRaw, int writeRepetitions);
     static void printGrowth(const RunResult& small, const RunResult& large);
-    // runs: the full count first, then the tenth.
-    static void printSummary(const std::vector<RunResult>& runs);
+    // The keystrokes in large memos (MemoTyping), each against the bare editor.
+    static void printTyping(const RunResult& typing, int repetitions);
+    // runs: the full count first, then the tenth (none when only the typing ran).
+    static void printSummary(const std::vector<RunResult>& runs, const RunResult& typing);
 };

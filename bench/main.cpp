@@ -3,6 +3,7 @@
 
 #include "BenchRun.h"
 #include "Fonts.h"
+#include "MemoTyping.h"
 #include "MemoryProbe.h"
 #include "QuietPresenter.h"
 #include "ResultTable.h"
@@ -18,11 +19,11 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: quorrin_bench [--memos N] [--repetitions R] [--folder DIR]\n"
-                 "  N memos (default 100000, at least 100), R repetitions of each operation "
-                 "(default 5, at least 5);\n"
-                 "  the data files are made in DIR and kept (default: a temporary folder, removed)\n");
+    std::fprintf(stderr, "usage: quorrin_bench [--memos N] [--repetitions R] [--folder DIR] [--typing-only]\n"
+                         "  N memos (default 100000, at least 100), R repetitions of each operation "
+                         "(default 5, at least 5);\n"
+                         "  the data files are made in DIR and kept (default: a temporary folder, removed);\n"
+                         "  --typing-only: only the keystrokes in large memos, not the memo counts\n");
     return 2;
 }
 
@@ -48,6 +49,7 @@ int main(int argc, char* argv[])
     qint64 memos = 100000;
     int repetitions = 5;
     QString folder;
+    bool typingOnly = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         bool ok = false;
         if (args[i] == QLatin1String("--memos") && i + 1 < args.size())
@@ -57,6 +59,8 @@ int main(int argc, char* argv[])
         else if (args[i] == QLatin1String("--folder") && i + 1 < args.size()) {
             folder = args[++i];
             ok = !folder.isEmpty();
+        } else if (args[i] == QLatin1String("--typing-only")) {
+            typingOnly = ok = true;
         }
         if (!ok || memos < 100 || repetitions < 5)
             return usage();
@@ -71,17 +75,22 @@ int main(int argc, char* argv[])
     try {
         std::vector<RunResult> runs;
         for (const qint64 n : {memos, memos / 10}) {
+            if (typingOnly)
+                break;
             BenchRun run(dir.filePath(QStringLiteral("n%1").arg(n)), n, repetitions);
             runs.push_back(run.run());
         }
+        const RunResult typing = MemoTyping(dir.path(), repetitions).run();
         std::printf(
             "Quorrin benchmark: Quorrin's data layer and window against plain SQLCipher statements on the "
             "same data\n");
         for (const RunResult& run : runs)
             ResultTable::printRun(run, repetitions, BenchRun::oursPerRaw,
                                   BenchRun::writeRepetitions(repetitions));
-        ResultTable::printGrowth(runs[1], runs[0]);
-        ResultTable::printSummary(runs);
+        if (runs.size() == 2)
+            ResultTable::printGrowth(runs[1], runs[0]);
+        ResultTable::printTyping(typing, repetitions);
+        ResultTable::printSummary(runs, typing);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quorrin_bench: %s\n", e.what());
         return 1;

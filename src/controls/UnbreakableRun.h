@@ -3,7 +3,7 @@
 #include <QStringView>
 
 // Finds stretches of text in which no line may be broken, by the Unicode line-breaking rules as Qt's
-// text layout applies them: a pasted key, hash, link or encoded file without spaces. Wrapping "at
+// text layout applies them: a pasted key or hash, letters and digits without a space. Wrapping "at
 // word boundaries or anywhere" measures the whole rest of such a stretch again for every line it
 // makes of it, so its time grows with the square of the stretch's length (seconds for 200,000
 // characters, hours for millions); wrapping anywhere lays the same stretch out in linear time.
