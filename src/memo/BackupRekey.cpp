@@ -2,6 +2,7 @@
 
 #include "BackupCopy.h"
 #include "DataError.h"
+#include "Database.h"
 #include "Rekey.h"
 
 #include <QFile>
@@ -31,24 +32,34 @@ void BackupRekey::run(const Progress& progress, const Compactor::StepHook& befor
 {
     m_left.clear();
     m_rekeyed = 0;
-    // The built-in key is tried first: it costs a quarter of a password's derivation. A backup
-    // under the new key already, or under another one, opens with neither and stays as it is.
+    // A backup is most likely under the old key, which is tried first. One under the new key
+    // already, or under another one, opens with neither and stays as it is.
     QList<std::pair<FileKey, Opens>> keys;
-    if (!(m_newKey == FileKey::builtIn()))
+    const bool oldIsBuiltIn = m_oldKey == FileKey::builtIn();
+    if (!(m_oldKey == m_newKey))
+        keys.append({m_oldKey, oldIsBuiltIn ? Opens::BuiltIn : Opens::OldKey});
+    if (!oldIsBuiltIn && !(m_newKey == FileKey::builtIn()))
         keys.append({FileKey::builtIn(), Opens::BuiltIn});
-    if (!(m_oldKey == FileKey::builtIn()) && !(m_oldKey == m_newKey))
-        keys.append({m_oldKey, Opens::OldKey});
 
     const QList<BackupFolder::Backup> backups = BackupFolder(m_dataPath).list();
     bool stopped = false;
     for (qsizetype i = 0; i < backups.size(); ++i) {
         const BackupFolder::Backup& backup = backups[i];
+        // Each key is derived once for the backup's salt: the re-keying opens it with that again.
+        const QByteArray salt = Database::saltOf(backup.path);
         std::optional<std::pair<FileKey, Opens>> opened;
-        for (const auto& key : keys)
-            if (BackupCopy::opens(backup.path, key.first)) {
-                opened = key;
+        for (const auto& [key, opens] : keys) {
+            FileKey derived = key;
+            try {
+                derived.deriveFor(salt);
+            } catch (const DataError&) {
+                derived = key;
+            }
+            if (BackupCopy::opens(backup.path, derived)) {
+                opened.emplace(derived, opens);
                 break;
             }
+        }
         if (opened && stopped) {
             m_left.append({backup, opened->second, QString()});
         } else if (opened) {
