@@ -124,6 +124,17 @@ std::optional<qint64> BackupCopy::memoCount(const QString& path, const FileKey& 
     }
 }
 
+bool BackupCopy::opens(const QString& path, const FileKey& key)
+{
+    try {
+        // The open reads the schema.
+        Database db(path, key);
+        return true;
+    } catch (const DataError&) {
+        return false;
+    }
+}
+
 void BackupCopy::discard() noexcept
 {
     if (!m_copy || m_folder.identityOf(m_name) != m_copy)

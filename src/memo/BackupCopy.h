@@ -38,6 +38,9 @@ public:
     static qint64 check(const QString& path, const FileKey& key);
     // The number of memos, read without a check; nothing when the file does not open with key.
     static std::optional<qint64> memoCount(const QString& path, const FileKey& key);
+    // Whether key reads the file's schema: a file that opens with it is readable with it, whether
+    // or not the rest of it is sound.
+    static bool opens(const QString& path, const FileKey& key);
 
 private:
     void discard() noexcept;

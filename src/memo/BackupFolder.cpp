@@ -9,7 +9,6 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
-#include <functional>
 #include <set>
 #include <sys/stat.h>
 
@@ -20,13 +19,25 @@ const QString kEnding = QStringLiteral(".dat");
 // A copy being made carries a name of its own, hidden, until it is checked.
 const QString kPartEnding = QStringLiteral(".part");
 
+// A date and time as a plain calendar reading, whatever the local rules make of it.
+QDateTime plain(const QDateTime& time)
+{
+    return QDateTime(time.date(), time.time(), Qt::UTC);
+}
+
 QDateTime takenFrom(const QString& fileName)
 {
     if (fileName.startsWith(QLatin1Char('.')))
         return {};
     if (!fileName.endsWith(kEnding) || fileName.size() < kTimeFormat.size() + kEnding.size())
         return {};
-    return QDateTime::fromString(fileName.left(kTimeFormat.size()), kTimeFormat);
+    // The date and the time are read apart and joined in UTC: read as a local time, an hour that
+    // summer time skips would not exist.
+    const QDate date = QDate::fromString(fileName.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QTime::fromString(fileName.mid(11, 6), QStringLiteral("HHmmss"));
+    if (fileName.at(10) != QLatin1Char('_') || !date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time, Qt::UTC);
 }
 
 void makeFolder(const QString& path)
@@ -108,32 +119,66 @@ QString BackupFolder::backUp(const FileKey& key, const QDateTime& taken,
     return QDir(m_path).filePath(name);
 }
 
-QStringList BackupFolder::rotate() const
+QStringList BackupFolder::rotate(const QDateTime& now, const FileKey& key) const
 {
     const QList<Backup> backups = list();
     QList<QDateTime> taken;
     for (const Backup& b : backups)
         taken.append(b.taken);
-    const QList<QDateTime> keep = kept(taken);
+    const QList<QDateTime> keepTimes = kept(taken, now);
+    std::set<QString> keep;
+    for (const Backup& b : backups)
+        if (keepTimes.contains(b.taken))
+            keep.insert(b.path);
+    // A restore with the file's own key stays possible: after a change of key some backups may
+    // open with another key only. Those dated later are kept anyway; normally the first one
+    // tried is the backup just made.
+    for (const Backup& b : backups) {
+        if (plain(b.taken) > plain(now))
+            continue;
+        if (BackupCopy::opens(b.path, key)) {
+            keep.insert(b.path);
+            break;
+        }
+    }
     QStringList removed;
     for (const Backup& b : backups)
-        if (!keep.contains(b.taken) && QFile::remove(b.path))
+        if (!keep.count(b.path) && QFile::remove(b.path))
             removed.append(b.path);
-    const QStringList parts = QDir(m_path).entryList({QStringLiteral(".*") + kPartEnding},
-                                                     QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& part : parts)
-        QFile::remove(QDir(m_path).filePath(part));
+    removeLeftovers();
     return removed;
 }
 
-QList<QDateTime> BackupFolder::kept(QList<QDateTime> taken)
+void BackupFolder::removeLeftovers() const
 {
-    std::sort(taken.begin(), taken.end(), std::greater<>());
+    const QDir folder(m_path);
+    const QStringList parts = folder.entryList(
+        {QStringLiteral(".*") + kPartEnding, QStringLiteral(".*") + kPartEnding + QStringLiteral("-journal")},
+        QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& part : parts)
+        QFile::remove(folder.filePath(part));
+}
+
+QList<QDateTime> BackupFolder::kept(QList<QDateTime> taken, const QDateTime& now)
+{
+    std::sort(taken.begin(), taken.end(),
+              [](const QDateTime& a, const QDateTime& b) { return plain(a) > plain(b); });
     std::set<QDateTime> keep;
+    // Backups dated after now were made while the clock was ahead: counted, they would take the
+    // places of the real days, and the backup just made would go at once.
+    QList<QDateTime> counted;
+    for (const QDateTime& t : taken) {
+        if (plain(t) > plain(now))
+            keep.insert(t);
+        else
+            counted.append(t);
+    }
+    if (!taken.isEmpty())
+        keep.insert(taken.first());
     keepNewestOf(
-        taken, keptDays, [](const QDate& d) { return d.toJulianDay(); }, keep);
+        counted, keptDays, [](const QDate& d) { return d.toJulianDay(); }, keep);
     keepNewestOf(
-        taken, keptWeeks,
+        counted, keptWeeks,
         [](const QDate& d) {
             int year = 0;
             const int week = d.weekNumber(&year);
@@ -141,7 +186,7 @@ QList<QDateTime> BackupFolder::kept(QList<QDateTime> taken)
         },
         keep);
     keepNewestOf(
-        taken, keptMonths, [](const QDate& d) { return qint64(d.year()) * 12 + d.month(); }, keep);
+        counted, keptMonths, [](const QDate& d) { return qint64(d.year()) * 12 + d.month(); }, keep);
     QList<QDateTime> result;
     for (const QDateTime& t : taken)
         if (keep.count(t))

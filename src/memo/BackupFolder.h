@@ -12,6 +12,11 @@
 // named by the time it was taken ("2026-12-13_184801.dat"), each a checked copy keyed as the data
 // file was. Rotation keeps the newest backup of each of the last 7 days, 4 weeks and 12 months
 // that have one, and removes the rest.
+//
+// A name is read as a plain calendar date and time, never as a local time, so a backup taken in
+// an hour a change to summer time skips (or repeats) counts as any other. Backups named by a
+// time after the present (made while the clock was ahead) are kept and fill none of rotation's
+// places, so they never push out the backups of the real days.
 class BackupFolder {
 public:
     static constexpr int keptDays = 7;
@@ -29,7 +34,8 @@ public:
     static QString pathFor(const QString& dataPath);
     const QString& path() const { return m_path; }
 
-    // The backups in the folder, newest first; files not named as backups are left out.
+    // The backups in the folder, newest first; files not named as backups are left out. Their
+    // times are the names' plain dates and times (in UTC, so that no local rule shifts them).
     QList<Backup> list() const;
     bool hasBackupOn(const QDate& day) const;
 
@@ -38,14 +44,19 @@ public:
     // is left behind then). Throws DataError when it cannot be made; the data file is only read.
     QString backUp(const FileKey& key, const QDateTime& taken,
                    const BackupCopy::Progress& progress = {}) const;
-    // Removes the backups rotation does not keep, and copies left half-made by an interrupted
-    // backup; returns the backups removed.
-    QStringList rotate() const;
+    // Removes the backups rotation does not keep at now (the time the newest backup was taken),
+    // and copies left half-made; returns the backups removed. The newest backup is never removed,
+    // nor the newest one that opens with key (the data file's), whatever its date.
+    QStringList rotate(const QDateTime& now, const FileKey& key) const;
+    // Removes the hidden copies an interrupted backup, restore or change of key left behind: they
+    // are never complete backups.
+    void removeLeftovers() const;
 
     // The time a backup's file name gives, invalid for a name that is not a backup's.
     static QDateTime takenOf(const QString& path);
-    // Of backups taken at these times, the times rotation keeps.
-    static QList<QDateTime> kept(QList<QDateTime> taken);
+    // Of backups taken at these times, the times rotation keeps at now: every one after now, and
+    // of the others the newest of each period; the newest of all is always among them.
+    static QList<QDateTime> kept(QList<QDateTime> taken, const QDateTime& now);
 
 private:
     QString m_dataPath;

@@ -6,6 +6,7 @@
 #include "Statement.h"
 #include "TwoThreads.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -20,9 +21,10 @@ QString fileName(const QString& path)
 
 } // namespace
 
-Compactor::Compactor(const QString& dataPath, const FileKey& key)
+Compactor::Compactor(const QString& dataPath, const FileKey& key, const QString& copyName)
     : m_dataPath(FileIdentity::targetPath(dataPath))
-    , m_tempPath(temporaryPathFor(m_dataPath))
+    , m_tempPath(copyName.isEmpty() ? temporaryPathFor(m_dataPath)
+                                    : QFileInfo(m_dataPath).absoluteDir().filePath(copyName))
     , m_key(key)
     , m_newKey(key)
 {

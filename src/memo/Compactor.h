@@ -20,7 +20,8 @@ class Database;
 // once; the copy is flushed and renamed through it, and checked to be the file made for it.
 //
 // The copy may be made under another key (rekeyTo): the same steps then change the file's key, and
-// the file opens with the old key or the new one at every moment.
+// the file opens with the old key or the new one at every moment. It may carry a name of its own
+// (a backup's copy is hidden in the backups' folder, where the next start removes one left behind).
 //
 // The data file must not be open elsewhere in this process while run() works, nor by another
 // program (the caller holds its lock).
@@ -37,7 +38,8 @@ public:
     // Called before each step; throwing from it fails the compaction at that step.
     using StepHook = std::function<void(Step)>;
 
-    Compactor(const QString& dataPath, const FileKey& key);
+    // copyName: the copy's file name beside the file's target; by default temporaryPathFor's.
+    Compactor(const QString& dataPath, const FileKey& key, const QString& copyName = {});
 
     // The copy is made under newKey, and amendCopy runs on it (attached as "compacted") after the
     // export and before the copy is checked, so that what it changes takes effect with the key.

@@ -3,8 +3,9 @@
 #include "DataFile.h"
 #include "Statement.h"
 
-Rekey::Rekey(const QString& dataPath, const FileKey& oldKey, const FileKey& newKey, const QString& newDigest)
-    : m_compactor(dataPath, oldKey)
+Rekey::Rekey(const QString& dataPath, const FileKey& oldKey, const FileKey& newKey, const QString& newDigest,
+             const QString& copyName)
+    : m_compactor(dataPath, oldKey, copyName)
 {
     m_compactor.rekeyTo(newKey, [newDigest](Database& db) {
         // The account is the table's first row, as the account view reads it.

@@ -18,7 +18,9 @@
 // The data file must not be open elsewhere in this process while run() works.
 class Rekey {
 public:
-    Rekey(const QString& dataPath, const FileKey& oldKey, const FileKey& newKey, const QString& newDigest);
+    // copyName: the copy's file name beside the file, as Compactor takes it.
+    Rekey(const QString& dataPath, const FileKey& oldKey, const FileKey& newKey, const QString& newDigest,
+          const QString& copyName = {});
 
     // Throws DataError on failure; replaced() then tells whether the new file is in place.
     void run(const Compactor::StepHook& beforeStep = {});

@@ -2,16 +2,23 @@
 #include "BackupCopy.h"
 #include "BackupDialog.h"
 #include "BackupFolder.h"
+#include "BackupPasswordDialog.h"
 #include "Compactor.h"
+#include "DataError.h"
 #include "MemoCommands.h"
 #include "ModalAnswerer.h"
+#include "PasswordDigest.h"
+#include "PasswordEdit.h"
 #include "RecordingPresenter.h"
+#include "Rekey.h"
 #include "Startup.h"
 #include "TableView.h"
 #include "TestDataFile.h"
+#include "Unit_dl.h"
 #include "Unit_qrn.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
@@ -48,6 +55,28 @@ class tst_backuprestore : public QObject {
         Form_qrn->backupCommands->backUpAtStart();
         QCoreApplication::processEvents();
         Form_qrn->backupCommands->waitForBackup();
+    }
+    // Chooses the newest backup in "备份与恢复…" and lists the rows as "time memos".
+    static QStringList chooseNewest()
+    {
+        QStringList listed;
+        ModalAnswerer chooser("BackupDialog", [&](QWidget* window) {
+            auto* dialog = static_cast<BackupDialog*>(window);
+            for (int r = 0; r < dialog->Table_bf->rowCount(); ++r)
+                listed << dialog->Table_bf->item(r, 0)->text() + " " + dialog->Table_bf->item(r, 2)->text();
+            dialog->Table_bf->selectRow(0);
+            // A backup that cannot be chosen closes the list unrestored.
+            if (dialog->Button_hf->isEnabled())
+                QTest::mouseClick(dialog->Button_hf, Qt::LeftButton);
+            else
+                dialog->reject();
+        });
+        Form_qrn->commands->backups->trigger();
+        return listed;
+    }
+    static QStringList filesIn(const QString& folder)
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     }
     static void closeMain()
     {
@@ -87,6 +116,136 @@ private slots:
         closeMain();
         QCOMPARE(backupNames(file).first(), QString("2026-12-14_070000.dat"));
         QVERIFY2(boxes.log.isEmpty(), qPrintable(boxes.log.join('\n')));
+    }
+
+    // Backups dated 2038, made while the clock was once ahead, neither push out the day's backup
+    // nor are removed themselves.
+    void clockOnceAhead()
+    {
+        TestDataFile file;
+        fill(file, 2);
+        RecordingPresenter boxes;
+        const QString folder = BackupFolder::pathFor(file.dataPath());
+        QVERIFY(QDir().mkdir(folder));
+        QStringList ahead;
+        for (int month = 12; month >= 1; --month) {
+            ahead << QString("2038-%1-01_090000.dat").arg(month, 2, 10, QChar('0'));
+            QVERIFY(QFile::copy(file.dataPath(), folder + "/" + ahead.last()));
+        }
+        start(file, at("2026-12-13 09:00"));
+        closeMain();
+        QCOMPARE(backupNames(file), ahead + QStringList{"2026-12-13_090000.dat"});
+        start(file, at("2026-12-14 09:00"));
+        closeMain();
+        QCOMPARE(backupNames(file), ahead + QStringList({"2026-12-14_090000.dat", "2026-12-13_090000.dat"}));
+        QCOMPARE(BackupCopy::check(folder + "/2026-12-14_090000.dat", FileKey::builtIn()), 2);
+        QVERIFY2(boxes.log.isEmpty(), qPrintable(boxes.log.join('\n')));
+    }
+
+    // Hidden copies a killed backup, restore or change of key left in the folder go at the next
+    // start, also on a day that has its backup already.
+    void leftoversGoAtStart()
+    {
+        TestDataFile file;
+        fill(file, 2);
+        RecordingPresenter boxes;
+        start(file, at("2026-12-13 09:00"));
+        closeMain();
+        const QString folder = BackupFolder::pathFor(file.dataPath());
+        for (const char* name : {".2026-12-13_100000.dat.part", ".2026-12-13_090000.dat.part",
+                                 ".2026-12-13_090000.dat.part-journal"}) {
+            QFile leftover(folder + "/" + QString::fromUtf8(name));
+            QVERIFY(leftover.open(QIODevice::WriteOnly));
+            leftover.write("half made");
+        }
+        start(file, at("2026-12-13 12:00"));
+        closeMain();
+        QCOMPARE(filesIn(folder), QStringList{"2026-12-13_090000.dat"});
+        QVERIFY2(boxes.log.isEmpty(), qPrintable(boxes.log.join('\n')));
+    }
+
+    // A backup under a password the file no longer has is listed as one, and restoring it asks
+    // for that password: a wrong one is refused as at the login, the right one restores it, and
+    // the restored file has the backup's key, as the question says. Cancelled, nothing changes.
+    void restoreUnderAnotherPassword_data()
+    {
+        QTest::addColumn<QStringList>("typed"); // into the password box in turn; then it is cancelled
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("wrong ones first") << QStringList{"错的", "", "别的密码"} << true;
+        QTest::newRow("cancelled") << QStringList{"错的"} << false;
+    }
+    void restoreUnderAnotherPassword()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(bool, restored);
+        const QString password = "别的密码";
+        TestDataFile file;
+        fill(file, 3);
+        RecordingPresenter boxes;
+        boxes.answers = {true};
+        start(file, at("2026-12-13 09:00"));
+        const QString backup = BackupFolder::pathFor(file.dataPath()) + "/2026-12-13_090000.dat";
+        Rekey(backup, FileKey::builtIn(), FileKey::forPassword(password), passwordDigest(password)).run();
+        QTest::mouseClick(Form_qrn->Button_shch, Qt::LeftButton);
+
+        QStringList asked;
+        ModalAnswerer box("BackupPasswordDialog", [&](QWidget* window) {
+            auto* dialog = static_cast<BackupPasswordDialog*>(window);
+            asked << dialog->Label_ts->text();
+            for (const QString& text : typed) {
+                dialog->Edit_mm->setText(text);
+                dialog->Button_qd->click();
+            }
+            if (dialog->isVisible())
+                dialog->Button_qx->click();
+        });
+        QCOMPARE(chooseNewest(), QStringList{"2026-12-13 09:00:00 密码不同，恢复时输入"});
+
+        QCOMPARE(asked, QStringList{"2026-12-13 09:00:00 的备份用另一个密码加密。\n请输入这份备份的密码："});
+        QStringList expected(typed.size() - int(restored), "information: 密码错误,请重新输入!");
+        if (restored)
+            expected << "question: 用 2026-12-13 09:00:00 的备份（3 条备忘）替换当前的数据文件吗？\n"
+                        "当前的数据文件会先另存为一份备份。\n"
+                        "这份备份用另一个密码加密：恢复后，数据文件也用这个密码加密，登录时要输入它。";
+        QCOMPARE(boxes.log, expected);
+        const int memos = restored ? 3 : 2;
+        QCOMPARE(Form_qrn->ADOTable_qrn->recordCount(), memos);
+        QCOMPARE(Form_qrn->session().key() == FileKey::forPassword(password), restored);
+        const FileKey fileKey = restored ? FileKey::forPassword(password) : FileKey::builtIn();
+        QCOMPARE(file.rows("SELECT count(*) FROM Quorrin", fileKey), QList<QVariantList>{{memos}});
+        closeMain();
+    }
+
+    // A backup made before the password was set, restored into the locked file: the question
+    // says the restored file has no password.
+    void restoreWithoutPassword()
+    {
+        const QString password = "锁";
+        TestDataFile file;
+        fill(file, 3);
+        const QString folder = BackupFolder::pathFor(file.dataPath());
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(QFile::copy(file.dataPath(), folder + "/2026-12-01_090000.dat"));
+        Rekey(file.dataPath(), FileKey::builtIn(), FileKey::forPassword(password), passwordDigest(password))
+            .run();
+        RecordingPresenter boxes;
+        boxes.answers = {true};
+        QCOMPARE(Startup::launch(file.programPath()), 0);
+        Form_dl->Edit_mm->setText(password);
+        Form_dl->Button_dl->click();
+        QVERIFY(Form_qrn->isVisible());
+        Form_qrn->backupCommands->now = [] {
+            return at("2026-12-13 09:00");
+        };
+
+        QCOMPARE(chooseNewest(), QStringList{"2026-12-01 09:00:00 3"});
+        QCOMPARE(boxes.log,
+                 QStringList{"question: 用 2026-12-01 09:00:00 的备份（3 条备忘）替换当前的数据文件吗？\n"
+                             "当前的数据文件会先另存为一份备份。\n"
+                             "这份备份不用密码即可打开：恢复后，数据文件不再用密码加密。"});
+        QVERIFY(Form_qrn->session().key() == FileKey::builtIn());
+        QCOMPARE(file.scalar("SELECT count(*) FROM Quorrin").toInt(), 3);
+        closeMain();
     }
 
     // A backup that cannot be made is one line on standard error; the start goes on, with no box,

@@ -1,8 +1,10 @@
+#include "BackupFolder.h"
 #include "DataKey.h"
 #include "FileKey.h"
 #include "PasswordDigest.h"
 #include "PasswordEdit.h"
 #include "RecordingPresenter.h"
+#include "Rekey.h"
 #include "Startup.h"
 #include "TableView.h"
 #include "TestDataFile.h"
@@ -143,6 +145,87 @@ private slots:
         QVERIFY(!readWithPassword(file, quoted).first);
         restart(file);
         QVERIFY(Form_qrn->isVisible());
+        delete Form_qrn;
+    }
+
+    // The backups are locked with the password too: read back with the sqlcipher tool, each opens
+    // with the password, holding the memos and the new digest, and no longer with the built-in
+    // key. One that cannot be re-keyed is named in a question that offers to delete it; one under
+    // another password stays as it is. Clearing the password leaves them locked.
+    void backupsFollowThePassword_data()
+    {
+        QTest::addColumn<QString>("extra"); // a third, older backup beside two sound ones
+        QTest::addColumn<bool>("deleteIt"); // the answer to the question, if one is asked
+        QTest::newRow("a damaged one, deleted") << "damaged" << true;
+        QTest::newRow("a damaged one, kept") << "damaged" << false;
+        QTest::newRow("one under another password") << "another password" << false;
+    }
+    void backupsFollowThePassword()
+    {
+        QFETCH(QString, extra);
+        QFETCH(bool, deleteIt);
+        TestDataFile file;
+        file.setMemos({{"2024-05-01", "第一条", "机密内容一", 1}, {"2024-05-02", "second", "secret two", 1}});
+        const QString password = "开门";
+        const QString query =
+            "SELECT group_concat(\"标题\", ',') FROM \"Quorrin\"; SELECT \"密码\" FROM \"用户表\";";
+        RecordingPresenter boxes;
+        boxes.answers = {deleteIt};
+        restart(file);
+        const BackupFolder folder(file.dataPath());
+        const QStringList sound = {
+            folder.backUp(FileKey::builtIn(), QDateTime(QDate(2026, 12, 13), QTime(9, 0))),
+            folder.backUp(FileKey::builtIn(), QDateTime(QDate(2026, 12, 12), QTime(9, 0)))};
+        const QString third = folder.path() + "/2026-12-11_090000.dat";
+        QVERIFY(QFile::copy(sound.last(), third));
+        if (extra == "damaged") {
+            // The memos' page no longer decrypts; the schema still reads with the built-in key.
+            const int page = sqlcipher(third, kDataFileKey, 0,
+                                       "SELECT rootpage FROM sqlite_master WHERE name = 'Quorrin';")
+                                 .second.toInt();
+            QVERIFY(page > 1);
+            QFile damaged(third);
+            QVERIFY(damaged.open(QIODevice::ReadWrite));
+            QVERIFY(damaged.seek(qint64(page - 1) * 1024 + 100));
+            damaged.write(QByteArray(512, 'x'));
+        } else {
+            Rekey(third, FileKey::builtIn(), FileKey::forPassword("另一个"), passwordDigest("另一个")).run();
+        }
+        const auto thirdOpens = [&](const QString& passphrase, int kdfIter) {
+            return sqlcipher(third, passphrase, kdfIter, "SELECT count(*) FROM sqlite_master;").first;
+        };
+
+        changePassword("", password);
+
+        if (extra == "damaged") {
+            QCOMPARE(boxes.log.size(), 2);
+            QVERIFY2(boxes.log[0].startsWith("question: 下列备份没有改用新密码加密，不输入新密码也能打开：\n"
+                                             "2026-12-11 09:00:00（不用密码即可打开）\n原因："),
+                     qPrintable(boxes.log[0]));
+            QVERIFY2(boxes.log[0].endsWith("\n\n删除这些备份吗？删除后就不能用它们恢复了。"),
+                     qPrintable(boxes.log[0]));
+            boxes.log.removeFirst();
+            QCOMPARE(QFile::exists(third), !deleteIt);
+            if (!deleteIt)
+                QVERIFY(thirdOpens(kDataFileKey, 0));
+        } else {
+            QVERIFY(thirdOpens("另一个", FileKey::passwordKdfIter));
+        }
+        QCOMPARE(boxes.log, QStringList{"information: 修改密码成功!"});
+        for (const QString& backup : sound)
+            QCOMPARE(sqlcipher(backup, password, FileKey::passwordKdfIter, query),
+                     qMakePair(true, "第一条,second\n" + passwordDigest(password)));
+        const auto builtIn = sqlcipher(sound.last(), kDataFileKey, 0, query);
+        QVERIFY2(!builtIn.first && builtIn.second.contains("file is encrypted or is not a database"),
+                 qPrintable(builtIn.second));
+        QCOMPARE(BackupFolder(file.dataPath()).list().size(), deleteIt ? 2 : 3);
+
+        // Cleared, the password leaves them locked.
+        boxes.log.clear();
+        changePassword(password, "");
+        QCOMPARE(boxes.log, QStringList{"information: 修改密码成功!"});
+        QVERIFY(!sqlcipher(sound.first(), kDataFileKey, 0, query).first);
+        QCOMPARE(BackupFolder(file.dataPath()).list().size(), deleteIt ? 2 : 3);
         delete Form_qrn;
     }
 

@@ -1,5 +1,6 @@
 #include "BackupCopy.h"
 #include "BackupFolder.h"
+#include "BackupRekey.h"
 #include "BackupRestore.h"
 #include "Compactor.h"
 #include "DamagedFile.h"
@@ -11,8 +12,10 @@
 
 #include <QtTest>
 #include <csignal>
+#include <ctime>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The automatic backups' folder: checked, owner-only copies named by time, keyed as the data file,
 // the rotation's choice of what to keep, and failures that leave the data file alone.
@@ -38,6 +41,23 @@ class tst_backups : public QObject {
     {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static QStringList namesIn(const BackupFolder& folder)
+    {
+        QStringList names;
+        for (const BackupFolder::Backup& b : folder.list())
+            names << QFileInfo(b.path).fileName();
+        return names;
+    }
+    // Keys of their own at a low cost, so that a test derives them quickly.
+    static FileKey oldPassword() { return FileKey("原来的密码", 4000); }
+    static FileKey newPassword() { return FileKey("新密码", 4000); }
+    static FileKey otherPassword() { return FileKey("另一个密码", 4000); }
+    static QString digestOf(const QString& path, const FileKey& key)
+    {
+        Database db(path, key);
+        Statement select(db, "SELECT \"密码\" FROM \"用户表\"");
+        return select.step() ? select.columnText(0) : QString();
     }
     static void fill(const QString& path, const FileKey& key, int memos)
     {
@@ -74,33 +94,55 @@ private slots:
     void rotation_data()
     {
         QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<QString>("now");
         QTest::addColumn<QStringList>("kept");
         QTest::newRow("a day's several backups: the newest")
-            << QStringList{"2026-12-13 09:00", "2026-12-13 18:00", "2026-12-13 12:00"}
+            << QStringList{"2026-12-13 09:00", "2026-12-13 18:00", "2026-12-13 12:00"} << "2026-12-13 18:00"
             << QStringList{"2026-12-13 18:00"};
         QTest::newRow("scattered days, all kept")
             << QStringList{"2026-12-13 09:00", "2026-12-01 09:00", "2026-06-15 09:00", "2025-12-20 09:00"}
+            << "2026-12-13 09:00"
             << QStringList{"2026-12-13 09:00", "2026-12-01 09:00", "2026-06-15 09:00", "2025-12-20 09:00"};
         // 2026-12-13 is a Sunday: the weeks end on 12-13, 12-06 and 11-29.
         QTest::newRow("fifteen days in a row")
-            << days(QDate(2026, 11, 29), QDate(2026, 12, 13))
+            << days(QDate(2026, 11, 29), QDate(2026, 12, 13)) << "2026-12-13 09:00"
             << QStringList{"2026-12-13 09:00", "2026-12-12 09:00", "2026-12-11 09:00", "2026-12-10 09:00",
                            "2026-12-09 09:00", "2026-12-08 09:00", "2026-12-07 09:00", "2026-12-06 09:00",
                            "2026-11-30 09:00", "2026-11-29 09:00"};
         QTest::newRow("two years, one a day")
-            << days(QDate(2025, 1, 1), QDate(2026, 12, 13))
+            << days(QDate(2025, 1, 1), QDate(2026, 12, 13)) << "2026-12-13 09:00"
             << QStringList{"2026-12-13 09:00", "2026-12-12 09:00", "2026-12-11 09:00", "2026-12-10 09:00",
                            "2026-12-09 09:00", "2026-12-08 09:00", "2026-12-07 09:00", "2026-12-06 09:00",
                            "2026-11-30 09:00", "2026-11-29 09:00", "2026-11-22 09:00", "2026-10-31 09:00",
                            "2026-09-30 09:00", "2026-08-31 09:00", "2026-07-31 09:00", "2026-06-30 09:00",
                            "2026-05-31 09:00", "2026-04-30 09:00", "2026-03-31 09:00", "2026-02-28 09:00",
                            "2026-01-31 09:00"};
+        // Twelve monthly backups made while the clock said 2038 take no place of the real days'.
+        QStringList ahead;
+        for (int month = 12; month >= 1; --month)
+            ahead << QString("2038-%1-01 09:00").arg(month, 2, 10, QChar('0'));
+        QTest::newRow("a clock once ahead, then the real day")
+            << ahead + QStringList{"2026-12-13 09:00"} << "2026-12-13 09:00"
+            << ahead + QStringList{"2026-12-13 09:00"};
+        QTest::newRow("a clock once ahead, then fifteen real days")
+            << ahead + days(QDate(2026, 11, 29), QDate(2026, 12, 13)) << "2026-12-13 09:00"
+            << ahead + QStringList{"2026-12-13 09:00", "2026-12-12 09:00", "2026-12-11 09:00",
+                                   "2026-12-10 09:00", "2026-12-09 09:00", "2026-12-08 09:00",
+                                   "2026-12-07 09:00", "2026-12-06 09:00", "2026-11-30 09:00",
+                                   "2026-11-29 09:00"};
+        QTest::newRow("a clock hours ahead the same day")
+            << QStringList{"2026-12-13 18:00", "2026-12-13 09:00", "2026-12-12 09:00"} << "2026-12-13 09:00"
+            << QStringList{"2026-12-13 18:00", "2026-12-13 09:00", "2026-12-12 09:00"};
+        QTest::newRow("every backup ahead of the clock")
+            << QStringList{"2038-02-01 09:00", "2038-01-01 09:00"} << "2026-12-13 09:00"
+            << QStringList{"2038-02-01 09:00", "2038-01-01 09:00"};
     }
     void rotation()
     {
         QFETCH(QStringList, taken);
+        QFETCH(QString, now);
         QFETCH(QStringList, kept);
-        QCOMPARE(BackupFolder::kept(times(taken)), times(kept));
+        QCOMPARE(BackupFolder::kept(times(taken), at(now)), times(kept));
     }
 
     // A backup is a checked copy in "<base>-备份", named by its time, owner-only, holding every
@@ -123,7 +165,7 @@ private slots:
         QVERIFY(folder.hasBackupOn(QDate(2026, 12, 13)));
         QVERIFY(!folder.hasBackupOn(QDate(2026, 12, 14)));
 
-        QCOMPARE(folder.rotate().size(), 5);
+        QCOMPARE(folder.rotate(at("2026-12-13 09:00"), FileKey::builtIn()).size(), 5);
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 10);
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(folder.path()).constData(), &st), 0);
@@ -198,6 +240,180 @@ private slots:
         QCOMPARE(bytesOf(data), before);
         if (obstacle != "file")
             QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+    }
+
+    // Rotation on the folder's files: the backup just made is never removed, whatever the clock
+    // said before; a name in the hour summer time skips is a backup like any other; the newest
+    // backup under the file's key stays.
+    void rotateFiles_data()
+    {
+        QTest::addColumn<QString>("timeZone");
+        QTest::addColumn<QStringList>("planted"); // "p:" before a name: keyed with the password
+        QTest::addColumn<QString>("now");         // the backup made, then rotation at its time
+        QTest::addColumn<bool>("passwordKey");    // rotation told the file's key is the password
+        QTest::addColumn<QStringList>("remaining");
+        QStringList ahead;
+        for (int month = 12; month >= 1; --month)
+            ahead << QString("2038-%1-01_090000.dat").arg(month, 2, 10, QChar('0'));
+        QTest::newRow("the day's backup after a clock once ahead")
+            << "UTC" << ahead << "2026-12-13 09:00" << false << ahead + QStringList{"2026-12-13_090000.dat"};
+        QTest::newRow("a name in the hour summer time skips, rotated")
+            << "Europe/Berlin" << QStringList{"2026-03-29_023000.dat", "2026-03-28_090000.dat"}
+            << "2026-03-29 10:00" << false << QStringList{"2026-03-29_100000.dat", "2026-03-28_090000.dat"};
+        QTest::newRow("a name in the hour summer time skips, kept")
+            << "Europe/Berlin" << QStringList{"2026-03-29_023000.dat"} << "2026-03-30 09:00" << false
+            << QStringList{"2026-03-30_090000.dat", "2026-03-29_023000.dat"};
+        QStringList monthly;
+        for (int month = 11; month >= 1; --month)
+            monthly << QString("2026-%1-15_090000.dat").arg(month, 2, 10, QChar('0'));
+        QTest::newRow("the newest backup under the file's key")
+            << "UTC" << monthly + QStringList{"2025-12-15_090000.dat", "p:2025-11-15_090000.dat"}
+            << "2026-12-13 09:00" << true
+            << QStringList{"2026-12-13_090000.dat"} + monthly + QStringList{"2025-11-15_090000.dat"};
+    }
+    void rotateFiles()
+    {
+        QFETCH(QString, timeZone);
+        QFETCH(QStringList, planted);
+        QFETCH(QString, now);
+        QFETCH(bool, passwordKey);
+        QFETCH(QStringList, remaining);
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", timeZone.toUtf8());
+        ::tzset();
+        const auto restoreZone = qScopeGuard([&] {
+            if (zone.isNull())
+                qunsetenv("TZ");
+            else
+                qputenv("TZ", zone);
+            ::tzset();
+        });
+        if (timeZone == "Europe/Berlin")
+            QVERIFY(!QDateTime::fromString("2026-03-29 02:30", "yyyy-MM-dd HH:mm").isValid());
+
+        QTemporaryDir dir;
+        const QString data = fixture::freshFile(dir);
+        fill(data, FileKey::builtIn(), 2);
+        const QString locked = dir.filePath("locked.dat");
+        QVERIFY(QFile::copy(data, locked));
+        Rekey(locked, FileKey::builtIn(), oldPassword(), "digest").run();
+        const BackupFolder folder(data);
+        QVERIFY(QDir().mkdir(folder.path()));
+        QStringList names;
+        for (const QString& name : planted) {
+            const bool password = name.startsWith("p:");
+            names << name.mid(password ? 2 : 0);
+            QVERIFY(QFile::copy(password ? locked : data, folder.path() + "/" + names.last()));
+        }
+        QCOMPARE(namesIn(folder), names);
+
+        folder.backUp(FileKey::builtIn(), at(now));
+        folder.rotate(at(now), passwordKey ? oldPassword() : FileKey::builtIn());
+        QCOMPARE(namesIn(folder), remaining);
+    }
+
+    // Setting a password re-keys every backup that opens with the old key or the built-in one,
+    // each through a checked copy renamed over it, with the new digest; a backup under another
+    // key stays as it is, and one that cannot be re-keyed keeps its key and is reported.
+    void rekeyBackups_data()
+    {
+        QTest::addColumn<bool>("fromPassword");   // the data file had a password before
+        QTest::addColumn<QStringList>("backups"); // newest first
+        QTest::addColumn<int>("stopAfter");       // the progress stops the work after so many; 0: never
+        QTest::addColumn<QStringList>("after");   // the key each opens with afterwards
+        QTest::addColumn<QStringList>("left");    // those reported left, with the key they open with
+        QTest::newRow("the first password") << false << QStringList{"built-in", "built-in", "built-in"} << 0
+                                            << QStringList{"new", "new", "new"} << QStringList{};
+        QTest::newRow("every kind of backup")
+            << true << QStringList{"built-in", "old", "other", "new", "damaged", "hard link"} << 0
+            << QStringList{"new", "new", "other", "new", "built-in", "built-in"}
+            << QStringList{"4 built-in", "5 built-in"};
+        QTest::newRow("stopped after the first")
+            << true << QStringList{"old", "built-in", "old"} << 1 << QStringList{"new", "built-in", "old"}
+            << QStringList{"1 built-in", "2 old"};
+    }
+    void rekeyBackups()
+    {
+        QFETCH(bool, fromPassword);
+        QFETCH(QStringList, backups);
+        QFETCH(int, stopAfter);
+        QFETCH(QStringList, after);
+        QFETCH(QStringList, left);
+        const QStringList keyNames = {"built-in", "new", "old", "other"};
+        const auto keyOf = [](const QString& name) {
+            return name == "old"     ? oldPassword()
+                   : name == "other" ? otherPassword()
+                   : name == "new"   ? newPassword()
+                                     : FileKey::builtIn();
+        };
+        QTemporaryDir dir;
+        const QString data = fixture::freshFile(dir);
+        fill(data, FileKey::builtIn(), 20);
+        const BackupFolder folder(data);
+        QVERIFY(QDir().mkdir(folder.path()));
+        QTemporaryDir elsewhere;
+        QStringList paths;
+        QList<QByteArray> before;
+        for (int i = 0; i < backups.size(); ++i) {
+            paths << folder.path() + QString("/2026-12-%1_090000.dat").arg(20 - i);
+            QVERIFY(QFile::copy(data, paths.last()));
+            const QString state = backups[i];
+            if (keyNames.contains(state) && state != "built-in")
+                Rekey(paths.last(), FileKey::builtIn(), keyOf(state), "digest " + state).run();
+            if (state == "damaged") {
+                // The last page no longer decrypts: the schema still reads with the built-in key.
+                QFile file(paths.last());
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QVERIFY(file.seek(file.size() - 512));
+                file.write(QByteArray(512, 'x'));
+                file.close();
+                QVERIFY(BackupCopy::opens(paths.last(), FileKey::builtIn()));
+            }
+            if (state == "hard link")
+                QVERIFY(::link(QFile::encodeName(paths.last()).constData(),
+                               QFile::encodeName(elsewhere.filePath("link.dat")).constData()) == 0);
+            before << bytesOf(paths.last());
+        }
+
+        BackupRekey rekey(data, fromPassword ? oldPassword() : FileKey::builtIn(), newPassword(),
+                          "new digest");
+        rekey.run([&](qint64 done, qint64 total) {
+            [&] {
+                QCOMPARE(total, qint64(backups.size()));
+            }();
+            return stopAfter == 0 || done < stopAfter;
+        });
+
+        QStringList reported;
+        for (const BackupRekey::Left& l : rekey.left()) {
+            reported << QString("%1 %2")
+                            .arg(paths.indexOf(l.backup.path))
+                            .arg(l.opens == BackupRekey::Opens::BuiltIn ? "built-in" : "old");
+            QCOMPARE(l.reason.isEmpty(), stopAfter > 0);
+        }
+        QCOMPARE(reported, left);
+        QCOMPARE(rekey.rekeyed(), int(after.count("new") - backups.count("new")));
+        for (int i = 0; i < backups.size(); ++i) {
+            QStringList opens;
+            for (const QString& name : keyNames)
+                if (BackupCopy::opens(paths[i], keyOf(name)))
+                    opens << name;
+            QCOMPARE(opens, QStringList{after[i]});
+            if (after[i] == "new" && backups[i] != "new") {
+                QCOMPARE(BackupCopy::check(paths[i], newPassword()), 20);
+                QCOMPARE(digestOf(paths[i], newPassword()), QString("new digest"));
+                QCOMPARE(QFileInfo(paths[i]).permissions() & 0x0077, QFileDevice::Permissions());
+            } else {
+                QCOMPARE(bytesOf(paths[i]), before[i]);
+            }
+        }
+        // No copy is left behind, hidden or not.
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
+                 backups.size());
+
+        QCOMPARE(rekey.removeLeft(), QStringList());
+        for (const QString& l : left)
+            QVERIFY(!QFile::exists(paths[l.section(' ', 0, 0).toInt()]));
     }
 
     // A restore puts a copy of the backup in the data file's place and leaves the backup as it was;

@@ -65,8 +65,15 @@ inline const StepKind kStepKinds[] = {
     {"add", setTag},    // a new memo inserted and posted
     {"delete", remove}, // a memo deleted: it moves into the trash (trashTable) with its content
     {"compact", keep},  // the data file compacted (Compactor): the memos stay as they are
-    {"rekey", keep},    // the file locked with kPassword or unlocked again (Rekey): the memos stay
+    {"rekey", keep},    // the file locked with kPassword or unlocked again (Rekey): the memos stay;
+                        // locking it locks its backups too (BackupRekey)
+    {"backup", keep},   // a backup made and rotated, as the start's backup does (BackupFolder)
 };
+
+// The crash writer's backups are dated as if the clock had once been ahead: the first twelve in
+// 2038, month by month, the later ones on the real day a minute apart. Rotation must keep all of
+// them: the newest real one, and every one dated ahead.
+inline constexpr int kBackupsAhead = 12;
 
 // Where a deleted memo is kept, in the same transaction as its delete.
 inline const QString kTrashTable = QStringLiteral("回收站");

@@ -3,6 +3,8 @@
 //
 // crash_writer <data file> <seed> <first memo number>
 
+#include "BackupFolder.h"
+#include "BackupRekey.h"
 #include "Compactor.h"
 #include "Connection.h"
 #include "CrashSteps.h"
@@ -51,11 +53,13 @@ public:
         // As the main window does: a deleted memo goes into the trash in the delete's transaction.
         m_memos.setDeleteKeeper(
             [](Database& db, qint64 memo) { MemoTrash::keep(db, memo, QDateTime::currentDateTime()); });
+        // As the program's start does: what a killed backup or change of key left half-made goes.
+        BackupFolder(m_path).removeLeftovers();
         reopen();
     }
 
     // Chooses the next step: keeps between 10 and 40 memos, otherwise mostly changes them, and
-    // compacts the file and changes its key about once in thirty steps each.
+    // compacts the file, changes its key and backs it up about once in thirty steps each.
     Step plan()
     {
         const int count = m_memos.recordCount();
@@ -63,6 +67,8 @@ public:
             return {QStringLiteral("compact"), QStringLiteral("-"), QStringLiteral("-")};
         if (count >= 10 && m_random() % 30 == 0)
             return {QStringLiteral("rekey"), QStringLiteral("-"), QStringLiteral("-")};
+        if (count >= 10 && m_random() % 30 == 0)
+            return {QStringLiteral("backup"), QStringLiteral("-"), QStringLiteral("-")};
         const int roll = int(m_random() % 4);
         if (count < 10 || (count < 40 && roll == 0))
             return {QStringLiteral("add"), QStringLiteral("m%1").arg(m_number), tag()};
@@ -95,15 +101,40 @@ public:
             Compactor(m_path, m_key).run();
             reopen();
         } else if (step.kind == QLatin1String("rekey")) {
-            // As the password dialog does: the file is locked with the password, or unlocked.
+            // As the password dialog does: the file is locked with the password, and its backups
+            // with it, or unlocked, which leaves the backups as they are.
             const QString password = m_key == FileKey::builtIn() ? kPassword : QString();
             m_connection.close();
             Rekey(m_path, m_key, FileKey::forPassword(password), passwordDigest(password)).run();
+            if (!password.isEmpty())
+                BackupRekey(m_path, m_key, FileKey::forPassword(password), passwordDigest(password)).run();
             reopen();
+        } else if (step.kind == QLatin1String("backup")) {
+            // As the start's backup does, with the file open.
+            const BackupFolder folder(m_path);
+            const QDateTime taken = nextBackupTime(folder.list());
+            folder.backUp(m_key, taken);
+            folder.rotate(taken, m_key);
         }
     }
 
 private:
+    static QDateTime nextBackupTime(const QList<BackupFolder::Backup>& backups)
+    {
+        int ahead = 0;
+        QDateTime newestReal;
+        for (const BackupFolder::Backup& backup : backups) {
+            if (backup.taken.date().year() == 2038)
+                ++ahead;
+            else if (!newestReal.isValid())
+                newestReal = backup.taken;
+        }
+        if (ahead < kBackupsAhead)
+            return QDateTime(QDate(2038, ahead + 1, 1), QTime(9, 0), Qt::UTC);
+        return newestReal.isValid() ? newestReal.addSecs(60)
+                                    : QDateTime(QDate(2026, 12, 13), QTime(9, 0), Qt::UTC);
+    }
+
     // Opens with whichever key the file has: the built-in key first, as the program does.
     void reopen()
     {

@@ -1,3 +1,5 @@
+#include "BackupCopy.h"
+#include "BackupFolder.h"
 #include "Compactor.h"
 #include "CrashSteps.h"
 #include "DataError.h"
@@ -21,6 +23,7 @@
 #include <QThread>
 #include <QtTest>
 #include <random>
+#include <sys/stat.h>
 
 using namespace CrashSteps;
 
@@ -32,6 +35,20 @@ namespace {
 // removes them).
 const QStringList kLeftovers = {QStringLiteral("quorrin.dat-journal"), QStringLiteral("quorrin.da_"),
                                 QStringLiteral("quorrin.da_-journal")};
+
+// What the kills so far have shown of the backups' folder.
+struct BackupsSeen {
+    QHash<QString, QPair<QByteArray, bool>> keys; // name -> (the file's identity, locked with kPassword)
+    int ahead = 0;                                // backups dated ahead, in 2038
+    QDateTime newestReal;                         // the newest backup dated on the real day
+    int made = 0;                                 // backup steps committed
+    bool locked = false;                          // the writer's file locked, step by step
+    // A lock cut short after the file's rename: backups from before it may still open with the
+    // built-in key until the next lock is committed.
+    bool lockCut = false;
+    int checked = 0;  // backups opened and checked
+    int leftover = 0; // hidden copies found after a kill, each of a backup or a change of key cut short
+};
 
 } // namespace
 
@@ -74,6 +91,7 @@ private slots:
         int stepsVerified = 0, cutInFlight = 0, inFlightKept = 0, hotJournals = 0, cutCompactions = 0,
             leftoverCopies = 0, plantedCopies = 0, cutRekeys = 0, lockedFound = 0;
         bool lastLocked = false;
+        BackupsSeen backups;
         QElapsedTimer clock;
         clock.start();
         for (int kill = 0; kill < kills; ++kill) {
@@ -125,6 +143,11 @@ private slots:
                     inFlight = step;
                 } else if (line == "done") {
                     QVERIFY(inFlight);
+                    backups.made += int(inFlight->kind == QLatin1String("backup"));
+                    if (inFlight->kind == QLatin1String("rekey")) {
+                        backups.locked = !backups.locked;
+                        backups.lockCut = backups.lockCut && !backups.locked;
+                    }
                     trash(trashed, memos, *inFlight);
                     kindNamed(inFlight->kind)->apply(memos, *inFlight);
                     inFlight.reset();
@@ -148,6 +171,13 @@ private slots:
             const FileContents contents = check.contents();
             lockedFound += int(locked);
             lastLocked = locked;
+            const bool rekeyCut = inFlight && inFlight->kind == QLatin1String("rekey");
+            if (rekeyCut && locked && !backups.locked)
+                backups.lockCut = true;
+            backups.locked = locked;
+            checkBackups(path, backups, locked && !rekeyCut);
+            if (QTest::currentTestFailed())
+                return;
             QVERIFY2(contents.integrity == QStringLiteral("ok"), qPrintable(contents.integrity));
             QCOMPARE(withoutDigest(contents), withoutDigest(initial));
             QCOMPARE(contents.tables[DataFile::accountTable].value(0).value(2).toString(),
@@ -195,9 +225,11 @@ private slots:
         qInfo("QUORRIN-FIGURE: crash safety: %d kills survived, %d committed steps verified, %d kills in "
               "the middle of a step (%d of them found committed, %d in a compaction, %d in a change of "
               "the key), %d files found locked with the password, %d hot journals rolled back, %d leftover "
-              "compaction copies never read (%d of them holding a planted memo), %.1f s",
+              "compaction copies never read (%d of them holding a planted memo), %d backups made, %d "
+              "checked and %d hidden copies of backups found, %.1f s",
               kills, stepsVerified, cutInFlight, inFlightKept, cutCompactions, cutRekeys, lockedFound,
-              hotJournals, leftoverCopies, plantedCopies, clock.elapsed() / 1000.0);
+              hotJournals, leftoverCopies, plantedCopies, backups.made, backups.checked, backups.leftover,
+              clock.elapsed() / 1000.0);
         QVERIFY(stepsVerified > kills);
         // A run of the usual length also cuts compactions short and finds copies to plant in.
         if (kills >= 100) {
@@ -205,10 +237,75 @@ private slots:
             QVERIFY(cutRekeys > 0);
             QVERIFY(lockedFound > 0);
             QVERIFY(plantedCopies > 0);
+            QVERIFY(backups.made > kBackupsAhead);
         }
     }
 
 private:
+    // After a kill, the backups' folder holds backups and at most the hidden copies a backup or a
+    // change of key cut short leaves (the next writer removes them). Every backup is complete and
+    // opens with the built-in key or the password; while the file is locked (and no lock is
+    // unfinished) none opens with the built-in key. Rotation never removed one dated ahead, and
+    // never the newest of the real day, which exists once more backups were made than fit ahead.
+    static void checkBackups(const QString& path, BackupsSeen& seen, bool lockedFully)
+    {
+        const BackupFolder folder(path);
+        const QList<BackupFolder::Backup> list = folder.list();
+        QStringList names;
+        for (const BackupFolder::Backup& backup : list)
+            names << QFileInfo(backup.path).fileName();
+        const QStringList files = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString& name : files)
+            seen.leftover += int(!names.contains(name));
+        for (const QString& name : files)
+            QVERIFY2(names.contains(name) ||
+                         (name.startsWith('.') && name.endsWith(QStringLiteral(".dat.part"))),
+                     qPrintable("unexpected file in the backups' folder: " + name));
+        int ahead = 0;
+        QDateTime newestReal;
+        for (const BackupFolder::Backup& backup : list) {
+            const QString name = QFileInfo(backup.path).fileName();
+            struct stat st {};
+            QVERIFY(::stat(QFile::encodeName(backup.path).constData(), &st) == 0);
+            const QByteArray identity = QByteArray::number(qulonglong(st.st_ino)) + ' ' +
+                                        QByteArray::number(qlonglong(st.st_size)) + ' ' +
+                                        QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.' +
+                                        QByteArray::number(qlonglong(st.st_mtim.tv_nsec));
+            if (seen.keys.value(name).first != identity) {
+                bool locked = false;
+                try {
+                    BackupCopy::check(backup.path, FileKey::builtIn());
+                } catch (const DataError&) {
+                    locked = true;
+                    try {
+                        BackupCopy::check(backup.path, FileKey::forPassword(kPassword));
+                    } catch (const DataError& e) {
+                        QFAIL(qPrintable("the backup " + name + " opens with neither key: " + e.what()));
+                    }
+                }
+                seen.keys.insert(name, {identity, locked});
+                ++seen.checked;
+            }
+            if (lockedFully && !seen.lockCut)
+                QVERIFY2(seen.keys.value(name).second, qPrintable("the file is locked, but its backup " +
+                                                                  name + " opens with the built-in key"));
+            if (backup.taken.date().year() == 2038)
+                ++ahead;
+            else if (!newestReal.isValid())
+                newestReal = backup.taken;
+        }
+        for (auto it = seen.keys.begin(); it != seen.keys.end();)
+            it = names.contains(it.key()) ? std::next(it) : seen.keys.erase(it);
+        QVERIFY2(ahead >= seen.ahead, "rotation removed a backup dated ahead");
+        if (seen.newestReal.isValid())
+            QVERIFY2(newestReal.isValid() && newestReal >= seen.newestReal,
+                     "rotation removed the newest backup");
+        if (seen.made > kBackupsAhead)
+            QVERIFY2(newestReal.isValid(), "no backup of the real day is left");
+        seen.ahead = ahead;
+        seen.newestReal = newestReal;
+    }
+
     // A compaction's copy lies beside the data file. It is made to differ from the data: a memo is
     // planted in it where it opens with its memo table, and otherwise, every other time, it is
     // replaced by a complete data file holding only that memo, as a compaction killed between its

@@ -2,6 +2,8 @@
 
 #include "BackupDialog.h"
 #include "BackupFolder.h"
+#include "BackupPasswordDialog.h"
+#include "BackupRekey.h"
 #include "BackupRestore.h"
 #include "DataError.h"
 #include "Guarded.h"
@@ -9,11 +11,13 @@
 #include "MemoSession.h"
 #include "MemoWindow.h"
 #include "MessagePresenter.h"
+#include "PasswordDigest.h"
 #include "WorkProgress.h"
 
 #include <QAction>
 #include <QEvent>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -23,6 +27,28 @@
 namespace {
 
 constexpr int kBackupNiceness = 10;
+
+QString timeText(const QDateTime& taken)
+{
+    return taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// What the user is told of the backups a password change could not lock.
+QString leftQuestion(const QList<BackupRekey::Left>& left)
+{
+    QString text = QStringLiteral("下列备份没有改用新密码加密，不输入新密码也能打开：\n");
+    QString reason;
+    for (const BackupRekey::Left& backup : left) {
+        text += timeText(backup.backup.taken) + (backup.opens == BackupRekey::Opens::BuiltIn
+                                                     ? QStringLiteral("（不用密码即可打开）\n")
+                                                     : QStringLiteral("（用原来的密码可以打开）\n"));
+        if (reason.isEmpty())
+            reason = backup.reason;
+    }
+    if (!reason.isEmpty())
+        text += QStringLiteral("原因：%1\n").arg(reason);
+    return text + QStringLiteral("\n删除这些备份吗？删除后就不能用它们恢复了。");
+}
 
 } // namespace
 
@@ -69,9 +95,15 @@ void BackupCommands::startBackup()
 {
     if (!m_armed || m_thread || !m_window.session().connection().isOpen())
         return;
+    if (m_protecting) {
+        QTimer::singleShot(startDelayMs, this, &BackupCommands::startBackup);
+        return;
+    }
     m_armed = false;
     const QDateTime taken = now();
     const QString dataPath = m_window.dataFilePath();
+    // Whether or not a backup is made today, nothing a killed backup or restore left half-made stays.
+    BackupFolder(dataPath).removeLeftovers();
     if (BackupFolder(dataPath).hasBackupOn(taken.date()))
         return;
     m_outcome = std::make_shared<Outcome>();
@@ -85,7 +117,7 @@ void BackupCommands::startBackup()
                 const BackupFolder folder(dataPath);
                 outcome->path = folder.backUp(key, taken, [stop](qint64, qint64) { return !stop->load(); });
                 if (!outcome->path.isEmpty())
-                    folder.rotate();
+                    folder.rotate(taken, key);
             } catch (const std::exception& e) {
                 outcome->failure = QString::fromUtf8(e.what());
             }
@@ -130,7 +162,9 @@ void BackupCommands::showBackups()
             if (!progress(rows.size(), backups.size()))
                 return;
             const auto opened = opening(backup.path);
-            rows.append({backup, opened ? std::optional<qint64>(opened->second) : std::nullopt});
+            // One that opens with neither key is restored with its own password, asked for then.
+            rows.append(
+                {backup, opened ? std::optional<qint64>(opened->second) : std::nullopt, false, !opened});
         }
     }
     BackupDialog dialog(&m_window.widget(), folder.path(), rows, notice);
@@ -139,23 +173,44 @@ void BackupCommands::showBackups()
     restore(rows[dialog.chosen()].backup.path);
 }
 
+std::optional<std::pair<FileKey, qint64>> BackupCommands::askForKey(const QString& path)
+{
+    std::optional<std::pair<FileKey, qint64>> opened;
+    BackupPasswordDialog dialog(&m_window.widget(), timeText(BackupFolder::takenOf(path)),
+                                [&](const QString& password) {
+                                    const FileKey key = FileKey::forPassword(password);
+                                    if (const std::optional<qint64> memos = BackupCopy::memoCount(path, key))
+                                        opened.emplace(key, *memos);
+                                    return opened.has_value();
+                                });
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return opened;
+}
+
 bool BackupCommands::restore(const QString& path)
 {
-    const auto opened = opening(path);
-    if (!opened) {
-        MessagePresenter::instance().information(
-            QStringLiteral("这份备份用另一个密码加密，无法用当前的密码打开，因此不能恢复。"));
+    auto opened = opening(path);
+    if (!opened)
+        opened = askForKey(path);
+    if (!opened)
         return false;
-    }
-    const QString taken = BackupFolder::takenOf(path).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const FileKey key = opened->first;
+    // The restored file has the backup's key: a change of password comes with it.
+    QString keyChange;
+    if (!(key == m_window.session().key()))
+        keyChange = key == FileKey::builtIn()
+                        ? QStringLiteral("\n这份备份不用密码即可打开：恢复后，数据文件不再用密码加密。")
+                        : QStringLiteral("\n这份备份用另一个密码加密：恢复后，数据文件也用这个密码加密，"
+                                         "登录时要输入它。");
     if (!MessagePresenter::instance().question(
             QStringLiteral(
                 "用 %1 的备份（%2 条备忘）替换当前的数据文件吗？\n当前的数据文件会先另存为一份备份。")
-                .arg(taken)
-                .arg(opened->second)))
+                .arg(timeText(BackupFolder::takenOf(path)))
+                .arg(opened->second) +
+            keyChange))
         return false;
     waitForBackup();
-    const FileKey key = opened->first;
     bool restored = false;
     // The views are closed while the file is replaced: the window is not painted meanwhile, when
     // the progress dialog lets events through.
@@ -179,4 +234,27 @@ bool BackupCommands::restore(const QString& path)
             m_window.session().setKey(key);
     });
     return restored;
+}
+
+void BackupCommands::protectBackups(const FileKey& oldKey, const QString& newPassword)
+{
+    // Cleared, the password leaves each backup with the key it has: none is made readable to all.
+    if (newPassword.isEmpty())
+        return;
+    // A backup still being made under the old key is locked with the others.
+    waitForBackup();
+    const QScopedValueRollback<bool> protecting(m_protecting, true);
+    BackupRekey rekey(m_window.dataFilePath(), oldKey, FileKey::forPassword(newPassword),
+                      passwordDigest(newPassword));
+    {
+        WorkProgress progress(&m_window.widget(), QStringLiteral("正在用新密码加密备份…"));
+        rekey.run(progress);
+    }
+    if (rekey.left().isEmpty() || !MessagePresenter::instance().question(leftQuestion(rekey.left())))
+        return;
+    const QStringList kept = rekey.removeLeft();
+    if (!kept.isEmpty())
+        MessagePresenter::instance().information(
+            QStringLiteral("下列备份无法删除，请检查备份文件夹的权限后手动删除：\n%1")
+                .arg(kept.join(QLatin1Char('\n'))));
 }

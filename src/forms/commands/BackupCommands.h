@@ -18,7 +18,9 @@ class MemoWindow;
 // a save meanwhile waits for the backup's short steps. A backup that cannot be made is skipped
 // with one line on standard error, repeated at the top of "备份与恢复". "备份与恢复…" lists the
 // backups and restores the chosen one after one question: the current file first becomes a backup
-// itself, then the chosen copy takes its place (BackupRestore) and the window reopens on it.
+// itself, then the chosen copy takes its place (BackupRestore) and the window reopens on it. A
+// backup under another password asks for that password first. A password set locks the backups
+// too (protectBackups).
 class BackupCommands : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +35,10 @@ public:
     void showBackups();
     // Restores the backup at path after asking; true when it is in place.
     bool restore(const QString& path);
+    // After the data file's key changed from oldKey to newPassword's: the backups that open with
+    // oldKey or the built-in key are re-keyed with it (BackupRekey), and those that cannot be are
+    // listed with the offer to delete them. Clearing the password leaves every backup as it is.
+    void protectBackups(const FileKey& oldKey, const QString& newPassword);
 
     // The time a backup is named by and the day it counts for; a test sets its own.
     std::function<QDateTime()> now;
@@ -53,6 +59,8 @@ private:
     void startBackup();
     // The key a backup opens with (the file's own first, then the built-in one), and its memos.
     std::optional<std::pair<FileKey, qint64>> opening(const QString& path) const;
+    // The same for a backup under another password, which the user is asked for.
+    std::optional<std::pair<FileKey, qint64>> askForKey(const QString& path);
 
     struct Outcome {
         QString path;
@@ -60,6 +68,8 @@ private:
     };
     MemoWindow& m_window;
     bool m_armed = false;
+    // True while protectBackups rewrites the folder: the start's backup waits for it.
+    bool m_protecting = false;
     QThread* m_thread = nullptr;
     std::shared_ptr<Outcome> m_outcome;
     std::shared_ptr<std::atomic<bool>> m_stop;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 
+class BackupCommands;
 class DBGrid;
 class DBMemo;
 class MemoCommands;
@@ -25,6 +26,8 @@ public:
     virtual DBMemo& memoEditor() = 0;
     // The commands of the grid's and the editor's right-click menus.
     virtual MemoCommands& memoCommands() = 0;
+    // The automatic backups, which a change of password locks too.
+    virtual BackupCommands& backups() = 0;
 
     // The number of the group the selector shows, whether that is the row "全部", and its name.
     virtual qint64 selectedGroup() const = 0;

@@ -47,10 +47,14 @@ BackupDialog::BackupDialog(QWidget* parent, const QString& folder, const QList<R
         };
         cell(0, row.backup.taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), Qt::AlignLeft);
         cell(1, locale.formattedDataSize(row.backup.size), Qt::AlignRight);
-        const QString memos = row.damaged ? QStringLiteral("已损坏")
-                              : row.memos ? locale.toString(*row.memos)
-                                          : QStringLiteral("无法打开（密码不同）");
+        const QString memos = row.damaged        ? QStringLiteral("已损坏")
+                              : row.memos        ? locale.toString(*row.memos)
+                              : row.asksPassword ? QStringLiteral("密码不同，恢复时输入")
+                                                 : QStringLiteral("无法打开（密码不同）");
         cell(2, memos, Qt::AlignRight);
+        if (row.asksPassword && !row.memos)
+            Table_bf->item(i, 2)->setToolTip(
+                QStringLiteral("这份备份用另一个密码加密，恢复时会要求输入它的密码"));
     }
     Table_bf->resizeColumnsToContents();
     Table_bf->horizontalHeader()->setStretchLastSection(true);
@@ -88,6 +92,7 @@ int BackupDialog::chosen() const
 void BackupDialog::selectionChanged()
 {
     const int row = Table_bf->currentRow();
-    Button_hf->setEnabled(row >= 0 && row < m_rows.size() && m_rows[row].memos.has_value() &&
+    Button_hf->setEnabled(row >= 0 && row < m_rows.size() &&
+                          (m_rows[row].memos.has_value() || m_rows[row].asksPassword) &&
                           !m_rows[row].damaged && !Table_bf->selectedItems().isEmpty());
 }

@@ -9,8 +9,8 @@ class QTableWidget;
 
 // "备份与恢复": the automatic backups, newest first, with the time each was taken, its size and
 // the number of memos it holds; "恢复" chooses the selected one. The folder's place and the last
-// automatic backup's failure, if any, are shown above the list. A backup that does not open, or
-// was found damaged, cannot be chosen.
+// automatic backup's failure, if any, are shown above the list. A backup found damaged cannot be
+// chosen, nor one that does not open, unless its restore asks for its own password.
 class BackupDialog : public QDialog {
     Q_OBJECT
 public:
@@ -18,6 +18,7 @@ public:
         BackupFolder::Backup backup;
         std::optional<qint64> memos; // nothing when the backup does not open with a key at hand
         bool damaged = false;        // it opens, but its check found it damaged
+        bool asksPassword = false;   // it does not open, and its restore asks for its password
     };
 
     BackupDialog(QWidget* parent, const QString& folder, const QList<Row>& rows, const QString& notice);

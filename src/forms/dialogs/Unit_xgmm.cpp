@@ -1,6 +1,7 @@
 #include "Unit_xgmm.h"
 
 #include "Accessible.h"
+#include "BackupCommands.h"
 #include "Fonts.h"
 #include "MemoSession.h"
 #include "MemoWindow.h"
@@ -68,7 +69,21 @@ void TForm_xgmm::Button_dlClick()
         Edit_xmm->setFocus();
         return;
     }
-    PasswordLock::change(m_window, Edit_xmm->text());
+    {
+        // Gone before the entries are wiped, so that no copy keeps the typed text.
+        const QString newPassword = Edit_xmm->text();
+        const FileKey oldKey = m_window.session().key();
+        try {
+            PasswordLock::change(m_window, newPassword);
+        } catch (...) {
+            // Only the folder's flush failed when the file has the new key: its backups follow it.
+            if (m_window.session().key() == FileKey::forPassword(newPassword))
+                m_window.backups().protectBackups(oldKey, newPassword);
+            throw;
+        }
+        // The backups are locked with the file, or offered for deletion where they cannot be.
+        m_window.backups().protectBackups(oldKey, newPassword);
+    }
     Edit_jmm->wipe();
     Edit_xmm->wipe();
     Edit_qrxmm->wipe();

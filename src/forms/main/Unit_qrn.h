@@ -55,6 +55,7 @@ public:
     DBGrid& memoGrid() override { return *DBGrid_bg; }
     DBMemo& memoEditor() override { return *DBMemo_nr; }
     MemoCommands& memoCommands() override { return *commands; }
+    BackupCommands& backups() override { return *backupCommands; }
     QString selectedGroupName() const override;
     QDate currentDate() const override { return today(); }
     void openDataFile() override { FormCreate(); }
