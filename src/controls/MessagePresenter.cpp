@@ -52,6 +52,15 @@ bool MessagePresenter::question(const QString& text)
     return present({QStringLiteral("Quorrin"), Box::Icon::Question, Box::Buttons::YesNo, text});
 }
 
+std::optional<bool> MessagePresenter::ask(const QString& text)
+{
+    m_unanswered = false;
+    const bool yes = present({QStringLiteral("Quorrin"), Box::Icon::Question, Box::Buttons::YesNo, text});
+    if (m_unanswered)
+        return std::nullopt;
+    return yes;
+}
+
 bool MessagePresenter::confirm(const QString& text)
 {
     return present({QStringLiteral("Confirm"), Box::Icon::Question, Box::Buttons::OkCancel, text});
@@ -77,6 +86,8 @@ bool MessagePresenter::present(const Box& box)
         message.setDefaultButton(backButton);
         message.setEscapeButton(backButton);
         message.exec();
+        if (!message.clickedButton())
+            markUnanswered();
         return message.clickedButton() == discardButton;
     }
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
@@ -91,5 +102,9 @@ bool MessagePresenter::present(const Box& box)
     QMessageBox message(icon, box.caption, box.text, buttons, owner());
     message.setDefaultButton(preset);
     const int answer = message.exec();
+    // Esc and the window's close button choose the escape button ("No", "Cancel"); only an event
+    // loop told to end (a signal, the session's end) takes the box away with none.
+    if (!message.clickedButton())
+        markUnanswered();
     return answer == QMessageBox::Yes || answer == QMessageBox::Ok;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 class QWidget;
 
@@ -26,6 +27,10 @@ public:
     void information(const QString& text);
     // A yes/no question captioned "Quorrin"; true for yes.
     bool question(const QString& text);
+    // The same question, told apart from no answer at all: nothing when the box went without one
+    // (the program ended under it, at a signal or the session's end), so that only an explicit
+    // "否" counts as no.
+    std::optional<bool> ask(const QString& text);
     // An OK/Cancel confirmation captioned "Confirm"; true for OK.
     bool confirm(const QString& text);
     // Asked when a change cannot be kept: captioned "Quorrin", warning icon, the buttons "放弃修改"
@@ -41,7 +46,12 @@ public:
     static QString errorText(const QString& message);
 
 protected:
-    // Shows the box and waits for the user; true for Yes, OK or "放弃修改".
+    // Shows the box and waits for the user; true for Yes, OK or "放弃修改". A box that goes without
+    // any button chosen answers false and calls markUnanswered().
     virtual bool present(const Box& box);
+    void markUnanswered() { m_unanswered = true; }
     static QWidget* owner();
+
+private:
+    bool m_unanswered = false;
 };

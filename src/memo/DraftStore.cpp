@@ -6,20 +6,25 @@
 #include "Transaction.h"
 
 DraftStore::DraftStore(Connection& connection)
-    : m_connection(connection)
+    : DraftStore(connection.database())
+{
+}
+
+DraftStore::DraftStore(Database& db)
+    : m_db(db)
 {
 }
 
 bool DraftStore::tableExists()
 {
-    Statement find(m_connection.database(),
+    Statement find(m_db,
                    QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '草稿'"));
     return find.step();
 }
 
 void DraftStore::save(const Draft& draft)
 {
-    Database& db = m_connection.database();
+    Database& db = m_db;
     Transaction transaction(db);
     db.exec(
         "CREATE TABLE IF NOT EXISTS \"草稿\" (\"memo\" INTEGER, \"日期\" TEXT, \"标题\" TEXT, \"内容\" TEXT, "
@@ -39,7 +44,7 @@ void DraftStore::clear()
 {
     if (!tableExists())
         return;
-    Database& db = m_connection.database();
+    Database& db = m_db;
     Statement any(db, QStringLiteral("SELECT 1 FROM \"草稿\""));
     if (any.step())
         db.exec("DELETE FROM \"草稿\"");
@@ -50,7 +55,7 @@ std::optional<DraftStore::Draft> DraftStore::load()
     if (!tableExists())
         return std::nullopt;
     Statement select(
-        m_connection.database(),
+        m_db,
         QStringLiteral("SELECT \"memo\", \"日期\", \"标题\", \"内容\", \"分组\" FROM \"草稿\" LIMIT 1"));
     if (!select.step())
         return std::nullopt;

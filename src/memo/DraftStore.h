@@ -5,10 +5,12 @@
 #include <optional>
 
 class Connection;
+class Database;
 
 // A memo change not yet posted, kept inside the data file (table "草稿", one row at most) so that a
 // crash or a power cut does not lose what was typed. It lives in the encrypted file like every
-// memo; nothing of it is written anywhere else. Other programs ignore the extra table.
+// memo; other programs ignore the extra table. A change the data file cannot take is kept in a
+// file of its own with the same table (DraftFile).
 class DraftStore {
 public:
     struct Draft {
@@ -20,6 +22,7 @@ public:
     };
 
     explicit DraftStore(Connection& connection);
+    explicit DraftStore(Database& db);
 
     // Replaces the draft with this one, in one transaction.
     void save(const Draft& draft);
@@ -30,5 +33,5 @@ public:
 private:
     bool tableExists();
 
-    Connection& m_connection;
+    Database& m_db;
 };

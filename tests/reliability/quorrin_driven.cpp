@@ -2,11 +2,16 @@
 // once the main window is up it types a text into the first memo's content, leaves it unposted,
 // and says "ready" on standard output. Its parent then ends it as the fault under test would.
 // Given a signal, it queues the keystrokes instead, as they wait behind a long layout, and the
-// signal comes while the first of them is handled. A line "compact" on standard input then
-// compacts the data file as the button does, answered by "compacted" (or "failed") once the file
-// is open again.
+// signal comes while the first of them is handled.
 //
 // quorrin_driven <program path> [text to type [signal number]]
+//
+// Afterwards it takes commands on standard input, one a line:
+// - "compact" compacts the data file as the button does, answered by "compacted" (or "failed")
+//   once the file is open again;
+// - "type TEXT" types TEXT at the end of the current memo's content, answered by "typed".
+// An unknown command is answered by "failed". Each message box, as it shows, is reported as "box "
+// followed by the first line of its text; it waits for an answer no one gives.
 
 #include "DBMemo.h"
 #include "ProcessProtection.h"
@@ -16,6 +21,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
@@ -27,37 +34,71 @@
 
 namespace {
 
-void answer(const char* line)
+void say(const QString& line)
 {
-    std::fputs(line, stdout);
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
     std::fflush(stdout);
+}
+
+void typeAtEnd(const QString& text)
+{
+    Form_qrn->DBMemo_nr->setFocus();
+    Form_qrn->DBMemo_nr->moveCursor(QTextCursor::End);
+    typeText(Form_qrn->DBMemo_nr, text);
+}
+
+void run(const QString& command)
+{
+    if (!Form_qrn)
+        return say(QStringLiteral("failed"));
+    if (command.startsWith(QStringLiteral("type "))) {
+        typeAtEnd(command.mid(5));
+        return say(QStringLiteral("typed"));
+    }
+    if (command != QStringLiteral("compact"))
+        return say(QStringLiteral("failed"));
+    try {
+        Form_qrn->Button_ysClick();
+        say(QStringLiteral("compacted"));
+    } catch (const std::exception&) {
+        say(QStringLiteral("failed"));
+    }
 }
 
 // Runs the commands the parent writes to standard input, one a line.
 void takeCommands(QObject* parent)
 {
     auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, parent);
-    auto line = std::make_shared<QByteArray>();
-    QObject::connect(input, &QSocketNotifier::activated, [input, line] {
-        char c = 0;
-        if (::read(STDIN_FILENO, &c, 1) != 1) {
+    auto pending = std::make_shared<QByteArray>();
+    QObject::connect(input, &QSocketNotifier::activated, [input, pending] {
+        char bytes[4096];
+        const ssize_t got = ::read(STDIN_FILENO, bytes, sizeof bytes);
+        if (got <= 0) {
             input->setEnabled(false);
             return;
         }
-        if (c != '\n') {
-            line->append(c);
-            return;
-        }
-        const QByteArray command = std::exchange(*line, {});
-        if (command != "compact" || !Form_qrn)
-            return answer("failed\n");
-        try {
-            Form_qrn->Button_ysClick();
-            answer("compacted\n");
-        } catch (const std::exception&) {
-            answer("failed\n");
+        pending->append(bytes, got);
+        for (qsizetype end = pending->indexOf('\n'); end >= 0; end = pending->indexOf('\n')) {
+            const QString command = QString::fromUtf8(pending->left(end));
+            pending->remove(0, end + 1);
+            run(command);
         }
     });
+}
+
+// Reports each message box once, as it shows.
+void reportBoxes(QObject* parent)
+{
+    auto* boxes = new QTimer(parent);
+    QObject::connect(boxes, &QTimer::timeout, [] {
+        static QPointer<QMessageBox> reported;
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box == reported || !box->isVisible())
+            return;
+        reported = box;
+        say(QStringLiteral("box ") + box->text().section(QLatin1Char('\n'), 0, 0));
+    });
+    boxes->start(20);
 }
 
 } // namespace
@@ -77,11 +118,11 @@ int main(int argc, char* argv[])
             return;
         waiting->stop();
         DBMemo* memo = Form_qrn->DBMemo_nr;
-        if (!text.isEmpty()) {
-            memo->setFocus();
-            memo->moveCursor(QTextCursor::End);
-        }
         if (signal > 0) {
+            if (!text.isEmpty()) {
+                memo->setFocus();
+                memo->moveCursor(QTextCursor::End);
+            }
             QObject::connect(
                 memo, &QPlainTextEdit::textChanged, memo, [signal] { std::raise(signal); },
                 Qt::SingleShotConnection);
@@ -90,11 +131,12 @@ int main(int argc, char* argv[])
                     QCoreApplication::postEvent(memo,
                                                 new QKeyEvent(type, Qt::Key_unknown, Qt::NoModifier, c));
         } else if (!text.isEmpty()) {
-            typeText(memo, text);
+            typeAtEnd(text);
         }
-        answer("ready\n");
+        say(QStringLiteral("ready"));
         takeCommands(waiting->parent());
     });
     waiting->start(20);
+    reportBoxes(&app);
     return Program::run(programPath);
 }

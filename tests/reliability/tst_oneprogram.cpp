@@ -1,4 +1,5 @@
 #include "DataFileLock.h"
+#include "DrivenProgram.h"
 #include "FileIdentity.h"
 #include "RecordingPresenter.h"
 #include "Startup.h"
@@ -45,54 +46,6 @@ QProcessEnvironment withRuntimeFolder(const QString& folder)
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
     return environment;
 }
-
-// The program with a user's typing (quorrin_driven), on the data file of programPath, up and
-// waiting with the text typed and not posted.
-class DrivenProgram {
-public:
-    // A signal given is raised by the program itself while the first typed key is handled, the
-    // others still queued.
-    explicit DrivenProgram(const QString& programPath, const QString& typed = {},
-                           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-                           const QString& workingDirectory = {}, int raised = 0)
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.setProcessEnvironment(environment);
-        m_process.setWorkingDirectory(workingDirectory);
-        QStringList arguments{programPath, typed};
-        if (raised > 0)
-            arguments << QString::number(raised);
-        m_process.start(QStringLiteral(QUORRIN_DRIVEN), arguments);
-    }
-    ~DrivenProgram()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-    bool waitReady()
-    {
-        while (!m_process.canReadLine())
-            if (!m_process.waitForReadyRead(60000))
-                return false;
-        return m_process.readLine() == "ready\n";
-    }
-    // Runs one of quorrin_driven's commands; its answer.
-    QByteArray command(const QByteArray& line)
-    {
-        m_process.write(line + '\n');
-        while (!m_process.canReadLine())
-            if (!m_process.waitForReadyRead(60000))
-                return {};
-        return m_process.readLine().trimmed();
-    }
-    void send(int signal) const { ::kill(pid_t(m_process.processId()), signal); }
-    QProcess& process() { return m_process; }
-
-private:
-    QProcess m_process;
-};
 
 // A later start of a real program, ended by itself within a bound or not at all: its exit status
 // and what it said on standard error.

@@ -2,17 +2,19 @@
 
 #include "DBMemo.h"
 #include "DataError.h"
-#include "DraftStore.h"
+#include "DraftFile.h"
 #include "Field.h"
 #include "Filter.h"
 #include "Guarded.h"
 #include "MemoSession.h"
 #include "MemoWindow.h"
 #include "MessagePresenter.h"
+#include "PendingRow.h"
 #include "Schema.h"
 #include "TableView.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QWidget>
 
 DraftKeeper::DraftKeeper(MemoWindow& window)
@@ -35,12 +37,9 @@ void DraftKeeper::changed()
         m_timer.start();
 }
 
-void DraftKeeper::saveNow()
+DraftStore::Draft DraftKeeper::pendingDraft() const
 {
-    m_timer.stop();
     TableView& memos = m_window.session().memos();
-    if (!memos.isEditing() || !memos.connection().isOpen())
-        return;
     DraftStore::Draft draft;
     draft.memo = memos.state() == TableView::State::Edit ? memos.rowIdAt(memos.currentRow()) : 0;
     draft.date = memos.fieldByName(Schema::memoDate).value();
@@ -48,9 +47,23 @@ void DraftKeeper::saveNow()
     // The editor may hold text not yet handed to the view: the draft takes what the user sees.
     draft.content = FieldValue::fromString(m_window.memoEditor().toPlainText());
     draft.group = memos.fieldByName(Schema::memoGroup).value();
+    return draft;
+}
+
+void DraftKeeper::writeDraft()
+{
+    DraftStore(m_window.session().memos().connection()).save(pendingDraft());
+    m_saved = true;
+}
+
+void DraftKeeper::saveNow()
+{
+    m_timer.stop();
+    TableView& memos = m_window.session().memos();
+    if (!memos.isEditing() || !memos.connection().isOpen())
+        return;
     try {
-        DraftStore(memos.connection()).save(draft);
-        m_saved = true;
+        writeDraft();
     } catch (const DataError& error) {
         // A draft is a safeguard only: the change itself is still pending, and posting it reports
         // what the disk says.
@@ -65,6 +78,7 @@ void DraftKeeper::stateChanged()
         return;
     // Posted or cancelled: the draft has done its work.
     m_timer.stop();
+    dropKeptFiles();
     if (!m_saved)
         return;
     try {
@@ -73,6 +87,23 @@ void DraftKeeper::stateChanged()
     } catch (const DataError& error) {
         qWarning("The draft could not be removed: %s", error.what());
     }
+}
+
+void DraftKeeper::dropKeptFiles(const QString& keep)
+{
+    for (const QString& path : std::as_const(m_kept)) {
+        if (path == keep)
+            continue;
+        try {
+            DraftFile::remove(path);
+        } catch (const DataError& error) {
+            // Offered again at the next start, where declining it removes it.
+            qWarning("The draft file could not be removed: %s", error.what());
+        }
+    }
+    m_kept.clear();
+    if (!keep.isEmpty())
+        m_kept << keep;
 }
 
 bool DraftKeeper::eventFilter(QObject* watched, QEvent* event)
@@ -90,26 +121,71 @@ void DraftKeeper::offerLeftDraft()
     if (!memos.isOpen())
         return;
     DraftStore store(memos.connection());
-    const std::optional<DraftStore::Draft> draft = store.load();
-    if (!draft)
-        return;
-    const QString question =
-        QStringLiteral("找到上次意外退出前未保存的备忘录修改（%1）。\n是否恢复这些修改？选择“否”将丢弃它们。")
-            .arg(draft->title.toString());
-    if (!MessagePresenter::instance().question(question)) {
-        store.clear();
-        return;
+    if (const std::optional<DraftStore::Draft> draft = store.load()) {
+        const std::optional<bool> restoring = MessagePresenter::instance().ask(
+            QStringLiteral(
+                "找到上次意外退出前未保存的备忘录修改（%1）。\n是否恢复这些修改？选择“否”将丢弃它们。")
+                .arg(draft->title.toString()));
+        // A question the program's end took away was not answered: the draft waits for the next
+        // start, and so do the draft files.
+        if (!restoring)
+            return;
+        if (*restoring) {
+            restore(*draft);
+            // Until the restored change is posted or cancelled, the draft stays in the file.
+            m_saved = true;
+        } else {
+            store.clear();
+        }
     }
+    offerKeptFiles();
+}
+
+void DraftKeeper::offerKeptFiles()
+{
+    MemoSession& session = m_window.session();
+    for (const QString& path : DraftFile::keptFor(session.path())) {
+        const std::optional<DraftStore::Draft> draft = DraftFile::read(path, session.key());
+        // One kept under another key (the data file had another password then) waits for the
+        // file that opens with it.
+        if (!draft)
+            continue;
+        const std::optional<bool> restoring = MessagePresenter::instance().ask(
+            QStringLiteral("找到上次退出时未能写入数据文件的备忘录修改（%1），它已加密保存在：\n%2\n"
+                           "是否恢复这些修改？选择“否”将丢弃它们。")
+                .arg(draft->title.toString(), path));
+        if (!restoring)
+            return;
+        if (!*restoring) {
+            DraftFile::remove(path);
+            continue;
+        }
+        restore(*draft);
+        // Restored into the data file: once it is the file's draft, the draft file has done its
+        // work; until then it stays, up to the change's post or cancel.
+        m_kept << path;
+        try {
+            writeDraft();
+            dropKeptFiles();
+        } catch (const DataError& error) {
+            qWarning("The restored draft could not be kept in the data file: %s", error.what());
+        }
+    }
+}
+
+void DraftKeeper::restore(const DraftStore::Draft& draft)
+{
+    TableView& memos = m_window.session().memos();
     m_window.postPendingMemo();
     int row = -1;
     const auto find = [&] {
-        for (int i = 0; draft->memo != 0 && i < memos.recordCount(); ++i)
-            if (memos.rowIdAt(i) == draft->memo)
+        for (int i = 0; draft.memo != 0 && i < memos.recordCount(); ++i)
+            if (memos.rowIdAt(i) == draft.memo)
                 return i;
         return -1;
     };
     row = find();
-    if (row < 0 && draft->memo != 0) {
+    if (row < 0 && draft.memo != 0) {
         // The memo is outside the shown group or search: all memos are shown so it can be edited.
         memos.setFilter(Filter::all());
         row = find();
@@ -121,10 +197,88 @@ void DraftKeeper::offerLeftDraft()
         // A new memo, or one deleted since: the draft becomes a new memo.
         memos.insert();
     }
-    memos.fieldByName(Schema::memoDate).setValue(draft->date);
-    memos.fieldByName(Schema::memoTitle).setValue(draft->title);
-    memos.fieldByName(Schema::memoContent).setValue(draft->content);
-    memos.fieldByName(Schema::memoGroup).setValue(draft->group);
-    // Until the restored change is posted or cancelled, the draft stays in the file.
-    m_saved = true;
+    memos.fieldByName(Schema::memoDate).setValue(draft.date);
+    memos.fieldByName(Schema::memoTitle).setValue(draft.title);
+    memos.fieldByName(Schema::memoContent).setValue(draft.content);
+    memos.fieldByName(Schema::memoGroup).setValue(draft.group);
+}
+
+void DraftKeeper::keepUnwritten()
+{
+    TableView& memos = m_window.session().memos();
+    if (!memos.isOpen() || !memos.isEditing())
+        return;
+    m_timer.stop();
+    MemoSession& session = m_window.session();
+    DraftStore::Draft draft = pendingDraft();
+    const bool replaced = session.fileReplaced();
+    // The draft file names its memo only while the file the change was made on is under the name.
+    const bool sameFile = !replaced && QFileInfo::exists(session.path());
+    if (!sameFile)
+        draft.memo = 0;
+    if (replaced && intoReplacingFile())
+        return;
+    try {
+        const QString kept = DraftFile::keep(session.path(), session.key(), draft);
+        qWarning("Quorrin: the memo change is kept encrypted in %s; the next start offers it back",
+                 qPrintable(kept));
+        // It supersedes the earlier states of the change: the draft files, and the data file's
+        // draft when the data file takes that.
+        dropKeptFiles(kept);
+    } catch (const std::exception& error) {
+        qWarning("Quorrin: the memo change could not be kept in a draft file: %s", error.what());
+        // Last, the data file's own draft, which may take what the memo table refused.
+        if (!sameFile) {
+            qWarning("Quorrin: the memo change is lost");
+            return;
+        }
+        try {
+            writeDraft();
+            dropKeptFiles();
+        } catch (const std::exception& draftError) {
+            qWarning("Quorrin: the memo change is lost: %s", draftError.what());
+        }
+        return;
+    }
+    if (sameFile && m_saved) {
+        try {
+            DraftStore(memos.connection()).clear();
+            m_saved = false;
+        } catch (const std::exception& error) {
+            qWarning("The draft could not be removed: %s", error.what());
+        }
+    }
+}
+
+bool DraftKeeper::intoReplacingFile()
+{
+    TableView& memos = m_window.session().memos();
+    // This run's draft was in the file that has gone.
+    m_saved = false;
+    try {
+        const std::optional<PendingRow> pending = PendingRow::take(memos);
+        m_window.openDataFile();
+        if (pending)
+            pending->restore(memos);
+    } catch (const std::exception& error) {
+        qWarning("Quorrin: the file now under the data file's name cannot take the memo change: %s",
+                 error.what());
+        return false;
+    }
+    try {
+        m_window.postPendingMemo();
+        return true;
+    } catch (const std::exception& error) {
+        qWarning("Quorrin: the memo change cannot be written to the file now under the name: %s",
+                 error.what());
+    }
+    try {
+        writeDraft();
+        // The draft files of the change hold its earlier states.
+        dropKeptFiles();
+        return true;
+    } catch (const std::exception& error) {
+        qWarning("Quorrin: the memo change cannot be kept as that file's draft: %s", error.what());
+    }
+    return false;
 }

@@ -65,7 +65,7 @@ TForm_qrn::TForm_qrn(const QString& dataFilePath)
     connectHandlers();
     ErrorAdvice::setFileReplacedHandler([this] { reopenReplacedFile(); });
     // The pending memo change kept as a draft in the file, and one a crash left offered back.
-    new DraftKeeper(*this);
+    drafts = new DraftKeeper(*this);
     backupCommands = new BackupCommands(*this);
 }
 
@@ -515,12 +515,16 @@ void TForm_qrn::saveQuietly()
 {
     if (m_closed || !isVisible())
         return;
-    for (const auto& step : {std::function<void()>([this] { postPendingMemo(); }),
-                             std::function<void()>([this] { baocun(); })}) {
-        try {
-            step();
-        } catch (const std::exception& e) {
-            qWarning("Quorrin: %s", e.what());
-        }
+    try {
+        postPendingMemo();
+    } catch (const std::exception& e) {
+        qWarning("Quorrin: %s", e.what());
+        // What was typed must outlive the program all the same.
+        drafts->keepUnwritten();
+    }
+    try {
+        baocun();
+    } catch (const std::exception& e) {
+        qWarning("Quorrin: %s", e.what());
     }
 }

@@ -14,6 +14,7 @@
 class BackupCommands;
 class ClickLabel;
 class DateViewMenu;
+class DraftKeeper;
 class MemoCommands;
 class SingleInstance;
 class TrashCommands;
@@ -110,6 +111,8 @@ public:
     TransferCommands* transfer = nullptr;
     // The automatic backups and "备份与恢复…".
     BackupCommands* backupCommands = nullptr;
+    // The pending memo change kept as a draft, and drafts left by an earlier run offered back.
+    DraftKeeper* drafts = nullptr;
     // The hidden menu's two commands, answering Ctrl+S and Ctrl+A anywhere in the window.
     QAction* menu_bc = nullptr;
     QAction* menu_qx = nullptr;
@@ -174,7 +177,9 @@ public:
     SingleInstance* singleInstance = nullptr;
     // For an end no one can answer a box at (the session ends, a termination signal): posts the
     // pending memo change and saves the settings, as closing would; a failure goes to standard
-    // error. Does nothing before the user is in or once the window has closed.
+    // error, and a change that cannot be posted is kept where the next start offers it back
+    // (DraftKeeper::keepUnwritten). Does nothing before the user is in or once the window has
+    // closed.
     void saveQuietly();
     // After a write found another file (or none) under the data file's name: a file that is there
     // is opened in place of the old one, and a pending memo change is pending again on it.
