@@ -7,6 +7,7 @@
 #include "DataFile.h"
 #include "DataFileLock.h"
 #include "Database.h"
+#include "ErrorAdvice.h"
 #include "FileKey.h"
 #include "MemoExport.h"
 #include "MemoImport.h"
@@ -167,8 +168,9 @@ int TransferCommandLine::run(const Request& request, const QString& dataPath)
         return 0;
     } catch (const Refusal& refusal) {
         say(stderr, refusal.reason);
-    } catch (const DataError& error) {
-        say(stderr, error.message());
+    } catch (const std::exception& error) {
+        // What to do comes first, in Chinese, then the engine's text and the file.
+        say(stderr, ErrorAdvice::text(error));
     }
     return 1;
 }

@@ -5,6 +5,7 @@
 #include "TestDataFile.h"
 
 #include <QtTest>
+#include <sys/resource.h>
 
 // `quorrin --export FILE [--group NAME]` and `quorrin --import FILE [--group NAME]` as a user runs
 // them: no window (no window system is there), the password read from standard input when the
@@ -14,9 +15,10 @@ class tst_transfercommandline : public QObject {
     Q_OBJECT
 
     using Run = ProgramRun;
-    static Run run(const QStringList& arguments, const QByteArray& input = {})
+    static Run run(const QStringList& arguments, const QByteArray& input = {},
+                   const std::function<void()>& inChild = {})
     {
-        return ProgramRun::of(QStringLiteral(QUORRIN_PROGRAM), arguments, input);
+        return ProgramRun::of(QStringLiteral(QUORRIN_PROGRAM), arguments, input, inChild);
     }
 
     static void fill(const TestDataFile& data)
@@ -36,6 +38,16 @@ class tst_transfercommandline : public QObject {
     {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // What the program itself printed: without the notes Qt prints about the machine (a missing
+    // runtime folder).
+    static QString ownLines(const QString& printed)
+    {
+        QString own;
+        for (const QString& line : printed.split('\n', Qt::SkipEmptyParts))
+            if (!line.startsWith(QStringLiteral("QStandardPaths: ")))
+                own += line + '\n';
+        return own;
     }
     static void write(const QString& path, const QByteArray& bytes)
     {
@@ -105,6 +117,61 @@ private slots:
         QVERIFY2(r.err.contains(reason), qPrintable(r.err));
         QCOMPARE(data.bytes(), before);
         QVERIFY(!QFile::exists(data.dir() + QStringLiteral("/a.csv")));
+    }
+
+    // An import the disk cannot take, or a data file that cannot be opened: standard error says
+    // first, in Chinese, what failed and what to do, then the engine's text and the file, and the
+    // file is as it was.
+    void engineFailures_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("advice");
+        QTest::addColumn<QString>("message"); // %1: the data file
+        // The kernel refuses every write past the process's file-size limit, as a full disk refuses
+        // it; the engine calls that an I/O error, the advice goes by the errno behind it.
+        QTest::newRow("a file-size limit reached")
+            << "full"
+            << QStringLiteral("磁盘空间不足（或文件超出了允许的大小），操作没有完成，也没有写入任何修改。"
+                              "请腾出磁盘空间后再试。")
+            << "disk I/O error\n%1";
+        QTest::newRow("a folder in the data file's place")
+            << "folder" << QStringLiteral("该位置上已有同名的文件或文件夹，操作没有完成。请移走它后再试。")
+            << "unable to open database file: %1";
+    }
+    void engineFailures()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, advice);
+        QFETCH(QString, message);
+        TestDataFile data;
+        fill(data);
+        QString dataPath = data.dataPath();
+        if (situation == "folder") {
+            dataPath = data.dir() + QStringLiteral("/folder.dat");
+            QVERIFY(QDir().mkpath(dataPath));
+        }
+        QByteArray csv = "日期,标题,内容,分组\n";
+        for (int i = 0; i < 100; ++i)
+            csv += "2024-04-01,备忘 " + QByteArray::number(i) + "," + QByteArray(1500, 'x') + ",工作\n";
+        const QString csvPath = data.dir() + QStringLiteral("/in.csv");
+        write(csvPath, csv);
+        const QByteArray before = data.bytes();
+        const QList<QVariantList> memosBefore = memos(data);
+        // Room for the file as it is and its journal, not for what the import adds.
+        const rlim_t room = 2 * rlim_t(before.size()) + 4096;
+        QVERIFY(rlim_t(csv.size()) > 2 * room);
+        const rlimit size{room, room};
+        const bool full = situation == "full";
+        const Run in = run({"--data", dataPath, "--import", csvPath}, {}, [full, size] {
+            if (full)
+                ::setrlimit(RLIMIT_FSIZE, &size);
+        });
+        QCOMPARE(in.status, 1);
+        QCOMPARE(ownLines(in.err), advice + '\n' + QString(message).replace("%1", dataPath) + '\n');
+        // The engine rolled its change back (the pages it rewrote are encrypted anew, so the bytes
+        // differ): the file is sound and holds what it held.
+        QCOMPARE(data.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(memos(data), memosBefore);
     }
 
     // Importing writes, so it waits for a running Quorrin to let go of the file; export only reads.

@@ -2,17 +2,22 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <functional>
 
 // The program run as a command-line user runs it, with no window system in reach: its exit status
-// (-1 when it crashed or hung) and what it printed. input is its standard input.
+// (-1 when it crashed or hung) and what it printed. input is its standard input; inChild, when
+// given, runs in the started process before the program (to set a limit of the process, say).
 struct ProgramRun {
     int status = -1;
     QString out;
     QString err;
 
-    static ProgramRun of(const QString& program, const QStringList& arguments, const QByteArray& input = {})
+    static ProgramRun of(const QString& program, const QStringList& arguments, const QByteArray& input = {},
+                         const std::function<void()>& inChild = {})
     {
         QProcess process;
+        if (inChild)
+            process.setChildProcessModifier(inChild);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(name);

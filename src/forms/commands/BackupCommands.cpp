@@ -4,6 +4,7 @@
 #include "BackupFolder.h"
 #include "BackupRestore.h"
 #include "DataError.h"
+#include "ErrorAdvice.h"
 #include "Guarded.h"
 #include "MemoCommands.h"
 #include "MemoSession.h"
@@ -87,7 +88,7 @@ void BackupCommands::startBackup()
                 if (!outcome->path.isEmpty())
                     folder.rotate();
             } catch (const std::exception& e) {
-                outcome->failure = QString::fromUtf8(e.what());
+                outcome->failure = ErrorAdvice::text(e);
             }
         });
     connect(m_thread, &QThread::finished, this, &BackupCommands::waitForBackup);

@@ -520,7 +520,7 @@ void TForm_qrn::saveQuietly()
         try {
             step();
         } catch (const std::exception& e) {
-            qWarning("Quorrin: %s", e.what());
+            qWarning("Quorrin: %s", qUtf8Printable(ErrorAdvice::text(e)));
         }
     }
 }
