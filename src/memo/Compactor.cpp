@@ -66,7 +66,8 @@ void Compactor::run(const StepHook& beforeStep)
     m_folder.emplace(QFileInfo(m_dataPath).absolutePath());
     const std::optional<FileIdentity> data = m_folder->identityOf(fileName(m_dataPath));
     if (!data)
-        throw DataError(QStringLiteral("Cannot read %1: the file is missing").arg(m_dataPath));
+        throw DataError(QStringLiteral("Cannot read %1: the file is missing").arg(m_dataPath), 0, m_dataPath,
+                        ENOENT);
     if (data->links > 1) {
         // Rewriting within the file keeps its key: a change of key needs the copy, which would
         // split the file's names in two.

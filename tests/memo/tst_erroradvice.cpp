@@ -2,6 +2,7 @@
 // errno of a failed system call, then the error's own text and the file; and the codes the engine's
 // real failures carry to it.
 
+#include "Compactor.h"
 #include "DataFixture.h"
 #include "ErrorAdvice.h"
 #include "NewFile.h"
@@ -213,6 +214,10 @@ void tst_erroradvice::engineFailuresCarryTheirCodes_data()
         << "view" << kStructure << "cannot modify Quorrin because it is a view";
     QTest::newRow("a table missing") << "missing table" << kStructure << "no such table: 分组";
     QTest::newRow("a file made where one is") << "exists" << kInTheWay << "Cannot create %1: File exists";
+    QTest::newRow("a data file made where one is")
+        << "fresh over" << kInTheWay << "Cannot create %1: the file exists";
+    QTest::newRow("a missing file compacted")
+        << "compact missing" << kMissing << "Cannot read %1: the file is missing";
 }
 
 void tst_erroradvice::engineFailuresCarryTheirCodes()
@@ -235,6 +240,11 @@ void tst_erroradvice::engineFailuresCarryTheirCodes()
         file.write(QByteArray(4096, 'x'));
         file.close();
         error = thrown([&] { Database db(path, key()); });
+    } else if (situation == "fresh over") {
+        fixture::freshFile(dir);
+        error = thrown([&] { fixture::freshFile(dir); });
+    } else if (situation == "compact missing") {
+        error = thrown([&] { Compactor(path, FileKey::builtIn()).run(); });
     } else if (situation == "exists") {
         fixture::freshFile(dir);
         error = thrown([&] { createNewFile(path, 0600); });
