@@ -39,16 +39,6 @@ class tst_transfercommandline : public QObject {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    // What the program itself printed: without the notes Qt prints about the machine (a missing
-    // runtime folder).
-    static QString ownLines(const QString& printed)
-    {
-        QString own;
-        for (const QString& line : printed.split('\n', Qt::SkipEmptyParts))
-            if (!line.startsWith(QStringLiteral("QStandardPaths: ")))
-                own += line + '\n';
-        return own;
-    }
     static void write(const QString& path, const QByteArray& bytes)
     {
         QFile file(path);
@@ -167,11 +157,47 @@ private slots:
                 ::setrlimit(RLIMIT_FSIZE, &size);
         });
         QCOMPARE(in.status, 1);
-        QCOMPARE(ownLines(in.err), advice + '\n' + QString(message).replace("%1", dataPath) + '\n');
+        QCOMPARE(in.err, advice + '\n' + QString(message).replace("%1", dataPath) + '\n');
         // The engine rolled its change back (the pages it rewrote are encrypted anew, so the bytes
         // differ): the file is sound and holds what it held.
         QCOMPARE(data.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
         QCOMPARE(memos(data), memosBefore);
+    }
+
+    // After the third wrong password in a row, here or in the window, the next one is asked for
+    // only once a second has passed (then 2, 4 ... seconds, as the login waits: tst_login); the
+    // right one clears the count.
+    void waitsAfterThirdWrong_data()
+    {
+        QTest::addColumn<bool>("keyed"); // the file locked with the password, else only its account
+        QTest::newRow("locked file") << true;
+        QTest::newRow("account password") << false;
+    }
+    void waitsAfterThirdWrong()
+    {
+        QFETCH(bool, keyed);
+        const QString password = QStringLiteral("开门 123");
+        TestDataFile data;
+        fill(data);
+        if (keyed)
+            Rekey(data.dataPath(), FileKey::builtIn(), FileKey::forPassword(password),
+                  passwordDigest(password))
+                .run();
+        else
+            data.exec(QStringLiteral("UPDATE \"用户表\" SET \"密码\" = '%1'").arg(passwordDigest(password)));
+        const QStringList line = {"--data", data.dataPath(), "--export", data.dir() + "/out.md"};
+        for (int i = 0; i < 3; ++i) {
+            const Run wrong = run(line, "错的\n");
+            QCOMPARE(wrong.status, 1);
+            QVERIFY2(wrong.err.startsWith(QStringLiteral("密码：")), qPrintable(wrong.err));
+        }
+        const Run right = run(line, password.toUtf8() + '\n');
+        QCOMPARE(right.status, 0);
+        QVERIFY2(right.err.startsWith(QStringLiteral("密码已连续输错 3 次，请等 1 秒……\n密码：")),
+                 qPrintable(right.err));
+        const Run again = run(line, "错的\n");
+        QCOMPARE(again.status, 1);
+        QVERIFY2(again.err.startsWith(QStringLiteral("密码：")), qPrintable(again.err));
     }
 
     // Importing writes, so it waits for a running Quorrin to let go of the file; export only reads.

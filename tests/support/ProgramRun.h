@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <functional>
 
@@ -22,6 +23,12 @@ struct ProgramRun {
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(name);
         environment.insert("LC_ALL", "C.UTF-8");
+        // The runtime folder of a desktop session, the one this process uses too (Qt's fallback when
+        // none is set), so the program's locks and counts meet the test's and Qt has nothing to
+        // say about it.
+        if (!environment.contains("XDG_RUNTIME_DIR"))
+            environment.insert("XDG_RUNTIME_DIR",
+                               QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
         process.setProcessEnvironment(environment);
         process.start(program, arguments);
         process.write(input);
