@@ -30,6 +30,7 @@ enum class Trouble {
     Permission,
     Missing,
     InTheWay,
+    FolderInPlace,
     Busy,
     Memory,
     Refused,
@@ -90,6 +91,9 @@ Trouble engineTrouble(int code, int systemError)
         // A write beyond a file-size limit, or one the system refuses for want of space.
         if (isFullDisk(systemError))
             return Trouble::Full;
+        // A folder under the journal's name, which the engine reads as a journal left behind.
+        if (systemError == EISDIR)
+            return Trouble::FolderInPlace;
         return Trouble::Disk;
     case SQLITE_CORRUPT:
         return Trouble::Damaged;
@@ -98,8 +102,9 @@ Trouble engineTrouble(int code, int systemError)
     case SQLITE_CANTOPEN:
         if (isPermission(systemError))
             return Trouble::Permission;
+        // The data file opens only as a regular file, so the folder is where its journal goes.
         if (code == SQLITE_CANTOPEN_ISDIR || systemError == EISDIR)
-            return Trouble::InTheWay;
+            return Trouble::FolderInPlace;
         return Trouble::CannotOpen;
     case SQLITE_READONLY:
         // A file left half-written needs its journal played back, which a read-only file refuses.
@@ -183,6 +188,10 @@ QString ErrorAdvice::firstLine(const DataError& error)
         return QStringLiteral("文件或文件夹不存在，操作没有完成。请检查它是否被移走或删除后再试。");
     case Trouble::InTheWay:
         return QStringLiteral("该位置上已有同名的文件或文件夹，操作没有完成。请移走它后再试。");
+    case Trouble::FolderInPlace:
+        return QStringLiteral(
+            "无法打开数据文件或它旁边的日志文件（名字以“-journal”结尾）：该位置上是一个文件夹，"
+            "操作没有完成。请移走这个文件夹后再试。");
     case Trouble::Busy:
         return QStringLiteral("数据文件正被另一个程序使用，操作没有完成。请关闭使用它的程序，稍后再试。");
     case Trouble::Memory:

@@ -109,7 +109,7 @@ private slots:
         QVERIFY(!QFile::exists(data.dir() + QStringLiteral("/a.csv")));
     }
 
-    // An import the disk cannot take, or a data file that cannot be opened: standard error says
+    // An import the disk cannot take, or a data file that cannot be read: standard error says
     // first, in Chinese, what failed and what to do, then the engine's text and the file, and the
     // file is as it was.
     void engineFailures_data()
@@ -124,9 +124,13 @@ private slots:
             << QStringLiteral("磁盘空间不足（或文件超出了允许的大小），操作没有完成，也没有写入任何修改。"
                               "请腾出磁盘空间后再试。")
             << "disk I/O error\n%1";
-        QTest::newRow("a folder in the data file's place")
-            << "folder" << QStringLiteral("该位置上已有同名的文件或文件夹，操作没有完成。请移走它后再试。")
-            << "unable to open database file: %1";
+        // A folder under the journal's name: the engine takes it for a journal left behind.
+        QTest::newRow("a folder in the journal's place")
+            << "journal folder"
+            << QStringLiteral(
+                   "无法打开数据文件或它旁边的日志文件（名字以“-journal”结尾）：该位置上是一个文件夹，"
+                   "操作没有完成。请移走这个文件夹后再试。")
+            << "disk I/O error\n%1";
     }
     void engineFailures()
     {
@@ -135,11 +139,7 @@ private slots:
         QFETCH(QString, message);
         TestDataFile data;
         fill(data);
-        QString dataPath = data.dataPath();
-        if (situation == "folder") {
-            dataPath = data.dir() + QStringLiteral("/folder.dat");
-            QVERIFY(QDir().mkpath(dataPath));
-        }
+        const QString dataPath = data.dataPath();
         QByteArray csv = "日期,标题,内容,分组\n";
         for (int i = 0; i < 100; ++i)
             csv += "2024-04-01,备忘 " + QByteArray::number(i) + "," + QByteArray(1500, 'x') + ",工作\n";
@@ -147,6 +147,9 @@ private slots:
         write(csvPath, csv);
         const QByteArray before = data.bytes();
         const QList<QVariantList> memosBefore = memos(data);
+        const QString journal = dataPath + QStringLiteral("-journal");
+        if (situation == "journal folder")
+            QVERIFY(QDir().mkpath(journal));
         // Room for the file as it is and its journal, not for what the import adds.
         const rlim_t room = 2 * rlim_t(before.size()) + 4096;
         QVERIFY(rlim_t(csv.size()) > 2 * room);
@@ -158,6 +161,8 @@ private slots:
         });
         QCOMPARE(in.status, 1);
         QCOMPARE(in.err, advice + '\n' + QString(message).replace("%1", dataPath) + '\n');
+        if (situation == "journal folder")
+            QVERIFY(QDir(journal).removeRecursively());
         // The engine rolled its change back (the pages it rewrote are encrypted anew, so the bytes
         // differ): the file is sound and holds what it held.
         QCOMPARE(data.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));

@@ -3,6 +3,7 @@
 // real failures carry to it.
 
 #include "Compactor.h"
+#include "DataFile.h"
 #include "DataFixture.h"
 #include "ErrorAdvice.h"
 #include "NewFile.h"
@@ -40,6 +41,9 @@ const QString kPermission = QStringLiteral("没有访问该文件或它所在文
                                            "请检查文件和文件夹的所有者及读写权限后再试。");
 const QString kMissing = QStringLiteral("文件或文件夹不存在，操作没有完成。请检查它是否被移走或删除后再试。");
 const QString kInTheWay = QStringLiteral("该位置上已有同名的文件或文件夹，操作没有完成。请移走它后再试。");
+const QString kFolderInPlace =
+    QStringLiteral("无法打开数据文件或它旁边的日志文件（名字以“-journal”结尾）：该位置上是一个文件夹，"
+                   "操作没有完成。请移走这个文件夹后再试。");
 const QString kBusy =
     QStringLiteral("数据文件正被另一个程序使用，操作没有完成。请关闭使用它的程序，稍后再试。");
 const QString kMemory = QStringLiteral("内存不足，操作没有完成。请关闭其他程序后再试。");
@@ -105,6 +109,7 @@ void tst_erroradvice::firstLine_data()
     QTest::newRow("SQLITE_IOERR_WRITE, no space") << SQLITE_IOERR_WRITE << ENOSPC << kFull;
     QTest::newRow("SQLITE_IOERR_WRITE, over the file-size limit") << SQLITE_IOERR_WRITE << EFBIG << kFull;
     QTest::newRow("SQLITE_IOERR_WRITE, over the quota") << SQLITE_IOERR_WRITE << EDQUOT << kFull;
+    QTest::newRow("SQLITE_IOERR_READ, a folder") << SQLITE_IOERR_READ << EISDIR << kFolderInPlace;
     QTest::newRow("SQLITE_IOERR_NOMEM") << SQLITE_IOERR_NOMEM << 0 << kMemory;
     QTest::newRow("SQLITE_CORRUPT") << SQLITE_CORRUPT << 0 << kDamaged;
     QTest::newRow("SQLITE_NOTADB") << SQLITE_NOTADB << 0 << kNotDataFile;
@@ -112,8 +117,8 @@ void tst_erroradvice::firstLine_data()
     QTest::newRow("SQLITE_CANTOPEN, missing") << SQLITE_CANTOPEN << ENOENT << kCannotOpen;
     QTest::newRow("SQLITE_CANTOPEN, refused") << SQLITE_CANTOPEN << EACCES << kPermission;
     QTest::newRow("SQLITE_CANTOPEN, not permitted") << SQLITE_CANTOPEN << EPERM << kPermission;
-    QTest::newRow("SQLITE_CANTOPEN, a folder") << SQLITE_CANTOPEN << EISDIR << kInTheWay;
-    QTest::newRow("SQLITE_CANTOPEN_ISDIR") << SQLITE_CANTOPEN_ISDIR << 0 << kInTheWay;
+    QTest::newRow("SQLITE_CANTOPEN, a folder") << SQLITE_CANTOPEN << EISDIR << kFolderInPlace;
+    QTest::newRow("SQLITE_CANTOPEN_ISDIR") << SQLITE_CANTOPEN_ISDIR << 0 << kFolderInPlace;
     QTest::newRow("SQLITE_READONLY") << SQLITE_READONLY << 0 << kReadOnly;
     QTest::newRow("SQLITE_READONLY_CANTLOCK") << SQLITE_READONLY_CANTLOCK << 0 << kReadOnly;
     QTest::newRow("SQLITE_READONLY_ROLLBACK") << SQLITE_READONLY_ROLLBACK << 0 << kJournalReadOnly;
@@ -203,8 +208,8 @@ void tst_erroradvice::engineFailuresCarryTheirCodes_data()
     QTest::addColumn<QString>("situation");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("message"); // %1: the file's path
-    QTest::newRow("a folder in the data file's place")
-        << "folder" << kInTheWay << "unable to open database file: %1";
+    QTest::newRow("a folder in the journal's place")
+        << "journal folder" << kFolderInPlace << "disk I/O error";
     QTest::newRow("a data file in a missing folder")
         << "missing folder" << kCannotOpen << "unable to open database file: %1";
     QTest::newRow("a file of another kind")
@@ -228,8 +233,9 @@ void tst_erroradvice::engineFailuresCarryTheirCodes()
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("quorrin.dat"));
     DataError error(QString{});
-    if (situation == "folder") {
-        QVERIFY(QDir().mkpath(path));
+    if (situation == "journal folder") {
+        fixture::freshFile(dir);
+        QVERIFY(QDir().mkpath(path + QStringLiteral("-journal")));
         error = thrown([&] { Database db(path, key()); });
     } else if (situation == "missing folder") {
         path = dir.filePath(QStringLiteral("none/quorrin.dat"));
@@ -242,7 +248,8 @@ void tst_erroradvice::engineFailuresCarryTheirCodes()
         error = thrown([&] { Database db(path, key()); });
     } else if (situation == "fresh over") {
         fixture::freshFile(dir);
-        error = thrown([&] { fixture::freshFile(dir); });
+        error = thrown(
+            [&] { DataFile::createFresh(path, key(), QStringLiteral("tester"), QStringLiteral("digest")); });
     } else if (situation == "compact missing") {
         error = thrown([&] { Compactor(path, FileKey::builtIn()).run(); });
     } else if (situation == "exists") {

@@ -78,7 +78,8 @@ void DataErrorTest::engineErrorsCarryTheirCodes_data()
     QTest::addColumn<QString>("situation");
     QTest::addColumn<int>("sqliteCode");
     QTest::addColumn<int>("systemError");
-    QTest::newRow("a folder in the file's place") << "folder" << SQLITE_CANTOPEN << EISDIR;
+    // The engine takes it for a journal left behind and cannot read it.
+    QTest::newRow("a folder in the journal's place") << "journal folder" << SQLITE_IOERR_READ << EISDIR;
     QTest::newRow("a missing folder") << "missing folder" << SQLITE_CANTOPEN << ENOENT;
     QTest::newRow("a file of another kind") << "foreign" << SQLITE_NOTADB << 0;
     QTest::newRow("a statement on a missing table") << "no table" << SQLITE_ERROR << 0;
@@ -91,8 +92,10 @@ void DataErrorTest::engineErrorsCarryTheirCodes()
     QFETCH(int, systemError);
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("data.dat"));
-    if (situation == "folder")
-        QVERIFY(QDir().mkpath(path));
+    if (situation == "journal folder") {
+        Database(path, FileKey::builtIn(), Database::Mode::Create).exec("CREATE TABLE t (x)");
+        QVERIFY(QDir().mkpath(path + QStringLiteral("-journal")));
+    }
     if (situation == "missing folder")
         path = dir.filePath(QStringLiteral("none/data.dat"));
     if (situation == "foreign") {
@@ -103,7 +106,7 @@ void DataErrorTest::engineErrorsCarryTheirCodes()
     try {
         Database db(path, FileKey::builtIn(),
                     situation == "no table" ? Database::Mode::Create : Database::Mode::OpenExisting);
-        db.exec("SELECT * FROM nowhere");
+        db.exec(situation == "journal folder" ? "INSERT INTO t VALUES (1)" : "SELECT * FROM nowhere");
         QFAIL("no error");
     } catch (const DataError& e) {
         QCOMPARE(e.sqliteCode(), sqliteCode);
