@@ -36,7 +36,7 @@ int Startup::launch(const QString& programPath, const QString& dataOption)
         return 1;
     }
     // The login shows the main window once the user is in; until then it stays hidden.
-    Form_dl = new TForm_dl(*Form_qrn->ADOTable_yhb, Form_qrn);
+    Form_dl = new TForm_dl(*Form_qrn->ADOTable_yhb, Form_qrn, Form_qrn->dataFilePath());
     // A file locked with a password opens only with it: the typed text is tried as its key.
     if (locked)
         Form_dl->unlockWith(

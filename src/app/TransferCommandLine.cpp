@@ -7,9 +7,11 @@
 #include "DataFile.h"
 #include "DataFileLock.h"
 #include "Database.h"
+#include "ErrorAdvice.h"
 #include "FileKey.h"
 #include "MemoExport.h"
 #include "MemoImport.h"
+#include "PasswordTries.h"
 #include "Schema.h"
 #include "SchemaCheck.h"
 #include "Statement.h"
@@ -18,8 +20,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -35,28 +40,54 @@ void say(FILE* stream, const QString& text)
 
 // The data file opened as the login would let the user in: with the built-in key, else with the
 // password typed on the terminal; an account with a password asks for it even on the built-in key.
+// After the third wrong password in a row (here or in the window) each further one is checked only
+// once its wait is over, as the login does.
 class OpenedFile {
 public:
     explicit OpenedFile(const QString& path)
         : m_accounts(QStringLiteral("Accounts"), m_connection, DataFile::accountTable,
                      DataFile::accountFields())
+        , m_tries(path)
     {
         if (!QFileInfo::exists(path))
             throw Refusal{QStringLiteral("数据文件不存在：%1").arg(path)};
         if (tryKey(path, FileKey::builtIn())) {
             Account account(m_accounts);
-            if (!account.accepts(QString()) && !account.accepts(askPassword()))
+            if (!account.accepts(QString()) &&
+                !typedPassword([&](const QString& password) { return account.accepts(password); }))
                 throw Refusal{QStringLiteral("密码不对。")};
             return;
         }
-        if (!tryKey(path, FileKey::forPassword(askPassword())))
+        if (!typedPassword(
+                [&](const QString& password) { return tryKey(path, FileKey::forPassword(password)); }))
             throw Refusal{QStringLiteral("密码不对，数据文件无法打开：%1").arg(path)};
     }
 
     Database& database() { return m_connection.database(); }
 
 private:
-    static QString askPassword() { return TerminalPassword::read(QStringLiteral("密码：")); }
+    // Asks for the password, once any wait is over, and checks it.
+    bool typedPassword(const std::function<bool(const QString&)>& accepts)
+    {
+        if (const qint64 left = m_tries.wait(); left > 0) {
+            say(stderr, QStringLiteral("密码已连续输错 %1 次，请等 %2 秒……")
+                            .arg(m_tries.failures())
+                            .arg((left + 999) / 1000));
+            sleepFor(left);
+        }
+        const QString password = TerminalPassword::read(QStringLiteral("密码："));
+        // Another program on the file may have tried meanwhile.
+        while (const qint64 left = m_tries.begin())
+            sleepFor(left);
+        if (!accepts(password)) {
+            m_tries.failed();
+            return false;
+        }
+        m_tries.succeeded();
+        return true;
+    }
+
+    static void sleepFor(qint64 ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
     // False when the key does not open the file; other failures throw.
     bool tryKey(const QString& path, const FileKey& key)
@@ -76,6 +107,7 @@ private:
 
     Connection m_connection;
     TableView m_accounts;
+    PasswordTries m_tries;
 };
 
 // The number of the group named name (the first row of that name in stored order), if any.
@@ -167,8 +199,9 @@ int TransferCommandLine::run(const Request& request, const QString& dataPath)
         return 0;
     } catch (const Refusal& refusal) {
         say(stderr, refusal.reason);
-    } catch (const DataError& error) {
-        say(stderr, error.message());
+    } catch (const std::exception& error) {
+        // What to do comes first, in Chinese, then the engine's text and the file.
+        say(stderr, ErrorAdvice::text(error));
     }
     return 1;
 }

@@ -1,13 +1,36 @@
 #include "MessagePresenter.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QWidget>
 
 namespace {
+
 MessagePresenter* installed = nullptr;
+
+// The room a window manager's title bar takes beside the caption: the window's icon, the buttons
+// to minimise, maximise and close it, and the margins between them.
+constexpr int kTitleBarRoom = 160;
+
+// A box is as wide as its text, and the window manager cuts a caption that does not fit beside
+// its title-bar buttons ("Qu…rin" over a short error): the box is kept wide enough for the whole
+// caption, measured in the bold face title bars use.
+void fitCaption(QMessageBox& box)
+{
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int width = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + kTitleBarRoom;
+    // The box sizes itself from its layout's minimum when it is shown; a row of that width holds it.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
+                      0, 1, grid->columnCount());
 }
+
+} // namespace
 
 MessagePresenter& MessagePresenter::instance()
 {
@@ -85,6 +108,7 @@ bool MessagePresenter::present(const Box& box)
         QPushButton* backButton = message.addButton(QStringLiteral("返回"), QMessageBox::RejectRole);
         message.setDefaultButton(backButton);
         message.setEscapeButton(backButton);
+        fitCaption(message);
         message.exec();
         if (!message.clickedButton())
             markUnanswered();
@@ -101,6 +125,7 @@ bool MessagePresenter::present(const Box& box)
     }
     QMessageBox message(icon, box.caption, box.text, buttons, owner());
     message.setDefaultButton(preset);
+    fitCaption(message);
     const int answer = message.exec();
     // Esc and the window's close button choose the escape button ("No", "Cancel"); only an event
     // loop told to end (a signal, the session's end) takes the box away with none.

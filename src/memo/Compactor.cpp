@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <sqlcipher/sqlite3.h>
 #include <sys/stat.h>
 
 namespace {
@@ -17,6 +18,19 @@ namespace {
 QString fileName(const QString& path)
 {
     return QFileInfo(path).fileName();
+}
+
+// sqlcipher_export fails as a plain SQLITE_ERROR whose text is the engine's own text for the code
+// of the write that failed inside it ("database or disk is full"): the error is given that code
+// back, so the user is told what went wrong and not that the file's structure is wrong.
+DataError withExportCode(const DataError& error)
+{
+    if (error.sqliteCode() != SQLITE_ERROR)
+        return error;
+    for (int code = SQLITE_INTERNAL; code <= SQLITE_NOTADB; ++code)
+        if (error.message() == QString::fromUtf8(sqlite3_errstr(code)))
+            return DataError(error.message(), code, error.path(), error.systemError());
+    return error;
 }
 
 } // namespace
@@ -54,7 +68,8 @@ void Compactor::run(const StepHook& beforeStep)
     m_folder.emplace(QFileInfo(m_dataPath).absolutePath());
     const std::optional<FileIdentity> data = m_folder->identityOf(fileName(m_dataPath));
     if (!data)
-        throw DataError(QStringLiteral("Cannot read %1: the file is missing").arg(m_dataPath));
+        throw DataError(QStringLiteral("Cannot read %1: the file is missing").arg(m_dataPath), 0, m_dataPath,
+                        ENOENT);
     if (data->links > 1) {
         // Rewriting within the file keeps its key: a change of key needs the copy, which would
         // split the file's names in two.
@@ -127,7 +142,11 @@ void Compactor::exportCopy(const std::function<void()>& beforeFlush)
     db.exec("PRAGMA compacted.journal_mode = OFF");
     db.exec("PRAGMA compacted.synchronous = OFF");
     Statement exportAll(db, QStringLiteral("SELECT sqlcipher_export('compacted')"));
-    exportAll.run();
+    try {
+        exportAll.run();
+    } catch (const DataError& error) {
+        throw withExportCode(error);
+    }
     if (m_amendCopy)
         m_amendCopy(db);
     // The copy must read back sound, every page through the cipher, and be on the disk before it

@@ -84,7 +84,7 @@ void DataFile::createFresh(const QString& path, const QByteArray& key, const QSt
                            const std::function<void(const QString& building)>& made)
 {
     if (QFileInfo::exists(path))
-        throw DataError(QStringLiteral("Cannot create %1: the file exists").arg(path));
+        throw DataError(QStringLiteral("Cannot create %1: the file exists").arg(path), 0, path, EEXIST);
     // Built beside the target under another name and renamed into place when complete, so a
     // failure never leaves a half-made data file behind.
     const QString building = path + QStringLiteral(".new");

@@ -2,9 +2,10 @@
 
 #include <cstring>
 
-DataError::DataError(const QString& message, int sqliteCode, const QString& path)
+DataError::DataError(const QString& message, int sqliteCode, const QString& path, int systemError)
     : std::runtime_error(message.toStdString())
     , m_sqliteCode(sqliteCode)
+    , m_systemError(systemError)
     , m_path(path)
 {
 }
@@ -14,5 +15,6 @@ DataError DataError::fromErrno(const QString& what, const QString& path, int err
     // strerror_r: a backup on a thread of its own may fail at the same time as the window.
     char buffer[256];
     const char* text = strerror_r(error, buffer, sizeof buffer);
-    return DataError(QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(text)));
+    return DataError(QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(text)), 0, path,
+                     error);
 }

@@ -29,7 +29,8 @@ Database::Database(const QString& path, const FileKey& key, Mode mode)
     m_db.reset(raw);
     if (rc != SQLITE_OK) {
         const QString text = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QStringLiteral("out of memory");
-        throw DataError(text + QStringLiteral(": ") + path, rc, path);
+        throw DataError(text + QStringLiteral(": ") + path, raw ? sqlite3_extended_errcode(raw) : rc, path,
+                        raw ? sqlite3_system_errno(raw) : 0);
     }
     sqlite3_extended_result_codes(raw, 1);
     turnOffStoredCode();
@@ -93,14 +94,18 @@ QByteArray Database::saltOf(const QString& path)
 namespace {
 
 // The engine's message. A refused write names the file, and a file moved or deleted while open says
-// so: the engine calls both cases "readonly".
-DataError engineError(QString text, int code, const QString& path)
+// so: the engine calls both cases "readonly". A failed read, write or open keeps the errno of the
+// system call behind it (a file-size limit fails a write as an I/O error; a folder and a refused
+// permission both fail an open); the engine records none for its other errors.
+DataError engineError(QString text, int code, sqlite3* db, const QString& path)
 {
     if (code == SQLITE_READONLY_DBMOVED)
         text = QStringLiteral("the data file was moved or deleted while in use: ") + path;
     else if ((code & 0xff) == SQLITE_READONLY)
         text += QStringLiteral(": ") + path;
-    return DataError(text, code, path);
+    const int primary = code & 0xff;
+    const bool systemCall = primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN;
+    return DataError(text, code, path, systemCall ? sqlite3_system_errno(db) : 0);
 }
 
 } // namespace
@@ -112,7 +117,7 @@ void Database::exec(const char* sql)
     if (rc != SQLITE_OK) {
         const QString text = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(error);
-        throw engineError(text, sqlite3_extended_errcode(m_db.get()), m_path);
+        throw engineError(text, sqlite3_extended_errcode(m_db.get()), m_db.get(), m_path);
     }
 }
 
@@ -131,7 +136,7 @@ void Database::raise(int rc) const
     if (!m_db)
         throw DataError(QString::fromUtf8(sqlite3_errstr(rc)), rc, m_path);
     throw engineError(QString::fromUtf8(sqlite3_errmsg(m_db.get())), sqlite3_extended_errcode(m_db.get()),
-                      m_path);
+                      m_db.get(), m_path);
 }
 
 void Database::checkSameFile() const

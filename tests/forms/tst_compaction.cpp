@@ -1,3 +1,4 @@
+#include "Advice.h"
 #include "Compactor.h"
 #include "DBMemo.h"
 #include "DataError.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QPushButton>
 #include <QtTest>
+#include <cerrno>
+#include <sqlcipher/sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -218,7 +221,7 @@ private slots:
         QTest::newRow("a leftover that cannot be removed")
             << ""
             << "folder"
-            << "error: Cannot remove the leftover file %1: Is a directory.";
+            << "error: " + adviceFor(0, EISDIR) + "\nCannot remove the leftover file %1: Is a directory.";
     }
     void failureLeavesDataFile()
     {

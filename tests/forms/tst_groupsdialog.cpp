@@ -1,3 +1,4 @@
+#include "Advice.h"
 #include "DBGrid.h"
 #include "DBLookupComboBox.h"
 #include "Field.h"
@@ -12,6 +13,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QtTest>
+#include <sqlcipher/sqlite3.h>
 
 namespace {
 
@@ -332,8 +334,9 @@ private slots:
         TableView* view = Form_qrn->ADOTable_fz;
         selectRow(dialog, 1);
         dialog->Button_sy->click();
+        // A constraint's refusal is the engine's constraint error: what to do comes first.
         QCOMPARE(boxes.log.size(), 1);
-        QVERIFY2(boxes.log[0].startsWith("error: ") &&
+        QVERIFY2(boxes.log[0].startsWith("error: " + adviceFor(SQLITE_CONSTRAINT) + "\n") &&
                      boxes.log[0].contains("CHECK constraint failed: half_swap"),
                  qPrintable(boxes.log[0]));
         QCOMPARE(groupsInFile(file), (QList<QVariantList>{{0, "全部"}, {1, "工作"}, {2, "生活"}}));

@@ -1,5 +1,7 @@
 #include "ContactInfo.h"
+#include "LoginClock.h"
 #include "PasswordEdit.h"
+#include "PasswordTries.h"
 #include "RecordingPresenter.h"
 #include "Startup.h"
 #include "TestDataFile.h"
@@ -199,11 +201,15 @@ private slots:
         TestDataFile file;
         setAccount(file, "张三", stored);
         RecordingPresenter presenter;
+        LoginClock clock;
         QCOMPARE(Startup::launch(file.programPath()), 0);
         QPointer<TForm_dl> dialog = Form_dl;
         QSignalSpy rejected(dialog, &QDialog::rejected);
         for (const QString& password : typed) {
             QVERIFY(!Form_qrn->isVisible());
+            // Each try after the third wrong one waits its turn (waitsAfterThirdWrong).
+            clock.passWait();
+            QTRY_VERIFY(dialog->Button_dl->isEnabled());
             typeText(dialog->Edit_mm, password);
             dialog->Button_dl->click();
             if (dialog->isVisible()) {
@@ -215,6 +221,109 @@ private slots:
         QCOMPARE(Form_qrn->isVisible(), in);
         QCOMPARE(dialog->isVisible(), !in);
         QCOMPARE(rejected.count(), 0);
+    }
+
+    // After the third wrong password in a row each further try waits longer: 1, 2, 4 ... seconds,
+    // at most 30. Meanwhile "登录" is disabled and counts down, and nothing tries a password; the
+    // wait outlasts a new start of the program, and the right password clears the count.
+    void waitsAfterThirdWrong()
+    {
+        TestDataFile file;
+        setAccount(file, "张三", abcDigest());
+        RecordingPresenter boxes;
+        LoginClock clock;
+        QCOMPARE(Startup::launch(file.programPath()), 0);
+        const auto wrongBoxes = [&] {
+            return boxKinds(boxes.log).count("wrong");
+        };
+        const QList<int> seconds = {0, 0, 1, 2, 4, 8, 16, 30, 30}; // after each wrong password
+        for (int i = 0; i < seconds.size(); ++i) {
+            QVERIFY(Form_dl->Button_dl->isEnabled());
+            typeText(Form_dl->Edit_mm, "x");
+            Form_dl->Button_dl->click();
+            QCOMPARE(wrongBoxes(), i + 1);
+            if (seconds[i] == 0) {
+                QVERIFY(Form_dl->Button_dl->isEnabled());
+                QCOMPARE(Form_dl->Button_dl->text(), QString("登录"));
+                continue;
+            }
+            QVERIFY(!Form_dl->Button_dl->isEnabled());
+            QCOMPARE(Form_dl->Button_dl->text(), QString("等 %1 秒").arg(seconds[i]));
+            QCOMPARE(Form_dl->Button_dl->toolTip(),
+                     QString("密码已连续输错 %1 次，请等 %2 秒后再试").arg(i + 1).arg(seconds[i]));
+            // A moment before its end the wait still holds, down to its last second.
+            clock.advance(seconds[i] * 1000 - 1);
+            QTRY_COMPARE(Form_dl->Button_dl->text(), QString("等 1 秒"));
+            QVERIFY(!Form_dl->Button_dl->isEnabled());
+            clock.advance(1);
+            QTRY_VERIFY(Form_dl->Button_dl->isEnabled());
+            QCOMPARE(Form_dl->Button_dl->text(), QString("登录"));
+            QCOMPARE(Form_dl->Button_dl->toolTip(), QString());
+        }
+
+        // During a wait not even the right password is tried, by the button or by Enter.
+        typeText(Form_dl->Edit_mm, "x");
+        Form_dl->Button_dl->click();
+        QCOMPARE(Form_dl->Button_dl->text(), QString("等 30 秒"));
+        const QStringList shown = boxes.log;
+        typeText(Form_dl->Edit_mm, "abc");
+        Form_dl->Button_dl->click();
+        QTest::keyClick(Form_dl->Edit_mm, Qt::Key_Return);
+        QVERIFY(!Form_qrn->isVisible());
+        QCOMPARE(boxes.log, shown);
+
+        // Starting the program again does not end the wait.
+        delete Form_dl;
+        delete Form_qrn;
+        freeClosedWindows();
+        clock.advance(10000);
+        QCOMPARE(Startup::launch(file.programPath()), 0);
+        QVERIFY(Form_dl->isVisible());
+        QVERIFY(!Form_dl->Button_dl->isEnabled());
+        QCOMPARE(Form_dl->Button_dl->text(), QString("等 20 秒"));
+        clock.advance(20000);
+        QTRY_VERIFY(Form_dl->Button_dl->isEnabled());
+        typeText(Form_dl->Edit_mm, "abc");
+        Form_dl->Button_dl->click();
+        QVERIFY(Form_qrn->isVisible());
+
+        // The right password cleared the count: two wrong ones again before any wait.
+        delete Form_qrn;
+        freeClosedWindows();
+        QCOMPARE(Startup::launch(file.programPath()), 0);
+        for (int i = 0; i < 2; ++i) {
+            typeText(Form_dl->Edit_mm, "x");
+            Form_dl->Button_dl->click();
+            QVERIFY(Form_dl->Button_dl->isEnabled());
+        }
+    }
+
+    // Wrong passwords typed on the command line count for the window too (and an hour without a
+    // try forgets them).
+    void waitAfterCommandLineGuesses()
+    {
+        TestDataFile file;
+        setAccount(file, "张三", abcDigest());
+        RecordingPresenter boxes;
+        LoginClock clock;
+        PasswordTries commandLine(file.dataPath());
+        for (int i = 0; i < 4; ++i) { // four wrong: two seconds to wait
+            clock.passWait();
+            QCOMPARE(commandLine.begin(), qint64(0));
+            commandLine.failed();
+        }
+        QCOMPARE(Startup::launch(file.programPath()), 0);
+        QVERIFY(!Form_dl->Button_dl->isEnabled());
+        QCOMPARE(Form_dl->Button_dl->text(), QString("等 2 秒"));
+        delete Form_dl;
+        delete Form_qrn;
+        freeClosedWindows();
+        clock.advance(PasswordTries::forgetAfterMs);
+        QCOMPARE(Startup::launch(file.programPath()), 0);
+        QVERIFY(Form_dl->Button_dl->isEnabled());
+        QCOMPARE(Form_dl->Button_dl->text(), QString("登录"));
+        QCOMPARE(commandLine.failures(), 0);
+        QVERIFY(boxes.log.isEmpty());
     }
 
     // "取消", Esc and the window manager's close end the program; the main window never shows

@@ -1,6 +1,7 @@
 #include "BackupFolder.h"
 #include "DataKey.h"
 #include "FileKey.h"
+#include "LoginClock.h"
 #include "PasswordDigest.h"
 #include "PasswordEdit.h"
 #include "RecordingPresenter.h"
@@ -114,8 +115,12 @@ private slots:
         QCOMPARE(Form_dl->Edit_yhm->text(), QString());
         const QByteArray before = file.bytes();
         boxes.log.clear();
+        LoginClock clock;
         for (const QString& wrong :
              {QString("开门 pw'2"), QString(), QString("kqlmtpxcvnhfarsoue"), QString("x")}) {
+            // Each try after the third wrong one waits its turn (tst_login).
+            clock.passWait();
+            QTRY_VERIFY(Form_dl->Button_dl->isEnabled());
             typeText(Form_dl->Edit_mm, wrong);
             Form_dl->Button_dl->click();
             QVERIFY(!Form_qrn->isVisible());
@@ -126,6 +131,8 @@ private slots:
         QCOMPARE(boxes.log.mid(0, 4), QStringList(4, wrongBox));
         QVERIFY(boxes.log[4].startsWith("information: 如果重试仍无法进入系统"));
         QCOMPARE(file.bytes(), before);
+        clock.passWait();
+        QTRY_VERIFY(Form_dl->Button_dl->isEnabled());
         typeText(Form_dl->Edit_mm, password);
         Form_dl->Button_dl->click();
         QVERIFY(Form_qrn->isVisible());

@@ -1,3 +1,4 @@
+#include "Advice.h"
 #include "BackupDialog.h"
 #include "BackupFolder.h"
 #include "DBGrid.h"
@@ -19,6 +20,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sqlcipher/sqlite3.h>
 
 // Start-up: where the data file is looked for, and what happens when it cannot be opened or is
 // damaged.
@@ -164,10 +166,9 @@ INSERT INTO "Quorrin" VALUES ('2024-05-01', '会议', 'x', 1, 0, 'keep'), ('2024
         QTest::newRow("wrong key") << "key"
                                    << "";
         QTest::newRow("foreign file") << "foreign" << notData;
-        QTest::newRow("missing table") << "table"
-                                       << "no such table: 分组";
-        QTest::newRow("missing field") << "field"
-                                       << "no such column: 标题";
+        const QString structure = adviceFor(SQLITE_ERROR);
+        QTest::newRow("missing table") << "table" << structure + "\nno such table: 分组\n%1";
+        QTest::newRow("missing field") << "field" << structure + "\nno such column: 标题\n%1";
     }
     void unopenableFileEndsProgramUnchanged()
     {

@@ -5,6 +5,7 @@
 #include "TestDataFile.h"
 
 #include <QtTest>
+#include <sys/resource.h>
 
 // `quorrin --export FILE [--group NAME]` and `quorrin --import FILE [--group NAME]` as a user runs
 // them: no window (no window system is there), the password read from standard input when the
@@ -14,9 +15,10 @@ class tst_transfercommandline : public QObject {
     Q_OBJECT
 
     using Run = ProgramRun;
-    static Run run(const QStringList& arguments, const QByteArray& input = {})
+    static Run run(const QStringList& arguments, const QByteArray& input = {},
+                   const std::function<void()>& inChild = {})
     {
-        return ProgramRun::of(QStringLiteral(QUORRIN_PROGRAM), arguments, input);
+        return ProgramRun::of(QStringLiteral(QUORRIN_PROGRAM), arguments, input, inChild);
     }
 
     static void fill(const TestDataFile& data)
@@ -105,6 +107,102 @@ private slots:
         QVERIFY2(r.err.contains(reason), qPrintable(r.err));
         QCOMPARE(data.bytes(), before);
         QVERIFY(!QFile::exists(data.dir() + QStringLiteral("/a.csv")));
+    }
+
+    // An import the disk cannot take, or a data file that cannot be read: standard error says
+    // first, in Chinese, what failed and what to do, then the engine's text and the file, and the
+    // file is as it was.
+    void engineFailures_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("advice");
+        QTest::addColumn<QString>("message"); // %1: the data file
+        // The kernel refuses every write past the process's file-size limit, as a full disk refuses
+        // it; the engine calls that an I/O error, the advice goes by the errno behind it.
+        QTest::newRow("a file-size limit reached")
+            << "full"
+            << QStringLiteral("磁盘空间不足（或文件超出了允许的大小），操作没有完成，也没有写入任何修改。"
+                              "请腾出磁盘空间后再试。")
+            << "disk I/O error\n%1";
+        // A folder under the journal's name: the engine takes it for a journal left behind.
+        QTest::newRow("a folder in the journal's place")
+            << "journal folder"
+            << QStringLiteral(
+                   "无法打开数据文件或它旁边的日志文件（名字以“-journal”结尾）：该位置上是一个文件夹，"
+                   "操作没有完成。请移走这个文件夹后再试。")
+            << "disk I/O error\n%1";
+    }
+    void engineFailures()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, advice);
+        QFETCH(QString, message);
+        TestDataFile data;
+        fill(data);
+        const QString dataPath = data.dataPath();
+        QByteArray csv = "日期,标题,内容,分组\n";
+        for (int i = 0; i < 100; ++i)
+            csv += "2024-04-01,备忘 " + QByteArray::number(i) + "," + QByteArray(1500, 'x') + ",工作\n";
+        const QString csvPath = data.dir() + QStringLiteral("/in.csv");
+        write(csvPath, csv);
+        const QByteArray before = data.bytes();
+        const QList<QVariantList> memosBefore = memos(data);
+        const QString journal = dataPath + QStringLiteral("-journal");
+        if (situation == "journal folder")
+            QVERIFY(QDir().mkpath(journal));
+        // Room for the file as it is and its journal, not for what the import adds.
+        const rlim_t room = 2 * rlim_t(before.size()) + 4096;
+        QVERIFY(rlim_t(csv.size()) > 2 * room);
+        const rlimit size{room, room};
+        const bool full = situation == "full";
+        const Run in = run({"--data", dataPath, "--import", csvPath}, {}, [full, size] {
+            if (full)
+                ::setrlimit(RLIMIT_FSIZE, &size);
+        });
+        QCOMPARE(in.status, 1);
+        QCOMPARE(in.err, advice + '\n' + QString(message).replace("%1", dataPath) + '\n');
+        if (situation == "journal folder")
+            QVERIFY(QDir(journal).removeRecursively());
+        // The engine rolled its change back (the pages it rewrote are encrypted anew, so the bytes
+        // differ): the file is sound and holds what it held.
+        QCOMPARE(data.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(memos(data), memosBefore);
+    }
+
+    // After the third wrong password in a row, here or in the window, the next one is asked for
+    // only once a second has passed (then 2, 4 ... seconds, as the login waits: tst_login); the
+    // right one clears the count.
+    void waitsAfterThirdWrong_data()
+    {
+        QTest::addColumn<bool>("keyed"); // the file locked with the password, else only its account
+        QTest::newRow("locked file") << true;
+        QTest::newRow("account password") << false;
+    }
+    void waitsAfterThirdWrong()
+    {
+        QFETCH(bool, keyed);
+        const QString password = QStringLiteral("开门 123");
+        TestDataFile data;
+        fill(data);
+        if (keyed)
+            Rekey(data.dataPath(), FileKey::builtIn(), FileKey::forPassword(password),
+                  passwordDigest(password))
+                .run();
+        else
+            data.exec(QStringLiteral("UPDATE \"用户表\" SET \"密码\" = '%1'").arg(passwordDigest(password)));
+        const QStringList line = {"--data", data.dataPath(), "--export", data.dir() + "/out.md"};
+        for (int i = 0; i < 3; ++i) {
+            const Run wrong = run(line, "错的\n");
+            QCOMPARE(wrong.status, 1);
+            QVERIFY2(wrong.err.startsWith(QStringLiteral("密码：")), qPrintable(wrong.err));
+        }
+        const Run right = run(line, password.toUtf8() + '\n');
+        QCOMPARE(right.status, 0);
+        QVERIFY2(right.err.startsWith(QStringLiteral("密码已连续输错 3 次，请等 1 秒……\n密码：")),
+                 qPrintable(right.err));
+        const Run again = run(line, "错的\n");
+        QCOMPARE(again.status, 1);
+        QVERIFY2(again.err.startsWith(QStringLiteral("密码：")), qPrintable(again.err));
     }
 
     // Importing writes, so it waits for a running Quorrin to let go of the file; export only reads.

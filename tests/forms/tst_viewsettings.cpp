@@ -1,3 +1,4 @@
+#include "Advice.h"
 #include "DBGrid.h"
 #include "DBLookupComboBox.h"
 #include "DBMemo.h"
@@ -21,6 +22,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QtTest>
+#include <sqlcipher/sqlite3.h>
 
 // The view settings the main window restores at start and saves when it closes, through the real
 // window and read back from the data file.
@@ -409,8 +411,9 @@ private slots:
         QTest::newRow("settings view closed")
             << "view"
             << "error: ADOTable_chshh: Cannot perform this operation on a closed dataset.";
-        QTest::newRow("settings table gone") << "table"
-                                             << "error: no such table: 初始化.";
+        QTest::newRow("settings table gone")
+            << "table"
+            << "error: " + adviceFor(SQLITE_ERROR) + "\nno such table: 初始化\n%1.";
     }
     void closeWithoutSettings()
     {
@@ -426,7 +429,7 @@ private slots:
         else
             file.exec("DROP TABLE \"初始化\"");
         QVERIFY(closeMain());
-        QCOMPARE(boxes.log, QStringList{error});
+        QCOMPARE(boxes.log, QStringList{QString(error).replace("%1", file.dataPath())});
         QCOMPARE(file.scalar("SELECT \"内容\" FROM \"Quorrin\"").toString(), QString("typed before closing"));
     }
 };

@@ -1,3 +1,4 @@
+#include "Advice.h"
 #include "BackupDialog.h"
 #include "BackupFolder.h"
 #include "DBComboBox.h"
@@ -33,6 +34,7 @@
 #include <QSpinBox>
 #include <QtTest>
 #include <functional>
+#include <sqlcipher/sqlite3.h>
 
 namespace {
 
@@ -439,14 +441,14 @@ private slots:
                                       << "";
         QTest::newRow("wrong key") << "key"
                                    << "";
-        QTest::newRow("truncated to nothing") << "empty"
-                                              << "no such table: 用户表";
+        // What the user can do comes first, then the engine's text and the file ("%1").
+        const QString malformed = adviceFor(SQLITE_CORRUPT) + "\ndatabase disk image is malformed\n%1";
+        QTest::newRow("truncated to nothing")
+            << "empty" << adviceFor(SQLITE_ERROR) + "\nno such table: 用户表\n%1";
         QTest::newRow("truncated inside the first page") << "first page"
                                                          << "";
-        QTest::newRow("truncated to half") << "half"
-                                           << "database disk image is malformed";
-        QTest::newRow("last page cut short") << "short page"
-                                             << "database disk image is malformed";
+        QTest::newRow("truncated to half") << "half" << malformed;
+        QTest::newRow("last page cut short") << "short page" << malformed;
     }
     void unopenableFile()
     {

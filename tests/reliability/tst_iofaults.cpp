@@ -1,8 +1,10 @@
+#include "Advice.h"
 #include "BackupCommands.h"
 #include "BackupCopy.h"
 #include "BackupFolder.h"
 #include "BackupRekey.h"
 #include "Compactor.h"
+#include "DBLookupComboBox.h"
 #include "DBMemo.h"
 #include "DataFile.h"
 #include "DataKey.h"
@@ -21,6 +23,7 @@
 #include "Unit_fz.h"
 #include "Unit_qrn.h"
 #include "Unit_xgmm.h"
+#include "UserInput.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -433,7 +436,14 @@ private slots:
                 qInfo("%s: failed at each of its %d writes or syncs", QTest::currentDataTag(), k - 1);
                 break;
             }
-            QCOMPARE(boxes->log, QStringList{QStringLiteral("error: %1.").arg(kind.message)});
+            // What to do first, then the engine's text and the file it was writing.
+            QCOMPARE(boxes->log.size(), 1);
+            const QString shown = boxes->log[0];
+            const QString start =
+                QStringLiteral("error: %1\n%2\n").arg(adviceFor(kind.code), QLatin1String(kind.message));
+            QVERIFY2(shown == start + file->dataPath() + '.' ||
+                         shown == start + Compactor::temporaryPathFor(file->dataPath()) + '.',
+                     qPrintable(shown));
             boxes->log.clear();
             if (op.committedBeforeFault)
                 op.committedBeforeFault(round, contents);
@@ -591,6 +601,52 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
         }
+
+    // A full disk at the first write of what the user does in the window ("保存" of a change or of a
+    // new memo, "增加", "压缩", a new password): the box says so in Chinese first, what to do, then
+    // the engine's text and the data file; nothing is written.
+    void diskFullIsExplained_data()
+    {
+        QTest::addColumn<QString>("operation");
+        for (const char* operation : {"post", "add", "compaction", "password", "增加"})
+            QTest::newRow(operation) << QString::fromUtf8(operation);
+    }
+    void diskFullIsExplained()
+    {
+        QFETCH(QString, operation);
+        start();
+        if (QTest::currentTestFailed())
+            return;
+        const FileContents contents = FileCheck(file->dataPath()).contents();
+        Round round;
+        round.number = 1;
+        round.marker = QStringLiteral("f1.");
+        const auto found = operations().constFind(operation);
+        const Operation* op = found == operations().cend() ? nullptr : &*found;
+        if (op)
+            op->prepare(round);
+        else
+            QVERIFY(UserInput::pickItem(Form_qrn->DBLookupComboBox_fz, QStringLiteral("工作")));
+        FaultVfs::arm({FaultVfs::Target::Write, 1, SQLITE_FULL, true});
+        if (op)
+            op->act(round);
+        else
+            Form_qrn->Button_zj->click();
+        FaultVfs::disarm();
+        QVERIFY(FaultVfs::injected() > 0);
+        QCOMPARE(boxes->log,
+                 QStringList{QStringLiteral(
+                                 "error: 磁盘空间不足（或文件超出了允许的大小），操作没有完成，也没有写入任何"
+                                 "修改。请腾出磁盘空间后再试。\ndatabase or disk is full\n") +
+                             file->dataPath() + '.'});
+        if (op && op->finish)
+            op->finish();
+        if (operation == "password")
+            return; // the settings saved before the new key are the compaction rows' subject
+        FileContents expected = contents;
+        if (op && op->committedBeforeFault)
+            op->committedBeforeFault(round, expected);
+        checkFile(expected);
     }
 
     // Another file put in the data file's place under the running window (a sync tool, a restore

@@ -6,6 +6,7 @@
 #include "BackupRekey.h"
 #include "BackupRestore.h"
 #include "DataError.h"
+#include "ErrorAdvice.h"
 #include "Guarded.h"
 #include "MemoCommands.h"
 #include "MemoSession.h"
@@ -119,7 +120,7 @@ void BackupCommands::startBackup()
                 if (!outcome->path.isEmpty())
                     folder.rotate(taken, key);
             } catch (const std::exception& e) {
-                outcome->failure = QString::fromUtf8(e.what());
+                outcome->failure = ErrorAdvice::text(e);
             }
         });
     connect(m_thread, &QThread::finished, this, &BackupCommands::waitForBackup);

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 
 TForm_dl* Form_dl = nullptr;
@@ -25,13 +26,19 @@ QString helpText()
 
 } // namespace
 
-TForm_dl::TForm_dl(TableView& account, QWidget* mainWindow)
+TForm_dl::TForm_dl(TableView& account, QWidget* mainWindow, const QString& dataPath)
     : AccountDialog(account, nullptr, "Form_dl", QStringLiteral("登录"), Fonts::song(12))
     , m_mainWindow(mainWindow)
+    , m_tries(dataPath)
+    , m_waitTimer(new QTimer(this))
     , m_current(Form_dl, this)
 {
     createControls();
     finish(228, 93);
+    m_buttonText = Button_dl->text();
+    // The countdown is read from the clock a few times a second, so it never lags a whole second.
+    m_waitTimer->setInterval(100);
+    connect(m_waitTimer, &QTimer::timeout, this, &TForm_dl::showWait);
     // "取消", Esc and the window manager's close all reject the dialog: the program ends, and the
     // main window, never shown, saves nothing.
     connect(this, &QDialog::rejected, qApp, &QCoreApplication::quit);
@@ -67,6 +74,8 @@ void TForm_dl::unlockWith(std::function<bool(const QString&)> unlock)
 
 void TForm_dl::FormCreate()
 {
+    // Wrong passwords of an earlier start (or of the command line) may still make the user wait.
+    showWait();
     if (m_unlock) {
         show();
         return;
@@ -80,18 +89,47 @@ void TForm_dl::FormCreate()
 
 void TForm_dl::Button_dlClick()
 {
+    // The try counts as wrong until the password is found right; none is made while a wait runs.
+    if (m_tries.begin() > 0) {
+        showWait();
+        return;
+    }
     if (m_unlock ? m_unlock(Edit_mm->text()) : m_account.accepts(Edit_mm->text())) {
+        m_tries.succeeded();
         letIn();
         return;
     }
-    // The unlock ended the login itself: the user chose to quit over a damaged file.
-    if (!isVisible())
+    // The unlock ended the login itself: the password opened the file (or its newest backup), and
+    // the user chose to quit over the damage found.
+    if (!isVisible()) {
+        m_tries.succeeded();
         return;
+    }
+    m_tries.failed();
     refusePassword(Edit_mm);
     if (++failCount > 3) {
         MessagePresenter::instance().information(helpText());
         failCount = 0;
     }
+    showWait();
+}
+
+void TForm_dl::showWait()
+{
+    const qint64 left = m_tries.wait();
+    if (left <= 0) {
+        m_waitTimer->stop();
+        Button_dl->setEnabled(true);
+        Button_dl->setText(m_buttonText);
+        Button_dl->setToolTip(QString());
+        return;
+    }
+    const qint64 seconds = (left + 999) / 1000;
+    Button_dl->setEnabled(false);
+    Button_dl->setText(QStringLiteral("等 %1 秒").arg(seconds));
+    Button_dl->setToolTip(
+        QStringLiteral("密码已连续输错 %1 次，请等 %2 秒后再试").arg(m_tries.failures()).arg(seconds));
+    m_waitTimer->start();
 }
 
 void TForm_dl::letIn()

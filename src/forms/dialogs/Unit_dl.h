@@ -2,6 +2,7 @@
 
 #include "AccountDialog.h"
 #include "CurrentInstance.h"
+#include "PasswordTries.h"
 
 #include <QString>
 #include <functional>
@@ -9,6 +10,7 @@
 class PasswordEdit;
 class QLabel;
 class QLineEdit;
+class QTimer;
 class TableView;
 
 // The login: the gate in front of the main window. Created hidden while the main window is still
@@ -18,11 +20,16 @@ class TableView;
 // Ending: letting the user in shows the main window and closes the dialog (accepted); "取消",
 // Esc and a close by the window manager reject it, which ends the application. The dialog frees
 // itself when it closes.
+//
+// After the third wrong password in a row each further try waits (PasswordTries, shared with the
+// command line and kept across starts): meanwhile "登录" is disabled and counts the seconds down,
+// so neither a click nor Enter tries a password.
 class TForm_dl : public AccountDialog {
     Q_OBJECT
 public:
-    // account: the account view (its first row); mainWindow: shown once the user is in.
-    TForm_dl(TableView& account, QWidget* mainWindow);
+    // account: the account view (its first row); mainWindow: shown once the user is in;
+    // dataPath: the data file, whose wrong passwords are counted.
+    TForm_dl(TableView& account, QWidget* mainWindow, const QString& dataPath);
 
     // The data file is locked with a password: the login shows no user name (it is inside the
     // locked file) and lets the user in when unlock accepts the typed text as the file's key.
@@ -42,9 +49,14 @@ public:
 private:
     void createControls();
     void letIn();
+    // Shows the wait before the next try, if any, on "登录", and ends it when the time is up.
+    void showWait();
 
     QWidget* m_mainWindow;
     std::function<bool(const QString&)> m_unlock;
+    PasswordTries m_tries;
+    QTimer* m_waitTimer;
+    QString m_buttonText;
 
     CurrentInstance<TForm_dl> m_current;
 };

@@ -518,13 +518,13 @@ void TForm_qrn::saveQuietly()
     try {
         postPendingMemo();
     } catch (const std::exception& e) {
-        qWarning("Quorrin: %s", e.what());
+        qWarning("Quorrin: %s", qUtf8Printable(ErrorAdvice::text(e)));
         // What was typed must outlive the program all the same.
         drafts->keepUnwritten();
     }
     try {
         baocun();
     } catch (const std::exception& e) {
-        qWarning("Quorrin: %s", e.what());
+        qWarning("Quorrin: %s", qUtf8Printable(ErrorAdvice::text(e)));
     }
 }

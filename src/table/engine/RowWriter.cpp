@@ -9,6 +9,7 @@
 
 #include <QStringList>
 #include <numeric>
+#include <sqlcipher/sqlite3.h>
 
 RowWriter::RowWriter(const QString& viewName, const Connection& connection, const QString& table,
                      const std::vector<FieldDef>& fields)
@@ -36,11 +37,12 @@ void RowWriter::checkColumns(Database& db) const
     QStringList columns;
     while (info.step())
         columns << info.columnText(1);
+    // Told as the engine tells a statement on a missing table or column, with its code.
     if (columns.isEmpty())
-        throw DataError(QStringLiteral("no such table: ") + m_table);
+        throw DataError(QStringLiteral("no such table: ") + m_table, SQLITE_ERROR, db.path());
     for (const FieldDef& f : m_fields)
         if (!columns.contains(f.name, Qt::CaseInsensitive))
-            throw DataError(QStringLiteral("no such column: ") + f.name);
+            throw DataError(QStringLiteral("no such column: ") + f.name, SQLITE_ERROR, db.path());
 }
 
 std::vector<FieldValue> RowWriter::readRow(qint64 rowid) const

@@ -1,0 +1,60 @@
+#include "MessagePresenter.h"
+#include "ModalAnswerer.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QtTest>
+
+// The program's message boxes as the user sees them: however short the text, a box is wide enough
+// for its whole caption beside the title bar's icon and buttons, which a window manager would
+// otherwise cut ("Qu…rin").
+class tst_messagebox : public QObject {
+    Q_OBJECT
+
+private slots:
+    void captionFits_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        for (const char* kind : {"error", "information", "question", "confirm", "discard"}) {
+            QTest::addRow("%s, one letter", kind) << kind << "x";
+            QTest::addRow("%s, a short error", kind) << kind << "disk I/O error";
+        }
+    }
+    void captionFits()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QString caption;
+        int width = 0;
+        ModalAnswerer answer("QMessageBox", [&](QWidget* window) {
+            caption = window->windowTitle();
+            width = window->width();
+            static_cast<QMessageBox*>(window)->reject();
+        });
+        MessagePresenter& boxes = MessagePresenter::instance();
+        if (kind == "error")
+            boxes.error(text);
+        else if (kind == "information")
+            boxes.information(text);
+        else if (kind == "question")
+            boxes.question(text);
+        else if (kind == "confirm")
+            boxes.confirm(text);
+        else
+            boxes.discard(text);
+        QVERIFY(!caption.isEmpty());
+        // The caption in a title bar's bold face, and room for the window's icon and the three
+        // buttons to minimise, maximise and close it (about 24 pixels each) with their margins.
+        QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+        titleFont.setBold(true);
+        const int needed = QFontMetrics(titleFont).horizontalAdvance(caption) + 4 * 24 + 40;
+        QVERIFY2(
+            width >= needed,
+            qPrintable(QStringLiteral("%1 px for \"%2\", %3 needed").arg(width).arg(caption).arg(needed)));
+    }
+};
+
+QTEST_MAIN(tst_messagebox)
+#include "tst_messagebox.moc"
