@@ -601,6 +601,7 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
         }
+    }
 
     // A full disk at the first write of what the user does in the window ("保存" of a change or of a
     // new memo, "增加", "压缩", a new password): the box says so in Chinese first, what to do, then
