@@ -66,20 +66,30 @@ QString timeOf(const BackupFolder::Backup& backup)
 
 } // namespace
 
-std::optional<bool> DamagedFileOffer::openAtStart(MemoWindow& window)
+DamagedFileOffer::Choice DamagedFileOffer::openOrOffer(MemoWindow& window, const FileKey& key,
+                                                       const std::function<bool()>& open, bool& opened)
 {
-    const FileKey key = FileKey::builtIn();
-    Choice choice = Choice::NotOffered;
     try {
-        if (PasswordLock::openAtStart(window))
-            return true;
+        opened = open();
+        return Choice::NotOffered;
     } catch (const DataError& error) {
         if (!FileDamage::shows(error, window.dataFilePath(), key))
             throw;
-        choice = offer(window, key, true, error.message());
+        const Choice choice = offer(window, key, true, error.message());
         if (choice == Choice::NotOffered)
             throw;
+        return choice;
     }
+}
+
+std::optional<bool> DamagedFileOffer::openAtStart(MemoWindow& window)
+{
+    const FileKey key = FileKey::builtIn();
+    bool opened = false;
+    Choice choice = openOrOffer(
+        window, key, [&] { return PasswordLock::openAtStart(window); }, opened);
+    if (opened)
+        return true;
     if (choice == Choice::NotOffered) {
         // The login is to ask for a password, unless the file is cut off inside a page: no key
         // opens that, so it is damaged whether locked or not.
@@ -98,20 +108,14 @@ std::optional<bool> DamagedFileOffer::openAtStart(MemoWindow& window)
 bool DamagedFileOffer::unlock(MemoWindow& window, const QString& password, QDialog& login)
 {
     const FileKey key = FileKey::forPassword(password);
-    Choice choice = Choice::NotOffered;
-    try {
-        if (PasswordLock::unlock(window, password))
-            return true;
-    } catch (const DataError& error) {
-        if (!FileDamage::shows(error, window.dataFilePath(), key))
-            throw;
-        choice = offer(window, key, true, error.message());
-        if (choice == Choice::NotOffered)
-            throw;
-        if (choice == Choice::Declined) {
-            login.reject();
-            return false;
-        }
+    bool opened = false;
+    const Choice choice = openOrOffer(
+        window, key, [&] { return PasswordLock::unlock(window, password); }, opened);
+    if (opened)
+        return true;
+    if (choice == Choice::Declined) {
+        login.reject();
+        return false;
     }
     // A password the file refuses: the newest backup tells whether the file may be damaged.
     if (choice == Choice::NotOffered && offer(window, key, false, QString()) != Choice::Restored)

@@ -3,6 +3,7 @@
 #include "FileKey.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QDialog;
@@ -35,4 +36,9 @@ private:
     // with key, and only backups that key opens are offered. Closes the file first; on a restore
     // the session takes the key the restored file opens with.
     static Choice offer(MemoWindow& window, const FileKey& key, bool damaged, const QString& why);
+    // Runs open, which sets opened; when it throws an error that shows the file damaged, the
+    // newest sound backup is offered instead and the choice returned (NotOffered otherwise). An
+    // error that shows no damage, or with no backup to offer, goes on up.
+    static Choice openOrOffer(MemoWindow& window, const FileKey& key, const std::function<bool()>& open,
+                              bool& opened);
 };
