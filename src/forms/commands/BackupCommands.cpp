@@ -169,9 +169,14 @@ void BackupCommands::showBackups()
         }
     }
     BackupDialog dialog(&m_window.widget(), folder.path(), rows, notice);
-    if (dialog.exec() != QDialog::Accepted || dialog.chosen() < 0)
-        return;
-    restore(rows[dialog.chosen()].backup.path);
+    // The question, the progress and a failure open over the list, which stays open until a
+    // backup is in place.
+    dialog.restoreChosen = [&](int row) {
+        bool restored = false;
+        runGuarded([&] { restored = row >= 0 && restore(rows[row].backup.path); });
+        return restored;
+    };
+    dialog.exec();
 }
 
 std::optional<std::pair<FileKey, qint64>> BackupCommands::askForKey(const QString& path)
