@@ -65,10 +65,11 @@ class tst_backuprestore : public QObject {
             for (int r = 0; r < dialog->Table_bf->rowCount(); ++r)
                 listed << dialog->Table_bf->item(r, 0)->text() + " " + dialog->Table_bf->item(r, 2)->text();
             dialog->Table_bf->selectRow(0);
-            // A backup that cannot be chosen closes the list unrestored.
             if (dialog->Button_hf->isEnabled())
                 QTest::mouseClick(dialog->Button_hf, Qt::LeftButton);
-            else
+            // The list stays open when nothing was restored, or when the backup could not be
+            // chosen: it is closed then.
+            if (dialog->isVisible())
                 dialog->reject();
         });
         Form_qrn->commands->backups->trigger();

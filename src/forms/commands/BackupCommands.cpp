@@ -5,6 +5,7 @@
 #include "BackupPasswordDialog.h"
 #include "BackupRekey.h"
 #include "BackupRestore.h"
+#include "BoxOwner.h"
 #include "DataError.h"
 #include "ErrorAdvice.h"
 #include "Guarded.h"
@@ -182,7 +183,8 @@ void BackupCommands::showBackups()
 std::optional<std::pair<FileKey, qint64>> BackupCommands::askForKey(const QString& path)
 {
     std::optional<std::pair<FileKey, qint64>> opened;
-    BackupPasswordDialog dialog(&m_window.widget(), timeText(BackupFolder::takenOf(path)),
+    // Over the list the backup was chosen from.
+    BackupPasswordDialog dialog(BoxOwner::of(&m_window.widget()), timeText(BackupFolder::takenOf(path)),
                                 [&](const QString& password) {
                                     const FileKey key = FileKey::forPassword(password);
                                     if (const std::optional<qint64> memos = BackupCopy::memoCount(path, key))
