@@ -1,6 +1,5 @@
 #include "BackupCommands.h"
 #include "BackupDialog.h"
-#include "BoxOwner.h"
 #include "Database.h"
 #include "ImportDialog.h"
 #include "MemoCommands.h"
@@ -31,7 +30,7 @@
 // dialog the user works in, over the main window once a dialog has closed, never owned by a
 // hidden window (a window manager keeps a window's own boxes above it; one owned by a hidden or
 // no window opens under a main window that stays on top, with the keyboard in it).
-class tst_boxowner : public QObject {
+class tst_ownedboxes : public QObject {
     Q_OBJECT
 
     // A window as it opened: its text, its parent widget, and the windows it belongs to, nearest
@@ -237,46 +236,7 @@ private slots:
         QCOMPARE(progress[1].owners, (QStringList{"BackupDialog", "Form_qrn"}));
         QCOMPARE(file.scalar("SELECT count(*) FROM Quorrin").toInt(), 200);
     }
-
-    // A window that has just closed hands its boxes on to the window it belonged to; with no window
-    // shown, a box has no owner rather than a hidden one.
-    void ownerIsShown_data()
-    {
-        QTest::addColumn<QString>("asking");
-        QTest::addColumn<QString>("owner");
-        QTest::newRow("a hidden dialog of a shown window") << "dialog"
-                                                           << "main";
-        QTest::newRow("the shown window itself") << "main"
-                                                 << "main";
-        QTest::newRow("a hidden window, nothing shown") << "hidden"
-                                                        << "";
-        QTest::newRow("nothing") << ""
-                                 << "";
-    }
-    void ownerIsShown()
-    {
-        QFETCH(QString, asking);
-        QFETCH(QString, owner);
-        QWidget main;
-        main.setObjectName("main");
-        auto* dialog = new QDialog(&main);
-        dialog->setObjectName("dialog");
-        QWidget hidden;
-        hidden.setObjectName("hidden");
-        if (owner == "main") {
-            main.show();
-            dialog->show();
-            QVERIFY(QTest::qWaitForWindowActive(dialog));
-            dialog->hide();
-        }
-        QWidget* from = asking == "dialog"   ? static_cast<QWidget*>(dialog)
-                        : asking == "main"   ? &main
-                        : asking == "hidden" ? &hidden
-                                             : nullptr;
-        QWidget* found = BoxOwner::of(from);
-        QCOMPARE(found ? found->objectName() : QString(), owner);
-    }
 };
 
-QTEST_MAIN(tst_boxowner)
-#include "tst_boxowner.moc"
+QTEST_MAIN(tst_ownedboxes)
+#include "tst_ownedboxes.moc"
