@@ -1,5 +1,7 @@
 #include "MessagePresenter.h"
 
+#include "BoxOwner.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -54,10 +56,7 @@ QString MessagePresenter::errorText(const QString& message)
 
 QWidget* MessagePresenter::owner()
 {
-    QWidget* w = QApplication::activeModalWidget();
-    if (!w)
-        w = QApplication::activeWindow();
-    return w;
+    return BoxOwner::of();
 }
 
 void MessagePresenter::error(const QString& text)

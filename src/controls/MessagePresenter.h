@@ -50,6 +50,7 @@ protected:
     // any button chosen answers false and calls markUnanswered().
     virtual bool present(const Box& box);
     void markUnanswered() { m_unanswered = true; }
+    // The parent of the box about to show (BoxOwner).
     static QWidget* owner();
 
 private:

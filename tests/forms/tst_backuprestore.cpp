@@ -65,10 +65,11 @@ class tst_backuprestore : public QObject {
             for (int r = 0; r < dialog->Table_bf->rowCount(); ++r)
                 listed << dialog->Table_bf->item(r, 0)->text() + " " + dialog->Table_bf->item(r, 2)->text();
             dialog->Table_bf->selectRow(0);
-            // A backup that cannot be chosen closes the list unrestored.
             if (dialog->Button_hf->isEnabled())
                 QTest::mouseClick(dialog->Button_hf, Qt::LeftButton);
-            else
+            // The list stays open when nothing was restored, or when the backup could not be
+            // chosen: it is closed then.
+            if (dialog->isVisible())
                 dialog->reject();
         });
         Form_qrn->commands->backups->trigger();
@@ -269,7 +270,8 @@ private slots:
     }
 
     // "备份与恢复…" lists the backups; after one question the current file becomes a backup and the
-    // chosen one takes its place, and the window shows it. Declined, nothing changes.
+    // chosen one takes its place, and the window shows it. Declined, nothing changes and the list
+    // stays open.
     void restore_data()
     {
         QTest::addColumn<bool>("answer");
@@ -288,16 +290,21 @@ private slots:
         QCOMPARE(file.scalar("SELECT count(*) FROM Quorrin").toInt(), 2);
 
         QStringList listed;
+        bool listStayed = false;
         ModalAnswerer chooser("BackupDialog", [&](QWidget* window) {
             auto* dialog = static_cast<BackupDialog*>(window);
             for (int r = 0; r < dialog->Table_bf->rowCount(); ++r)
                 listed << dialog->Table_bf->item(r, 0)->text() + " " + dialog->Table_bf->item(r, 2)->text();
             dialog->Table_bf->selectRow(0);
             QTest::mouseClick(dialog->Button_hf, Qt::LeftButton);
+            listStayed = dialog->isVisible();
+            if (listStayed)
+                QTest::mouseClick(dialog->Button_gb, Qt::LeftButton);
         });
         Form_qrn->commands->backups->trigger();
 
         QCOMPARE(listed, QStringList{"2026-12-13 09:00:00 3"});
+        QCOMPARE(listStayed, !answer);
         QCOMPARE(boxes.log,
                  QStringList{"question: 用 2026-12-13 09:00:00 的备份（3 条备忘）替换当前的数据文件吗？\n"
                              "当前的数据文件会先另存为一份备份。"});

@@ -17,6 +17,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QtTest>
 
 // Export and import from the right-click menus of the real window: the file chosen in the file
@@ -135,6 +136,9 @@ private slots:
     void progressCancelled()
     {
         QWidget parent;
+        parent.show();
+        // The dialog opens at the first report.
+        const QScopedValueRollback quiet(WorkProgress::quietMs, 0);
         WorkProgress progress(&parent, QStringLiteral("正在导出 3 条备忘…"));
         QVERIFY(progress(0, 3));
         auto* dialog = parent.findChild<QProgressDialog*>();

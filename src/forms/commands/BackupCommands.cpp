@@ -5,6 +5,7 @@
 #include "BackupPasswordDialog.h"
 #include "BackupRekey.h"
 #include "BackupRestore.h"
+#include "BoxOwner.h"
 #include "DataError.h"
 #include "ErrorAdvice.h"
 #include "Guarded.h"
@@ -169,15 +170,21 @@ void BackupCommands::showBackups()
         }
     }
     BackupDialog dialog(&m_window.widget(), folder.path(), rows, notice);
-    if (dialog.exec() != QDialog::Accepted || dialog.chosen() < 0)
-        return;
-    restore(rows[dialog.chosen()].backup.path);
+    // The question, the progress and a failure open over the list, which stays open until a
+    // backup is in place.
+    dialog.restoreChosen = [&](int row) {
+        bool restored = false;
+        runGuarded([&] { restored = row >= 0 && restore(rows[row].backup.path); });
+        return restored;
+    };
+    dialog.exec();
 }
 
 std::optional<std::pair<FileKey, qint64>> BackupCommands::askForKey(const QString& path)
 {
     std::optional<std::pair<FileKey, qint64>> opened;
-    BackupPasswordDialog dialog(&m_window.widget(), timeText(BackupFolder::takenOf(path)),
+    // Over the list the backup was chosen from.
+    BackupPasswordDialog dialog(BoxOwner::of(&m_window.widget()), timeText(BackupFolder::takenOf(path)),
                                 [&](const QString& password) {
                                     const FileKey key = FileKey::forPassword(password);
                                     if (const std::optional<qint64> memos = BackupCopy::memoCount(path, key))

@@ -17,10 +17,10 @@ class MemoWindow;
 // background on a connection of its own unless one was made that day, and rotated (BackupFolder);
 // a save meanwhile waits for the backup's short steps. A backup that cannot be made is skipped
 // with one line on standard error, repeated at the top of "备份与恢复". "备份与恢复…" lists the
-// backups and restores the chosen one after one question: the current file first becomes a backup
-// itself, then the chosen copy takes its place (BackupRestore) and the window reopens on it. A
-// backup under another password asks for that password first. A password set locks the backups
-// too (protectBackups).
+// backups and restores the chosen one after one question, asked over the list (declined, the list
+// stays): the current file first becomes a backup itself, then the chosen copy takes its place
+// (BackupRestore) and the window reopens on it. A backup under another password asks for that
+// password first. A password set locks the backups too (protectBackups).
 class BackupCommands : public QObject {
     Q_OBJECT
 public:

@@ -4,6 +4,7 @@
 #include "BackupDialog.h"
 #include "BackupFolder.h"
 #include "BackupRestore.h"
+#include "BoxOwner.h"
 #include "DataError.h"
 #include "FileDamage.h"
 #include "Guarded.h"
@@ -159,7 +160,8 @@ DamagedFileOffer::Choice DamagedFileOffer::offer(MemoWindow& window, const FileK
                       "恢复它；如果密码在那之后改过，请点“返回”，用现在的密码登录。\n%1\n"
                       "恢复时，打不开的数据文件不会删除，而是改名为 %2 留在原处。")
                       .arg(shownPath, keptPath);
-    BackupDialog dialog(nullptr, folder.path(), listing->rows, notice);
+    // Over the login when it asked; at the start no window is shown yet.
+    BackupDialog dialog(BoxOwner::of(), folder.path(), listing->rows, notice);
     dialog.Table_bf->selectRow(listing->offered);
     dialog.Button_gb->setText(damaged ? QStringLiteral("退出") : QStringLiteral("返回"));
     dialog.Button_gb->setAccessibleDescription(damaged ? QStringLiteral("不恢复，结束程序")

@@ -105,8 +105,13 @@ void TransferCommands::exportMemos(bool shownOnly)
     const std::vector<MemoRecord> memos =
         shownOnly ? shownMemos(m_window.session().memos(), m_window.session().groups())
                   : MemoExport::read(m_window.session().connection().database());
-    WorkProgress progress(&m_window.widget(), QStringLiteral("正在导出 %1 条备忘…").arg(memos.size()));
-    if (!MemoExport::save(path, *MemoExport::formatFor(path), memos, progress))
+    bool saved = false;
+    {
+        // The progress closes with the work, before the box that says it is done.
+        WorkProgress progress(&m_window.widget(), QStringLiteral("正在导出 %1 条备忘…").arg(memos.size()));
+        saved = MemoExport::save(path, *MemoExport::formatFor(path), memos, progress);
+    }
+    if (!saved)
         return;
     MessagePresenter::instance().information(
         QStringLiteral("已导出 %1 条备忘到 %2").arg(memos.size()).arg(QDir::toNativeSeparators(path)));

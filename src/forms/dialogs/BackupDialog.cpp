@@ -72,12 +72,12 @@ BackupDialog::BackupDialog(QWidget* parent, const QString& folder, const QList<R
     layout->addLayout(buttons);
     resize(520, 360);
 
-    connect(Button_hf, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Button_hf, &QPushButton::clicked, this, &BackupDialog::restoreClicked);
     connect(Button_gb, &QPushButton::clicked, this, &QDialog::reject);
     connect(Table_bf, &QTableWidget::itemSelectionChanged, this, &BackupDialog::selectionChanged);
     connect(Table_bf, &QTableWidget::cellDoubleClicked, this, [this] {
         if (Button_hf->isEnabled())
-            accept();
+            restoreClicked();
     });
     if (!rows.isEmpty())
         Table_bf->selectRow(0);
@@ -87,6 +87,12 @@ BackupDialog::BackupDialog(QWidget* parent, const QString& folder, const QList<R
 int BackupDialog::chosen() const
 {
     return Table_bf->currentRow();
+}
+
+void BackupDialog::restoreClicked()
+{
+    if (!restoreChosen || restoreChosen(chosen()))
+        accept();
 }
 
 void BackupDialog::selectionChanged()

@@ -3,6 +3,7 @@
 #include "BackupFolder.h"
 
 #include <QDialog>
+#include <functional>
 #include <optional>
 
 class QTableWidget;
@@ -26,12 +27,17 @@ public:
     // The row chosen with "恢复", once the dialog was accepted.
     int chosen() const;
 
+    // Runs on "恢复" with the chosen row while the list is still open, so what it asks and shows
+    // opens over the list; the dialog closes once it returns true. Unset, "恢复" closes it at once.
+    std::function<bool(int row)> restoreChosen;
+
     QTableWidget* Table_bf = nullptr;
     QPushButton* Button_hf = nullptr;
     QPushButton* Button_gb = nullptr;
 
 private:
     void selectionChanged();
+    void restoreClicked();
 
     QList<Row> m_rows;
 };

@@ -1,6 +1,12 @@
 #include "WorkProgress.h"
 
+#include "BoxOwner.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QProgressDialog>
+#include <QWidget>
 #include <algorithm>
 
 namespace {
@@ -10,44 +16,73 @@ constexpr int kSteps = 1000;
 
 } // namespace
 
-WorkProgress::WorkProgress(QWidget* parent, const QString& label)
-    : m_dialog(makeDialog(parent, QStringLiteral("Quorrin"), label, QStringLiteral("取消")))
+struct WorkProgress::State {
+    QPointer<QWidget> window;
+    QString title;
+    QString label;
+    QString cancelText;
+    QElapsedTimer running;
+    // Made when it opens, as a child of its owner, which may go first.
+    QPointer<QProgressDialog> dialog;
+
+    ~State() { delete dialog.data(); }
+};
+
+WorkProgress::WorkProgress(QWidget* window, const QString& label)
+    : WorkProgress(window, QStringLiteral("Quorrin"), label, QStringLiteral("取消"))
 {
-    m_dialog->setRange(0, kSteps);
-    m_dialog->setValue(0);
 }
 
-std::unique_ptr<QProgressDialog> WorkProgress::makeDialog(QWidget* parent, const QString& title,
-                                                          const QString& label, const QString& cancelText)
+WorkProgress::WorkProgress(QWidget* window, const QString& title, const QString& label,
+                           const QString& cancelText)
+    : m_state(std::make_shared<State>())
 {
-    auto dialog = std::make_unique<QProgressDialog>(label, cancelText, 0, kSteps, parent);
-    dialog->setWindowTitle(title);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setMinimumDuration(500);
-    dialog->setAutoClose(false);
-    dialog->setAutoReset(false);
-    return dialog;
+    m_state->window = window;
+    m_state->title = title;
+    m_state->label = label;
+    m_state->cancelText = cancelText;
+    m_state->running.start();
 }
 
 void WorkProgress::setLabel(const QString& label)
 {
-    m_dialog->setLabelText(label);
+    m_state->label = label;
+    if (m_state->dialog)
+        m_state->dialog->setLabelText(label);
 }
 
 bool WorkProgress::operator()(qint64 done, qint64 total) const
 {
-    if (total <= 0) {
-        m_dialog->setRange(0, 0);
-        m_dialog->setValue(0);
-    } else {
-        m_dialog->setRange(0, kSteps);
-        // Shows the dialog once the work has lasted half a second, and lets "取消" be clicked.
-        m_dialog->setValue(int(std::min<qint64>(done * kSteps / total, kSteps)));
+    State& s = *m_state;
+    if (!s.dialog) {
+        // Nor does it open to say the work is done.
+        if (s.running.elapsed() < quietMs || (total > 0 && done >= total))
+            return true;
+        s.dialog = new QProgressDialog(s.label, s.cancelText, 0, kSteps, BoxOwner::of(s.window));
+        s.dialog->setWindowTitle(s.title);
+        s.dialog->setWindowModality(Qt::WindowModal);
+        s.dialog->setAutoClose(false);
+        s.dialog->setAutoReset(false);
+        // The work has waited long enough: the dialog opens now, not from a timer of its own.
+        s.dialog->setMinimumDuration(0);
+        s.dialog->show();
     }
-    return !m_dialog->wasCanceled();
+    if (s.dialog->wasCanceled())
+        return false;
+    if (total <= 0) {
+        s.dialog->setRange(0, 0);
+        s.dialog->setValue(0);
+    } else {
+        s.dialog->setRange(0, kSteps);
+        s.dialog->setValue(int(std::min<qint64>(done * kSteps / total, kSteps)));
+    }
+    // Paints the dialog and lets "取消" be clicked; the dialog is modal, so nothing else can be
+    // started meanwhile. (Its setValue does the same once the value moves.)
+    QCoreApplication::processEvents();
+    return !s.dialog->wasCanceled();
 }
 
 bool WorkProgress::wasCanceled() const
 {
-    return m_dialog->wasCanceled();
+    return m_state->dialog && m_state->dialog->wasCanceled();
 }
