@@ -158,7 +158,7 @@ void DBGrid::keyPressEvent(QKeyEvent* event)
         event->accept();
         if (!m_view || !m_view->isOpen() || (m_view->isEmpty() && !m_view->isEditing()))
             return;
-        if (!MessagePresenter::instance().confirm(QStringLiteral("Delete record?")))
+        if (!MessagePresenter::instance().confirm(QStringLiteral("删除这条记录吗？")))
             return;
         if (m_deleteCheck && !m_deleteCheck())
             return;

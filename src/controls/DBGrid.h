@@ -11,7 +11,7 @@ class DataGridDelegate;
 
 // A grid over a table view. The view's current row is the grid's current row; a click on a title
 // selects that column and raises titleClicked; Ctrl+Delete deletes the current row after the
-// question "Delete record?"; the grid never starts a new row by itself. Typing into a cell puts the
+// question "删除这条记录吗？"; the grid never starts a new row by itself. Typing into a cell puts the
 // view into edit, and the text of a cell still being edited is written into the row before it posts.
 class DBGrid : public QTableView {
     Q_OBJECT

@@ -85,7 +85,7 @@ std::optional<bool> MessagePresenter::ask(const QString& text)
 
 bool MessagePresenter::confirm(const QString& text)
 {
-    return present({QStringLiteral("Confirm"), Box::Icon::Question, Box::Buttons::OkCancel, text});
+    return present({QStringLiteral("确认"), Box::Icon::Question, Box::Buttons::OkCancel, text});
 }
 
 bool MessagePresenter::discard(const QString& text)

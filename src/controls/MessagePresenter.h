@@ -31,7 +31,7 @@ public:
     // (the program ended under it, at a signal or the session's end), so that only an explicit
     // "否" counts as no.
     std::optional<bool> ask(const QString& text);
-    // An OK/Cancel confirmation captioned "Confirm"; true for OK.
+    // An OK/Cancel confirmation captioned "确认"; true for OK.
     bool confirm(const QString& text);
     // Asked when a change cannot be kept: captioned "Quorrin", warning icon, the buttons "放弃修改"
     // and "返回" (the default, also for Esc, so no key alone throws text away); true for "放弃修改".

@@ -234,7 +234,7 @@ private slots:
         if (deleted)
             expected.removeAt(row);
         QCOMPARE(groupsInFile(file), expected);
-        QCOMPARE(boxes.log, byKeyboard ? QStringList{"confirm: Delete record?"} : QStringList{});
+        QCOMPARE(boxes.log, byKeyboard ? QStringList{"confirm: 删除这条记录吗？"} : QStringList{});
         // The memos of a deleted group keep its number.
         QCOMPARE(memosInFile(file), (QList<QVariantList>{{"a", 1}, {"b", 2}}));
         closeDialog(dialog);

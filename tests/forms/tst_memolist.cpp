@@ -97,8 +97,8 @@ private slots:
         boxes->answers = {ok};
         Form_qrn->DBGrid_bg->setFocus();
         QTest::keyClick(Form_qrn->DBGrid_bg, Qt::Key_Delete, Qt::ControlModifier);
-        QCOMPARE(boxes->log, QStringList{"confirm: Delete record?"});
-        QCOMPARE(boxes->boxes, QStringList{"Confirm | question | OK Cancel | Delete record?"});
+        QCOMPARE(boxes->log, QStringList{"confirm: 删除这条记录吗？"});
+        QCOMPARE(boxes->boxes, QStringList{"确认 | question | OK Cancel | 删除这条记录吗？"});
         QCOMPARE(titles().size(), ok ? 2 : 3);
     }
 

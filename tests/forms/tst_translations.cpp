@@ -58,7 +58,7 @@ private slots:
         QTest::newRow("question") << "question"
                                   << "Quorrin" << QStringList{"是", "否"} << "是";
         QTest::newRow("confirm") << "confirm"
-                                 << "Confirm" << QStringList{"确定", "取消"} << "取消";
+                                 << "确认" << QStringList{"确定", "取消"} << "取消";
         QTest::newRow("information") << "information"
                                      << "信息" << QStringList{"确定"} << "确定";
         QTest::newRow("error") << "error"
@@ -83,9 +83,9 @@ private slots:
         });
         MessagePresenter& boxes = MessagePresenter::instance();
         if (kind == "question")
-            boxes.question("Delete record?");
+            boxes.question("删除这条记录吗？");
         else if (kind == "confirm")
-            boxes.confirm("Delete record?");
+            boxes.confirm("删除这条记录吗？");
         else if (kind == "information")
             boxes.information("x");
         else

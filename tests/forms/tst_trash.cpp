@@ -97,7 +97,7 @@ private slots:
         QCOMPARE(currentTitle(), QString("乙"));
         QCOMPARE(Form_qrn->DBGrid_bg->currentIndex().row(), Form_qrn->ADOTable_qrn->currentRow());
         QCOMPARE(Form_qrn->ADOTable_qrn->recordCount(), 3);
-        QCOMPARE(boxes->log, byKeys ? QStringList{"confirm: Delete record?"} : QStringList());
+        QCOMPARE(boxes->log, byKeys ? QStringList{"confirm: 删除这条记录吗？"} : QStringList());
     }
 
     void undoWhenTheGroupIsGone_data()
