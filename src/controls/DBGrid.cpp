@@ -162,7 +162,10 @@ void DBGrid::keyPressEvent(QKeyEvent* event)
             return;
         if (m_deleteCheck && !m_deleteCheck())
             return;
-        runGuarded([this] { m_view->deleteRecord(); });
+        // A pending new row is only dropped: no row of the table goes.
+        const bool stored = m_view->state() != TableView::State::Insert;
+        if (runGuarded([this] { m_view->deleteRecord(); }) && stored)
+            emit rowDeleted();
         return;
     }
     // Tab moves between the cells; Ctrl+Tab and Ctrl+Shift+Tab leave the grid for the next or the

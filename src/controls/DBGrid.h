@@ -37,6 +37,8 @@ public:
 
 signals:
     void titleClicked(int column);
+    // Ctrl+Delete has deleted the current row (not merely dropped a pending new one).
+    void rowDeleted();
     // The focus moved from the grid (or its cell editor) to another control of the same window.
     void exited();
 

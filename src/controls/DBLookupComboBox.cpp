@@ -3,6 +3,8 @@
 #include "Guarded.h"
 #include "TableView.h"
 
+#include <QPainter>
+
 DBLookupComboBox::DBLookupComboBox(QWidget* parent)
     : QComboBox(parent)
 {
@@ -89,4 +91,16 @@ void DBLookupComboBox::pick(int index)
     });
     // A refused or failed pick leaves the bound value's name shown.
     showBoundKey();
+}
+
+void DBLookupComboBox::paintEvent(QPaintEvent* event)
+{
+    QComboBox::paintEvent(event);
+    // Fusion marks the focus on a closed drop-down list only after Tab, with a faint outline, and
+    // not after a shortcut or a click: the frame shows where the keys go in every style.
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
 }

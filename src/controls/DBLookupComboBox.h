@@ -12,6 +12,7 @@
 // of the bound key.
 //
 // The selector never starts a row of its own: on a data view without rows a pick does nothing.
+// While it has the focus it shows a frame in the highlight colour, whatever the style draws.
 class DBLookupComboBox : public QComboBox {
     Q_OBJECT
 public:
@@ -34,6 +35,9 @@ public:
 
 signals:
     void clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void pick(int index);

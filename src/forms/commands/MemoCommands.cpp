@@ -20,6 +20,11 @@ QAction* command(QObject* owner, const char* objectName, const char* text, const
 
 MemoCommands::MemoCommands(QWidget* window, QWidget* grid, QPlainTextEdit* editor)
     : QObject(window)
+    , sortByDate(command(this, "menu_rqpx", "按日期排序", QKeySequence(Qt::CTRL | Qt::Key_1)))
+    , sortByTitle(command(this, "menu_btpx", "按标题排序", QKeySequence(Qt::CTRL | Qt::Key_2)))
+    , addDaysAhead(command(this, "menu_zjtsh", "", QKeySequence(Qt::CTRL | Qt::Key_D)))
+    , findText(command(this, "menu_ss", "输入搜索内容", QKeySequence(Qt::CTRL | Qt::Key_F)))
+    , chooseGroup(command(this, "menu_xzfz", "选择分组", QKeySequence(Qt::CTRL | Qt::Key_G)))
     , undoDelete(command(this, "menu_cxshch", "撤销删除", QKeySequence(Qt::CTRL | Qt::Key_Z)))
     , trash(command(this, "menu_hshzh", "回收站…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T)))
     , backups(command(this, "menu_bf", "备份与恢复…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B)))
@@ -29,9 +34,16 @@ MemoCommands::MemoCommands(QWidget* window, QWidget* grid, QPlainTextEdit* edito
     , importMemos(command(this, "menu_dr", "导入…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I)))
 {
     undoDelete->setShortcutContext(Qt::WidgetShortcut);
-    auto* separator = new QAction(this);
-    separator->setSeparator(true);
-    grid->addAction(separator);
+    const auto separator = [this] {
+        auto* action = new QAction(this);
+        action->setSeparator(true);
+        return action;
+    };
+    const QList<QAction*> keyboard = {sortByDate, sortByTitle, addDaysAhead, findText, chooseGroup};
+    grid->addAction(separator());
+    grid->addActions(keyboard);
+    window->addActions(keyboard);
+    grid->addAction(separator());
     grid->addActions(all());
     for (QAction* action : all())
         if (action != undoDelete)

@@ -9,6 +9,7 @@
 class BackupCommands;
 class DBGrid;
 class DBMemo;
+class GridHint;
 class MemoCommands;
 class MemoSession;
 class QWidget;
@@ -24,6 +25,8 @@ public:
     virtual const QString& dataFilePath() const = 0;
     virtual DBGrid& memoGrid() = 0;
     virtual DBMemo& memoEditor() = 0;
+    // The short notices at the foot of the memo grid.
+    virtual GridHint& gridHint() = 0;
     // The commands of the grid's and the editor's right-click menus.
     virtual MemoCommands& memoCommands() = 0;
     // The automatic backups, which a change of password locks too.

@@ -1,6 +1,6 @@
 #include "TrashCommands.h"
 
-#include "DBGrid.h"
+#include "GridHint.h"
 #include "Guarded.h"
 #include "MemoCommands.h"
 #include "MemoSession.h"
@@ -12,7 +12,6 @@
 #include "WorkProgress.h"
 
 #include <QAction>
-#include <QToolTip>
 #include <QWidget>
 
 namespace {
@@ -51,8 +50,7 @@ std::optional<qint64> TrashCommands::fallbackGroup() const
 void TrashCommands::hint(const QString& text)
 {
     emit hinted(text);
-    QWidget* grid = &m_window.memoGrid();
-    QToolTip::showText(grid->mapToGlobal(QPoint(grid->width() / 4, grid->height() / 3)), text, grid);
+    m_window.gridHint().showHint(text);
 }
 
 void TrashCommands::undoDelete()

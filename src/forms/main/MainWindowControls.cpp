@@ -9,6 +9,7 @@
 #include "DBMemo.h"
 #include "DateViewMenu.h"
 #include "Fonts.h"
+#include "GridHint.h"
 #include "MainLayout.h"
 #include "MemoCommands.h"
 #include "Placement.h"
@@ -101,6 +102,7 @@ void TForm_qrn::createControls()
                                    {Schema::memoTitle, Schema::memoTitle, 251}});
     DBGrid_bg->setDeleteCheck([] { return true; });
     dateViews = new DateViewMenu(DBGrid_bg);
+    GridHint_tsh = new GridHint(DBGrid_bg);
 
     Label_zd = placeControl(new QLabel(QStringLiteral("转到->"), this), "Label_zd", 362, 31, 40, 13);
     Label_zd->setFont(song13);
@@ -174,11 +176,11 @@ void TForm_qrn::describeControls()
 {
     // What a screen reader says for each control: its name, then what it does.
     const std::pair<QWidget*, std::pair<const char*, const char*>> texts[] = {
-        {DBLookupComboBox_fz, {"分组", "选择要显示的分组，“全部”显示所有备忘录"}},
+        {DBLookupComboBox_fz, {"分组", "选择要显示的分组，“全部”显示所有备忘录；Ctrl+G 到这里"}},
         {Button_zj, {"增加", "在当前分组中增加一条今天的备忘录"}},
         {Button_shch, {"删除", "删除当前备忘录"}},
         {Button_bc, {"保存", "保存当前备忘录的修改"}},
-        {Label_day, {"天数", "点击增加一条若干天以后的备忘录"}},
+        {Label_day, {"天数", "点击增加一条若干天以后的备忘录，键盘上按 Ctrl+D"}},
         {SpinEdit_day, {"天数", "增加备忘录时向后推的天数"}},
         {CheckBox_hh, {"自动换行", "内容按编辑框的宽度自动换行"}},
         {CheckBox_qm, {"最前面", "窗口保持最前面"}},
@@ -189,11 +191,13 @@ void TForm_qrn::describeControls()
         {Button_mm, {"密码", "修改密码"}},
         {Button_gy, {"关于", "关于Quorrin"}},
         {Button_tch, {"退出", "退出系统"}},
-        {DBGrid_bg, {"备忘录列表", "备忘录的日期和标题；Tab 在单元格之间移动，Ctrl+Tab 离开列表"}},
+        {DBGrid_bg,
+         {"备忘录列表", "备忘录的日期和标题；Tab 在单元格之间移动，Ctrl+Tab 离开列表，Ctrl+1、Ctrl+2 "
+                        "按日期、标题排序"}},
         {Label_zd, {"转到", "移动当前记录到"}},
         {DBLookupComboBox_zhdfz, {"转到分组", "把当前备忘录移动到所选分组"}},
         {DBComboBox_sszd, {"搜索字段", "在标题、内容或两者中搜索"}},
-        {DBEdit_ssnr, {"搜索内容", "要搜索的文字，按回车开始搜索"}},
+        {DBEdit_ssnr, {"搜索内容", "要搜索的文字，按回车开始搜索；Ctrl+F 到这里"}},
         {DBMemo_nr, {"内容", "当前备忘录的内容"}},
     };
     for (const auto& [control, text] : texts)

@@ -48,3 +48,15 @@ QString MemoGroups::dayHint(int days)
 {
     return QStringLiteral("增加%1天后的记录").arg(days);
 }
+
+QString MemoGroups::addRefusal(bool hasGroup, bool showsAll, bool canAdd)
+{
+    // New memos go into the group shown, so there must be one, and the list must show it whole.
+    if (!hasGroup)
+        return QStringLiteral("还没有分组，不能增加：请先用“分组”按钮增加一个分组");
+    if (showsAll)
+        return QStringLiteral("显示“全部”时不能增加：请先选择一个分组（Ctrl+G）");
+    if (!canAdd)
+        return QStringLiteral("搜索结果中不能增加：清空搜索内容后按回车，或重新选择分组");
+    return {};
+}

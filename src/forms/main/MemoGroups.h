@@ -33,6 +33,9 @@ public:
     static int dayOffset(const QSpinBox* days);
     // The hint of the label "天数" for an offset of days.
     static QString dayHint(int days);
+    // Why adding does nothing, for the notice beside the grid; empty when a memo may be added.
+    // hasGroup: the selector shows a group at all; canAdd: no search narrows the list.
+    static QString addRefusal(bool hasGroup, bool showsAll, bool canAdd);
 
 private:
     DBLookupComboBox* m_selector;

@@ -13,11 +13,13 @@
 #include "DataError.h"
 #include "DataFile.h"
 #include "DataKey.h"
+#include "DataSize.h"
 #include "DateViewMenu.h"
 #include "DraftKeeper.h"
 #include "ErrorAdvice.h"
 #include "Filter.h"
 #include "Fonts.h"
+#include "GridHint.h"
 #include "Guarded.h"
 #include "MainLayout.h"
 #include "MemoGroups.h"
@@ -63,6 +65,7 @@ TForm_qrn::TForm_qrn(const QString& dataFilePath)
     ADOTable_qrn->setContentsWaitProgress(ContentWaitProgress(this));
     createControls();
     connectHandlers();
+    connectKeys();
     ErrorAdvice::setFileReplacedHandler([this] { reopenReplacedFile(); });
     // The pending memo change kept as a draft in the file, and one a crash left offered back.
     drafts = new DraftKeeper(*this);
@@ -202,14 +205,24 @@ void TForm_qrn::DBLookupComboBox_fzClick()
 
 void TForm_qrn::Button_zjClick()
 {
-    if (canAdd && !showsAll())
+    if (mayAdd())
         memoGroups().addMemo(today(), selectedGroup());
 }
 
 void TForm_qrn::Label_dayClick()
 {
-    if (canAdd && !showsAll())
+    if (mayAdd())
         memoGroups().addMemo(today().addDays(MemoGroups::dayOffset(SpinEdit_day)), selectedGroup());
+}
+
+bool TForm_qrn::mayAdd()
+{
+    // The button looks usable either way: a notice says what stands in the way.
+    const QString refusal =
+        MemoGroups::addRefusal(DBLookupComboBox_fz->currentIndex() >= 0, showsAll(), canAdd);
+    if (!refusal.isEmpty())
+        GridHint_tsh->showHint(refusal);
+    return refusal.isEmpty();
 }
 
 void TForm_qrn::Label_dayMouseMove()
@@ -378,8 +391,12 @@ void TForm_qrn::paintEvent(QPaintEvent* event)
 
 void TForm_qrn::Button_ysClick()
 {
+    const qint64 before = QFileInfo(dataFilePath()).size();
     trashCommands->purgeOld();
     rewriteDataFile([this] { m_session.compactClosed(rewriteSteps()); });
+    GridHint_tsh->showHint(
+        QStringLiteral("压缩完成：%1 → %2")
+            .arg(DataSize::text(before), DataSize::text(QFileInfo(dataFilePath()).size())));
 }
 
 Compactor::StepHook TForm_qrn::rewriteSteps()
@@ -423,8 +440,18 @@ void TForm_qrn::Button_gyClick()
 
 void TForm_qrn::Button_shchClick()
 {
-    if (ADOTable_qrn->recordCount() >= 1)
-        ADOTable_qrn->deleteRecord();
+    if (ADOTable_qrn->recordCount() < 1)
+        return;
+    // A pending new row is only dropped: nothing goes into the trash.
+    const bool stored = ADOTable_qrn->state() != TableView::State::Insert;
+    ADOTable_qrn->deleteRecord();
+    if (stored)
+        memoDeleted();
+}
+
+void TForm_qrn::memoDeleted()
+{
+    GridHint_tsh->showHint(QStringLiteral("已删除，Ctrl+Z 可撤销"), 3000);
 }
 
 void TForm_qrn::Button_bcClick()

@@ -24,6 +24,7 @@ class DBEdit;
 class DBGrid;
 class DBLookupComboBox;
 class DBMemo;
+class GridHint;
 class MemoGroups;
 class QAction;
 class QCheckBox;
@@ -55,6 +56,7 @@ public:
     QWidget& widget() override { return *this; }
     DBGrid& memoGrid() override { return *DBGrid_bg; }
     DBMemo& memoEditor() override { return *DBMemo_nr; }
+    GridHint& gridHint() override { return *GridHint_tsh; }
     MemoCommands& memoCommands() override { return *commands; }
     BackupCommands& backups() override { return *backupCommands; }
     QString selectedGroupName() const override;
@@ -101,6 +103,8 @@ public:
     QLabel* Label_bh = nullptr;
     DBEdit* DBEdit_ssnr = nullptr;
     DBMemo* DBMemo_nr = nullptr;
+    // The short notices at the grid's foot: why a command did nothing, or what it did.
+    GridHint* GridHint_tsh = nullptr;
     // The memo grid's right-click menu of date views.
     DateViewMenu* dateViews = nullptr;
     // Backups, the trash, export and import, in the grid's and the editor's right-click menus.
@@ -145,6 +149,12 @@ public:
     void ADOTable_qrnAfterPost();
     // The grid's right-click date views: the chosen one narrows the memo view from today.
     void DBGrid_bgDateViewClick();
+    // The keyboard's ways (the grid's menu, and shortcuts anywhere in the window): the sort of a
+    // click on the 日期 or the 标题 column title, the search box, the group selector.
+    void menu_rqpxClick();
+    void menu_btpxClick();
+    void menu_ssClick();
+    void menu_xzfzClick();
     // Saved view settings, layout and caption, About box, compaction.
     void restoreSettings();
     void baocun();
@@ -205,6 +215,13 @@ private:
     void createControls();
     void describeControls();
     void connectHandlers();
+    void connectKeys();
+    // As a click on the title of field's column: selects the column, then sorts.
+    void sortByColumnOf(const QString& field);
+    // True when a memo may be added; otherwise a notice says why not.
+    bool mayAdd();
+    // The notice after a memo went into the trash.
+    void memoDeleted();
     // False when the user chose to go back to the window.
     bool FormClose();
     MemoGroups memoGroups() const;
