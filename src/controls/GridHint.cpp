@@ -1,5 +1,6 @@
 #include "GridHint.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QEvent>
 #include <algorithm>
@@ -46,7 +47,16 @@ void GridHint::place()
     const QWidget* grid = parentWidget();
     const int width = std::max(0, grid->width() - 2 * kMargin);
     const int height = std::min(heightForWidth(width), grid->height());
-    setGeometry(kMargin, std::max(0, grid->height() - height - kMargin), width, height);
+    QRect at(kMargin, std::max(0, grid->height() - height - kMargin), width, height);
+    // The current row stays in sight: over it, the notice goes to the top of the rows instead.
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(grid)) {
+        const QWidget* rows = view->viewport();
+        QRect current = view->visualRect(view->currentIndex());
+        current.moveTopLeft(rows->mapTo(grid, current.topLeft()));
+        if (current.isValid() && at.intersects(QRect(0, current.top(), grid->width(), current.height())))
+            at.moveTop(rows->mapTo(grid, QPoint(0, 0)).y() + kMargin);
+    }
+    setGeometry(at);
 }
 
 bool GridHint::eventFilter(QObject* watched, QEvent* event)

@@ -4,9 +4,10 @@
 #include <QTimer>
 
 // A short notice laid over the foot of a grid for a few seconds, never a box: why a command did
-// nothing, or what it has just done. It is a child of the grid rather than a tool tip, so a focus
-// change or a closing dialog does not wipe it before it is read; it takes no mouse and no focus,
-// and a screen reader is told of it. A new notice replaces the one shown.
+// nothing, or what it has just done. Over the current row it goes to the top of the rows instead.
+// It is a child of the grid rather than a tool tip, so a focus change or a closing dialog does not
+// wipe it before it is read; it takes no mouse and no focus, and a screen reader is told of it. A
+// new notice replaces the one shown.
 class GridHint : public QLabel {
     Q_OBJECT
 public:

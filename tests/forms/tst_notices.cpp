@@ -47,15 +47,28 @@ class tst_notices : public QObject {
     }
     int memosInFile() const { return file->scalar("SELECT count(*) FROM \"Quorrin\"").toInt(); }
     static GridHint* hint() { return Form_qrn->GridHint_tsh; }
-    // The notice is shown over the grid's foot, whole, inside the grid.
+    // The current row's band in the grid's own coordinates.
+    static QRect currentRow()
+    {
+        DBGrid* grid = Form_qrn->DBGrid_bg;
+        QRect cell = grid->visualRect(grid->currentIndex());
+        if (!cell.isValid())
+            return {};
+        cell.moveTopLeft(grid->viewport()->mapTo(grid, cell.topLeft()));
+        return QRect(0, cell.top(), grid->width(), cell.height());
+    }
+    // The notice is shown whole inside the grid, at its foot or, over the current row, at the top
+    // of the rows.
     static void verifyShown(const QString& text)
     {
         QVERIFY(hint()->isVisible());
         QCOMPARE(hint()->text(), text);
         const QRect grid = Form_qrn->DBGrid_bg->rect();
-        QVERIFY(grid.contains(hint()->geometry()));
-        QVERIFY(hint()->geometry().bottom() > grid.height() * 3 / 4);
+        const QRect at = hint()->geometry();
+        QVERIFY(grid.contains(at));
+        QVERIFY(at.bottom() > grid.height() * 3 / 4 || at.top() < grid.height() / 4);
         QVERIFY(hint()->height() >= hint()->heightForWidth(hint()->width()));
+        QVERIFY(!at.intersects(currentRow()));
     }
 
 private slots:
@@ -125,6 +138,25 @@ private slots:
         QCoreApplication::processEvents();
         verifyShown("显示“全部”时不能增加：请先选择一个分组（Ctrl+G）");
         QCOMPARE(hint()->width(), Form_qrn->DBGrid_bg->width() - 8);
+    }
+
+    void noticeKeepsTheCurrentRowInSight_data()
+    {
+        QTest::addColumn<bool>("lastCurrent");
+        QTest::newRow("the first memo current: at the foot") << false;
+        QTest::newRow("the last memo current, at the foot of the rows: at the top") << true;
+    }
+    void noticeKeepsTheCurrentRowInSight()
+    {
+        QFETCH(bool, lastCurrent);
+        start(0, 60);
+        if (lastCurrent)
+            Form_qrn->ADOTable_qrn->moveTo(60);
+        QVERIFY(currentRow().isValid());
+        QTest::mouseClick(Form_qrn->Button_zj, Qt::LeftButton);
+        verifyShown("显示“全部”时不能增加：请先选择一个分组（Ctrl+G）");
+        const int gridHeight = Form_qrn->DBGrid_bg->height();
+        QCOMPARE(hint()->geometry().top() < gridHeight / 4, lastCurrent);
     }
 
     void compactionSaysHowMuch()
