@@ -134,7 +134,7 @@ private slots:
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QList<int>>("keys");
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("sort");
         QTest::addColumn<QStringList>("titles");
         QTest::addColumn<QStringList>("order");
         const QStringList byDate{"阿姨", "apple", "张三", "北京"};
@@ -159,13 +159,13 @@ private slots:
     {
         QFETCH(QString, from);
         QFETCH(QList<int>, keys);
-        QFETCH(QString, spec);
+        QFETCH(QString, sort);
         QFETCH(QStringList, titles);
         QFETCH(QStringList, order);
         start();
         for (int key : keys)
             press(from, Qt::Key(key));
-        QCOMPARE(Form_qrn->ADOTable_qrn->sort(), spec);
+        QCOMPARE(Form_qrn->ADOTable_qrn->sort(), sort);
         QCOMPARE(columnTitles(), titles);
         QCOMPARE(shownColumn(Form_qrn->DBGrid_bg, 1), order);
         // As a click on the title, the sorted column becomes the selected one.
