@@ -11,6 +11,7 @@
 #include "FileKey.h"
 #include "MemoExport.h"
 #include "MemoImport.h"
+#include "PasswordDigest.h"
 #include "PasswordTries.h"
 #include "Schema.h"
 #include "SchemaCheck.h"
@@ -18,6 +19,7 @@
 #include "TableView.h"
 #include "TerminalPassword.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <chrono>
@@ -134,6 +136,22 @@ std::optional<qint64> storedGroup(Database& db)
     return std::nullopt;
 }
 
+// A data file made as the first start of the window makes it: the built-in key, the account
+// "Quorrin" without a password, the first settings and groups. It is locked while it is built.
+void createDataFile(const QString& dataPath, DataFileLock& lock)
+{
+    const QString folder = QFileInfo(dataPath).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw Refusal{QStringLiteral("无法创建文件夹：%1").arg(folder)};
+    DataFile::createFresh(dataPath, FileKey::builtIn().passphrase(), QStringLiteral("Quorrin"),
+                          passwordDigest({}), [&lock](const QString& building) {
+                              if (!lock.follow(building))
+                                  throw Refusal{
+                                      QStringLiteral("另一个程序正在使用新建的数据文件 %1").arg(building)};
+                          });
+    say(stdout, QStringLiteral("已新建数据文件 %1").arg(dataPath));
+}
+
 void exportMemos(const TransferCommandLine::Request& request, const QString& dataPath)
 {
     const std::optional<MemoExport::Format> format = MemoExport::formatFor(request.file);
@@ -175,6 +193,8 @@ void importMemos(const TransferCommandLine::Request& request, const QString& dat
     if (!import.problems().empty())
         throw Refusal{
             QStringLiteral("%1，没有导入任何备忘。\n%2").arg(import.summary(), import.problemList())};
+    if (!QFileInfo::exists(dataPath))
+        createDataFile(dataPath, lock);
     OpenedFile data(dataPath);
     MemoImport::Fallback fallback;
     if (!request.group.isEmpty())

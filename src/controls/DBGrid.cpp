@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QStyle>
 #include <algorithm>
@@ -37,6 +38,8 @@ DBGrid::DBGrid(QWidget* parent)
         const auto inside = [this](QWidget* w) {
             return w && (w == this || isAncestorOf(w));
         };
+        if (inside(old) && !inside(now))
+            m_caret.reset();
         if (inside(old) && now && !inside(now) && now->window() == window())
             emit exited();
     });
@@ -45,6 +48,8 @@ DBGrid::DBGrid(QWidget* parent)
 void DBGrid::bind(TableView* view, std::vector<DataGridModel::Column> columns)
 {
     m_view = view;
+    // Before the model's own reset begins, while the editor's cell still stands for its row.
+    connect(view, &TableView::aboutToReset, this, &DBGrid::keepCaretThroughReset);
     auto* old = m_model;
     m_model = new DataGridModel(view, std::move(columns), this);
     setModel(m_model);
@@ -65,10 +70,72 @@ void DBGrid::bind(TableView* view, std::vector<DataGridModel::Column> columns)
 
 void DBGrid::commitOpenEditor()
 {
-    // Only an editor on the row being written holds text for it.
-    QWidget* editor = m_delegate ? m_delegate->openEditor() : nullptr;
-    if (editor && m_view->isEditing() && m_delegate->editedIndex().row() == m_view->currentRow())
+    // Only an editor on the row being edited holds text for it. A new row waiting to be posted has
+    // no cell, whatever row the view held before it.
+    QWidget* editor = shownEditor();
+    if (editor && m_view->state() == TableView::State::Edit &&
+        m_delegate->editedIndex().row() == m_view->currentRow())
         commitData(editor);
+}
+
+QWidget* DBGrid::shownEditor() const
+{
+    QWidget* editor = m_delegate ? m_delegate->openEditor() : nullptr;
+    return editor && indexWidget(m_delegate->editedIndex()) == editor ? editor : nullptr;
+}
+
+void DBGrid::keepCaretThroughReset()
+{
+    QWidget* editor = shownEditor();
+    if (!editor || !editor->hasFocus())
+        return;
+    // A sort keeps a pending change pending: the typed text goes into it first.
+    commitOpenEditor();
+    const QModelIndex index = m_delegate->editedIndex();
+    Caret caret{m_view->rowIdAt(index.row()), index.column()};
+    if (const auto* line = qobject_cast<QLineEdit*>(editor)) {
+        caret.cursor = line->cursorPosition();
+        caret.selectionStart = line->selectionStart();
+        caret.selectionLength = int(line->selectedText().size());
+    }
+    // The reset would hide the editor with the focus still in it, and every key typed until its
+    // deletion would go nowhere. The grid takes the focus; the editor opens again on the same memo.
+    {
+        const QScopedValueRollback following(m_following, true);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    m_caret = caret;
+}
+
+void DBGrid::resumeCaret()
+{
+    const int row = m_view->currentRow();
+    if (!m_caret || !hasFocus() || state() == EditingState || row < 0 ||
+        m_view->state() == TableView::State::Insert || m_view->rowIdAt(row) != m_caret->rowid)
+        return;
+    const QModelIndex index = m_model->index(row, m_caret->column);
+    {
+        const QScopedValueRollback following(m_following, true);
+        setCurrentIndex(index);
+        edit(index);
+    }
+    auto* line = qobject_cast<QLineEdit*>(indexWidget(index));
+    if (!line)
+        return;
+    if (m_caret->selectionLength > 0 && m_caret->selectionStart == m_caret->cursor)
+        line->setSelection(m_caret->selectionStart + m_caret->selectionLength, -m_caret->selectionLength);
+    else if (m_caret->selectionLength > 0)
+        line->setSelection(m_caret->selectionStart, m_caret->selectionLength);
+    else
+        line->setCursorPosition(m_caret->cursor);
+}
+
+void DBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // Closed by the user (Enter, Esc, a click elsewhere): the caret kept through a reset is gone.
+    if (!m_following)
+        m_caret.reset();
+    QTableView::closeEditor(editor, hint);
 }
 
 bool DBGrid::hasFocusWithin() const
@@ -129,13 +196,20 @@ void DBGrid::followView()
         return;
     const int row = m_view->currentRow();
     const int column = selectedColumn();
-    const QScopedValueRollback following(m_following, true);
-    if (row >= 0 && row < m_model->rowCount()) {
-        const QModelIndex index = m_model->index(row, column);
-        if (currentIndex() != index)
-            setCurrentIndex(index);
-        scrollTo(index);
+    {
+        const QScopedValueRollback following(m_following, true);
+        // The view moved by itself and took the text of an editor on the row it left before moving
+        // (updateRecord). Handed over again, the text would move the view back to that row.
+        if (QWidget* editor = shownEditor(); editor && m_delegate->editedIndex().row() != row)
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        if (row >= 0 && row < m_model->rowCount()) {
+            const QModelIndex index = m_model->index(row, column);
+            if (currentIndex() != index)
+                setCurrentIndex(index);
+            scrollTo(index);
+        }
     }
+    resumeCaret();
 }
 
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
@@ -152,8 +226,40 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
         followView();
 }
 
+bool DBGrid::dropsTyping() const
+{
+    // The caret kept through a reset stands in a memo the grid no longer shows as current (it left
+    // the list, or the list moved on): what the user goes on typing was meant for that memo, and
+    // must not start editing another one.
+    return m_caret && state() != EditingState;
+}
+
+void DBGrid::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (dropsTyping()) {
+        event->accept();
+        return;
+    }
+    m_caret.reset();
+    QTableView::inputMethodEvent(event);
+}
+
+void DBGrid::mousePressEvent(QMouseEvent* event)
+{
+    m_caret.reset();
+    QTableView::mousePressEvent(event);
+}
+
 void DBGrid::keyPressEvent(QKeyEvent* event)
 {
+    const bool typing = !event->text().isEmpty() && event->text().front().isPrint() &&
+                        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (typing && dropsTyping()) {
+        event->accept();
+        return;
+    }
+    // Any other key is the user's next step: the caret of the memo that left is forgotten.
+    m_caret.reset();
     if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
         event->accept();
         if (!m_view || !m_view->isOpen() || (m_view->isEmpty() && !m_view->isEditing()))

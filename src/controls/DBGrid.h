@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTableView>
 #include <functional>
+#include <optional>
 
 class DataGridDelegate;
 #include "TableView.h"
@@ -45,15 +46,34 @@ signals:
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    // Where the caret stood in a cell editor that a reset of the rows took away while it had the
+    // focus: the memo (by rowid), the column, the cursor and the selection.
+    struct Caret {
+        qint64 rowid = 0;
+        int column = 0;
+        int cursor = 0;
+        int selectionStart = -1;
+        int selectionLength = 0;
+    };
+
     void followView();
     void commitOpenEditor();
+    // The cell editor the grid shows, if any.
+    QWidget* shownEditor() const;
+    void keepCaretThroughReset();
+    void resumeCaret();
+    bool dropsTyping() const;
 
     QPointer<TableView> m_view;
     DataGridModel* m_model = nullptr;
     DataGridDelegate* m_delegate = nullptr;
     bool m_following = false;
+    std::optional<Caret> m_caret;
     // The selected column while there is no current cell: on an empty view, and while the rows
     // are re-read (a sort, a filter, a reopen) until the grid follows the view again.
     int m_column = 0;

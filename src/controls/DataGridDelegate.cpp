@@ -33,6 +33,16 @@ QWidget* DataGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     return editor;
 }
 
+void DataGridDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
+{
+    // The closed editor lives on until its deferred deletion; it holds nothing for the rows any more.
+    if (editor == m_editor) {
+        m_editor = nullptr;
+        m_index = QPersistentModelIndex();
+    }
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
 bool DataGridDelegate::eventFilter(QObject* object, QEvent* event)
 {
     auto* editor = qobject_cast<QWidget*>(object);

@@ -16,8 +16,10 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
+    // The grid hands back every editor it closes here, also those a reset of the rows takes away.
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
 
-    // The editor still open, and the cell it edits.
+    // The editor still open, and the cell it edits; none once the grid has closed it.
     QWidget* openEditor() const { return m_editor; }
     QModelIndex editedIndex() const { return m_index; }
 

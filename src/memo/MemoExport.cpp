@@ -3,6 +3,7 @@
 #include "CsvWriter.h"
 #include "DataError.h"
 #include "Database.h"
+#include "MemoTextLayout.h"
 #include "Schema.h"
 #include "SqlName.h"
 #include "Statement.h"
@@ -36,17 +37,6 @@ QString markdownSection(const MemoRecord& memo)
     if (!memo.content.isEmpty())
         out += QLatin1Char('\n') + memo.content + QLatin1Char('\n');
     return out + QLatin1Char('\n');
-}
-
-QString textSection(const MemoRecord& memo)
-{
-    QString out = QStringLiteral("标题：%1\n日期：%2\n").arg(oneLine(memo.title), memo.date);
-    if (!memo.group.isEmpty())
-        out += QStringLiteral("分组：%1\n").arg(oneLine(memo.group));
-    out += QLatin1Char('\n') + memo.content;
-    if (!memo.content.endsWith(QLatin1Char('\n')))
-        out += QLatin1Char('\n');
-    return out + QStringLiteral("\n----------------------------------------\n\n");
 }
 
 } // namespace
@@ -110,7 +100,8 @@ bool MemoExport::write(QIODevice& out, Format format, const std::vector<MemoReco
         if (csv)
             csv->writeRecord({memo.date, memo.title, memo.content, memo.group});
         else
-            out.write((format == Format::Markdown ? markdownSection(memo) : textSection(memo)).toUtf8());
+            out.write((format == Format::Markdown ? markdownSection(memo) : MemoTextLayout::section(memo))
+                          .toUtf8());
     }
     return !progress || progress(total, total);
 }

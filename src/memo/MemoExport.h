@@ -12,7 +12,8 @@ class QIODevice;
 
 // Memos written out of the data file, for other programs and for people: CSV (the columns 日期,
 // 标题, 内容, 分组 with the group's name, as MemoImport reads them back), Markdown (one section a
-// memo: the title as its heading, the date, the content) or plain text.
+// memo: the title as its heading, the date, the content) or plain text (MemoTextLayout, which
+// MemoImport reads back too).
 class MemoExport {
 public:
     enum class Format { Csv, Markdown, Text };

@@ -3,6 +3,7 @@
 #include "CsvReader.h"
 #include "DataError.h"
 #include "Database.h"
+#include "MemoTextLayout.h"
 #include "Schema.h"
 #include "SqlName.h"
 #include "Statement.h"
@@ -117,6 +118,21 @@ MemoImport MemoImport::fromTextFiles(const QStringList& paths, const QDate& day)
         if (!file.open(QIODevice::ReadOnly))
             throw DataError(QStringLiteral("无法读取文件 %1：%2").arg(path, file.errorString()));
         const QString text = decodeText(file.readAll(), path);
+        // A file export wrote (or one in its layout) gives back its memos.
+        if (const auto sections = MemoTextLayout::read(text)) {
+            for (const MemoTextLayout::Section& section : *sections) {
+                const std::optional<QString> date = isoDate(section.memo.date);
+                if (!date) {
+                    out.m_problems.push_back(
+                        {section.dateLine, QStringLiteral("%1：日期无法识别：%2")
+                                               .arg(QFileInfo(path).fileName(), section.memo.date)});
+                    continue;
+                }
+                out.m_memos.push_back(
+                    {*date, section.memo.title, section.memo.content, section.memo.group.trimmed()});
+            }
+            continue;
+        }
         const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
         QString title = (lineEnd < 0 ? text : text.left(lineEnd)).trimmed();
         if (title.isEmpty())

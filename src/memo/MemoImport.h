@@ -16,8 +16,9 @@ class Database;
 // CSV: the first record names the columns (日期 and 标题 required, 内容 and 分组 optional, in any
 // order; other columns are left alone). A date is ISO "2024-01-15" (also 2024/1/15 or 2024.1.15,
 // as spreadsheet programs rewrite it) or empty for a memo without one. A fault is kept with the
-// line of the file its record starts on. Plain text: one memo a file, the title from its first
-// line, the content the rest.
+// line of the file its record starts on. Plain text: a file in the layout export writes
+// (MemoTextLayout) gives back its memos, each with its own date and group; any other file is one
+// memo, the title from its first line, the content the rest.
 class MemoImport {
 public:
     struct Problem {
@@ -29,7 +30,8 @@ public:
 
     // Throws DataError when the file cannot serve at all: not UTF-8, empty, a required column missing.
     static MemoImport fromCsv(const QByteArray& bytes);
-    // Throws DataError when a file cannot be read. Each memo is dated day.
+    // Throws DataError when a file cannot be read. A memo of a file not in the export's layout is
+    // dated day.
     static MemoImport fromTextFiles(const QStringList& paths, const QDate& day);
 
     const std::vector<MemoRecord>& memos() const { return m_memos; }

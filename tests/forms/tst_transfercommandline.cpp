@@ -1,4 +1,5 @@
 #include "DataFileLock.h"
+#include "FileCheck.h"
 #include "PasswordDigest.h"
 #include "ProgramRun.h"
 #include "Rekey.h"
@@ -203,6 +204,48 @@ private slots:
         const Run again = run(line, "错的\n");
         QCOMPARE(again.status, 1);
         QVERIFY2(again.err.startsWith(QStringLiteral("密码：")), qPrintable(again.err));
+    }
+
+    void importMakesMissingDataFile_data()
+    {
+        QTest::addColumn<QString>("data"); // under the test's folder
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<int>("status");
+        QTest::newRow("beside the program")
+            << "quorrin.dat" << QByteArray("日期,标题\n2024-01-01,第一条\n") << 0;
+        QTest::newRow("in a folder still to make")
+            << "新的/文件夹/quorrin.dat" << QByteArray("日期,标题\n2024-01-01,第一条\n") << 0;
+        // Nothing to import: no file is made either.
+        QTest::newRow("faulty import") << "quorrin.dat" << QByteArray("日期,标题\n2024-02-30,坏的\n") << 1;
+    }
+    // `--import` onto a data file that does not exist yet makes it as the first start of the window
+    // does, then imports into it: the memos naming no group go into the first settings' group.
+    void importMakesMissingDataFile()
+    {
+        QFETCH(QString, data);
+        QFETCH(QByteArray, csv);
+        QFETCH(int, status);
+        TestDataFile firstStart;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(data);
+        const QString in = dir.filePath("in.csv");
+        write(in, csv);
+        const Run r = run({"--data", path, "--import", in});
+        QCOMPARE(r.status, status);
+        QCOMPARE(QFileInfo::exists(path), status == 0);
+        if (status != 0)
+            return;
+        QVERIFY2(r.out.contains(QStringLiteral("已导入 1 条备忘")), qPrintable(r.out + r.err));
+        QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        const FileCheck made(path);
+        const FileCheck fresh(firstStart.dataPath());
+        for (const QString& table :
+             {QStringLiteral("用户表"), QStringLiteral("初始化"), QStringLiteral("分组")})
+            QCOMPARE(made.tableRows(table), fresh.tableRows(table));
+        const QList<QVariantList> memos = made.tableRows("Quorrin");
+        QCOMPARE(memos.size(), 1);
+        QCOMPARE(memos[0].mid(1, 2), (QVariantList{"2024-01-01", "第一条"}));
+        QCOMPARE(memos[0][4], QVariant(1)); // "工作", the group a first start shows
     }
 
     // Importing writes, so it waits for a running Quorrin to let go of the file; export only reads.

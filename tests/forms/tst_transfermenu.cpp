@@ -13,18 +13,25 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
 // Export and import from the right-click menus of the real window: the file chosen in the file
 // dialog, what will be imported shown before anything is written, and the window showing the new
 // memos afterwards.
 class tst_transfermenu : public QObject {
     Q_OBJECT
+
+    // Each case has a home of its own, without a documents folder.
+    std::unique_ptr<QTemporaryDir> home;
 
     static void prepare(TestDataFile& file)
     {
@@ -68,8 +75,111 @@ class tst_transfermenu : public QObject {
         Form_qrn->commands->importMemos->trigger();
     }
 
+    // Where a file dialog opened: its folder and what its name box held.
+    struct Opened {
+        QString folder;
+        QString name;
+    };
+    // Notes where the next file dialog opens, then chooses path there, or cancels when path is empty.
+    static ModalAnswerer noteFileDialog(Opened& opened, const QString& path = {})
+    {
+        return ModalAnswerer("QFileDialog", [&opened, path](QWidget* window) {
+            auto* dialog = qobject_cast<QFileDialog*>(window);
+            opened.folder = dialog->directory().absolutePath();
+            opened.name = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+            if (path.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(path);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+    }
+    static Opened openedBy(QAction* command, const QString& path = {})
+    {
+        Opened opened;
+        const ModalAnswerer answer = noteFileDialog(opened, path);
+        command->trigger();
+        return opened;
+    }
+
 private slots:
+    void init()
+    {
+        home = std::make_unique<QTemporaryDir>();
+        qputenv("HOME", home->path().toLocal8Bit());
+        qunsetenv("XDG_CONFIG_HOME");
+    }
     void cleanup() { delete Form_qrn; }
+
+    // The first dialog of a run opens in the documents folder, made when missing, with no file name
+    // made up from it; later ones open where the user was last.
+    void dialogsOpenWhereTheUserWas()
+    {
+        TestDataFile file;
+        prepare(file);
+        QCOMPARE(Startup::launch(file.programPath()), 0);
+        RecordingPresenter boxes;
+        MemoCommands* commands = Form_qrn->commands;
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(documents, home->path() + "/Documents");
+
+        const Opened import = openedBy(commands->importMemos);
+        QCOMPARE(import.folder, documents);
+        QCOMPARE(import.name, QString());
+        QVERIFY(QFileInfo(documents).isDir());
+        const Opened exported = openedBy(commands->exportAll);
+        QCOMPARE(exported.folder, documents);
+        QCOMPARE(exported.name, "Quorrin 备忘 " + QDate::currentDate().toString(Qt::ISODate) + ".csv");
+
+        // Exported into another folder: the next dialogs open there.
+        const QString elsewhere = home->path() + "/别处";
+        QVERIFY(QDir().mkpath(elsewhere));
+        openedBy(commands->exportShown, elsewhere + "/备忘.csv");
+        QCOMPARE(boxes.log, QStringList{"information: 已导出 2 条备忘到 " + elsewhere + "/备忘.csv"});
+        QCOMPARE(openedBy(commands->importMemos).folder, elsewhere);
+        QCOMPARE(openedBy(commands->exportAll).folder, elsewhere);
+        // A folder gone since: the documents folder again.
+        QVERIFY(QDir(elsewhere).removeRecursively());
+        QCOMPARE(openedBy(commands->exportAll).folder, documents);
+    }
+
+    // A text export of many memos, imported into another file, gives back every memo.
+    void textExportImportsBack()
+    {
+        QList<QVariantList> memos;
+        for (int i = 0; i < 31; ++i)
+            memos.append({QDate(2024, 1, 1).addDays(i * 3).toString(Qt::ISODate),
+                          i == 0 ? QStringLiteral("年终总结") : QStringLiteral("第 %1 条").arg(i),
+                          i % 3 == 0   ? QString()
+                          : i % 3 == 1 ? QStringLiteral("第一行\n第二行 %1").arg(i)
+                                       : QStringLiteral("结尾换行 %1\n\n").arg(i),
+                          1 + i % 2});
+        TestDataFile source;
+        source.setMemos(memos);
+        QCOMPARE(Startup::launch(source.programPath()), 0);
+        RecordingPresenter boxes;
+        const QString path = home->path() + "/全部.txt";
+        openedBy(Form_qrn->commands->exportAll, path);
+        QCOMPARE(boxes.log, QStringList{"information: 已导出 31 条备忘到 " + path});
+        delete Form_qrn;
+
+        TestDataFile target;
+        target.setMemos({});
+        QCOMPARE(Startup::launch(target.programPath()), 0);
+        QString summary;
+        const ModalAnswerer answerImport("ImportDialog", [&](QWidget* window) {
+            auto* dialog = static_cast<ImportDialog*>(window);
+            summary = dialog->findChild<QLabel*>("Label_hj")->text();
+            dialog->Button_dr->click();
+        });
+        openedBy(Form_qrn->commands->importMemos, path);
+        QCOMPARE(summary, QStringLiteral("将导入 31 条备忘，0 行有误"));
+        const QString read =
+            "SELECT m.日期, m.标题, m.内容, g.分组 FROM Quorrin m JOIN 分组 g ON g.fz = m.分组 "
+            "ORDER BY m.rowid";
+        QCOMPARE(target.rows(read), source.rows(read));
+    }
 
     // The shown memos in the grid's order; a name without an ending takes the chosen filter's.
     void exportShown()

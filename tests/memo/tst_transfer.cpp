@@ -240,6 +240,77 @@ private slots:
                                 "\n----------------------------------------\n\n"));
     }
 
+    void textLayoutRoundTrip_data()
+    {
+        QTest::addColumn<std::vector<MemoRecord>>("memos");
+        QTest::newRow("plain") << std::vector<MemoRecord>{
+            {"2024-01-15", "年终总结", "第一段\n第二段", "工作"}, {"2024-01-16", "买菜", "", ""}};
+        QTest::newRow("line breaks at the ends") << std::vector<MemoRecord>{
+            {"2024-02-01", " 前后有空格 ", "\n\n中间\n\n", "生活"}, {"2024-02-02", "一个换行", "\n", ""}};
+        // Lines that read as the layout's own: headers, the separator and escaped separators.
+        QTest::newRow("layout inside a content") << std::vector<MemoRecord>{
+            {"2024-03-01", "抄来的导出",
+             "标题：别的\n日期：2024-01-01\n\n----------------------------------------\n\n"
+             "\\----------------------------------------\n-----",
+             "工作"},
+            {"", "没有日期", "----------------------------------------", ""}};
+    }
+    // A text export read back as a text import gives the same memos.
+    void textLayoutRoundTrip()
+    {
+        QFETCH(std::vector<MemoRecord>, memos);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("备忘.txt"));
+        QVERIFY(MemoExport::save(path, MemoExport::Format::Text, memos));
+        const MemoImport import = MemoImport::fromTextFiles({path}, QDate(2024, 5, 6));
+        QVERIFY2(import.problems().empty(), qPrintable(import.problemList()));
+        QCOMPARE(import.memos(), memos);
+    }
+
+    // Text that is not all in the export's layout is one memo, as any text file.
+    void textNotInTheLayout_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("plain text") << QByteArray("周报\n第一段") << "周报";
+        QTest::newRow("headers without a separator")
+            << QByteArray("标题：周报\n日期：2024-01-01\n\n正文\n") << "标题：周报";
+        QTest::newRow("no date line")
+            << QByteArray("标题：周报\n\n正文\n\n----------------------------------------\n") << "标题：周报";
+        QTest::newRow("text after the last section")
+            << QByteArray(
+                   "标题：周报\n日期：2024-01-01\n\n正文\n\n----------------------------------------\n\n"
+                   "附言")
+            << "标题：周报";
+    }
+    void textNotInTheLayout()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, title);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("笔记.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        const MemoImport import = MemoImport::fromTextFiles({path}, QDate(2024, 5, 6));
+        QCOMPARE(import.memos().size(), size_t(1));
+        QCOMPARE(import.memos().front().title, title);
+        QCOMPARE(import.memos().front().date, QString("2024-05-06"));
+    }
+
+    // A file in the layout with a date that cannot be read names the line, as a CSV file does.
+    void textLayoutDateProblem()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("导出.txt"));
+        QVERIFY(MemoExport::save(path, MemoExport::Format::Text,
+                                 {{"2024-01-01", "好的", "", ""}, {"2024-02-30", "坏的", "正文", ""}}));
+        const MemoImport import = MemoImport::fromTextFiles({path}, QDate(2024, 5, 6));
+        QCOMPARE(import.summary(), QStringLiteral("将导入 1 条备忘，1 行有误"));
+        QCOMPARE(import.problemList(), QStringLiteral("第 9 行：导出.txt：日期无法识别：2024-02-30"));
+    }
+
     void formatFromEnding_data()
     {
         QTest::addColumn<QString>("path");

@@ -85,15 +85,19 @@ void TransferCommands::exportMemos(bool shownOnly)
 {
     // What is being typed belongs to the memo: it is written first, so the export holds it.
     m_window.postPendingMemo();
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString suggested = QDir(folder).filePath(
+    QFileDialog dialog(&m_window.widget(),
+                       shownOnly ? QStringLiteral("导出显示的备忘") : QStringLiteral("导出全部备忘"),
+                       startFolder(), exportFilters);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.selectFile(
         QStringLiteral("Quorrin 备忘 %1.csv").arg(m_window.currentDate().toString(Qt::ISODate)));
-    QString filter;
-    QString path = QFileDialog::getSaveFileName(
-        &m_window.widget(), shownOnly ? QStringLiteral("导出显示的备忘") : QStringLiteral("导出全部备忘"),
-        suggested, exportFilters, &filter);
-    if (path.isEmpty())
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    m_folder = dialog.directory().absolutePath();
+    if (!chosen)
         return;
+    QString path = dialog.selectedFiles().front();
+    const QString filter = dialog.selectedNameFilter();
+    m_folder = QFileInfo(path).absolutePath();
     // A name without a known ending takes the one of the chosen filter.
     if (!MemoExport::formatFor(path)) {
         const qsizetype index = exportFilters.split(QStringLiteral(";;")).indexOf(filter);
@@ -119,12 +123,16 @@ void TransferCommands::exportMemos(bool shownOnly)
 
 void TransferCommands::importMemos()
 {
-    const QStringList paths = QFileDialog::getOpenFileNames(
-        &m_window.widget(), QStringLiteral("导入"),
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-        QStringLiteral("可导入的文件 (*.csv *.txt);;CSV 文件 (*.csv);;文本文件（一个文件一条备忘） (*.txt)"));
+    QFileDialog files(&m_window.widget(), QStringLiteral("导入"), startFolder(),
+                      QStringLiteral("可导入的文件 (*.csv *.txt);;CSV 文件 (*.csv);;文本文件 (*.txt)"));
+    files.setAcceptMode(QFileDialog::AcceptOpen);
+    files.setFileMode(QFileDialog::ExistingFiles);
+    const bool chosen = files.exec() == QDialog::Accepted;
+    m_folder = files.directory().absolutePath();
+    const QStringList paths = chosen ? files.selectedFiles() : QStringList();
     if (paths.isEmpty())
         return;
+    m_folder = QFileInfo(paths.front()).absolutePath();
     const qsizetype csvCount = std::count_if(paths.begin(), paths.end(), [](const QString& path) {
         return QFileInfo(path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
     });
@@ -160,6 +168,18 @@ void TransferCommands::importMemos()
         return;
     reopenViews();
     MessagePresenter::instance().information(QStringLiteral("已导入 %1 条备忘").arg(import.memos().size()));
+}
+
+QString TransferCommands::startFolder() const
+{
+    if (!m_folder.isEmpty() && QFileInfo(m_folder).isDir())
+        return m_folder;
+    // The first time (and when the last folder is gone): the user's documents, made if missing,
+    // so the dialog neither falls back to the working folder nor offers the folder's name as a file.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QDir().mkpath(documents))
+        return documents;
+    return QDir::homePath();
 }
 
 void TransferCommands::reopenViews()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <QStringList>
 
 class MemoWindow;
@@ -21,8 +22,12 @@ public:
 
 private:
     void exportMemos(bool shownOnly);
+    // Where the file dialogs open: the folder the user was in last during this run, else the
+    // documents folder.
+    QString startFolder() const;
     // The views read the file again, so new groups and memos show; the current position stays.
     void reopenViews();
 
     MemoWindow& m_window;
+    QString m_folder;
 };
