@@ -336,13 +336,16 @@ private slots:
         RecordingPresenter boxes;
         QApplication::setPalette(dark);
         start(file);
+        QColor offered;
         ModalAnswerer answer("FontColorDialog", [&](QWidget* window) {
             auto* dialog = static_cast<FontColorDialog*>(window);
-            QCOMPARE(dialog->selectedColor(), dark.color(QPalette::Text));
+            offered = dialog->selectedColor();
             dialog->setSelectedColor(Qt::black);
             dialog->accept();
         });
         QTest::mouseClick(Form_qrn->Button_zt, Qt::LeftButton);
+        // The dialog offers the colour the editor shows.
+        QCOMPARE(offered, dark.color(QPalette::Text));
         QCOMPARE(Form_qrn->DBMemo_nr->palette().color(QPalette::Text), QColor(Qt::black));
         QCOMPARE(setting(file, "Color").toLongLong(), FontSettings::kPickedBlack);
         QVERIFY(closeMain());
