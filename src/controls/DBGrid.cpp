@@ -1,6 +1,8 @@
 #include "DBGrid.h"
 
+#include "CutTextTips.h"
 #include "DataGridDelegate.h"
+#include "GridTextFit.h"
 #include "Guarded.h"
 #include "MessagePresenter.h"
 #include "TableView.h"
@@ -10,7 +12,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScopedValueRollback>
-#include <QStyle>
 #include <algorithm>
 
 DBGrid::DBGrid(QWidget* parent)
@@ -30,6 +31,7 @@ DBGrid::DBGrid(QWidget* parent)
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setFixedWidth(14);
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    new CutTextTips(this);
     connect(horizontalHeader(), &QHeaderView::sectionPressed, this,
             [this](int column) { setSelectedColumn(column); });
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -152,12 +154,20 @@ bool DBGrid::leavesGrid(const QKeyEvent* event)
 
 int DBGrid::columnWidthFor(const QStringList& texts) const
 {
+    const QFont fonts[] = {font(), DataGridModel::todayFont().resolve(font())};
     int widest = 0;
     for (const QString& text : texts)
-        widest = std::max(widest, fontMetrics().horizontalAdvance(text));
-    // The cell's text margin on either side and the grid line.
-    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-    return widest + 2 * margin + 1;
+        for (const QFont& f : fonts)
+            widest = std::max(widest, GridTextFit::cellWidth(this, text, f));
+    return widest;
+}
+
+int DBGrid::titleWidthFor(const QStringList& titles) const
+{
+    int widest = 0;
+    for (const QString& title : titles)
+        widest = std::max(widest, GridTextFit::titleWidth(horizontalHeader(), title));
+    return widest;
 }
 
 int DBGrid::selectedColumn() const

@@ -33,8 +33,11 @@ public:
     bool hasFocusWithin() const;
     // Ctrl+Tab and Ctrl+Shift+Tab: the keys that move the focus out of the grid.
     static bool leavesGrid(const QKeyEvent* event);
-    // The width a column needs to show each of texts whole in the grid's font.
+    // The width a column needs to show each of texts whole in the grid's font, also as a row
+    // dated today draws it (bold).
     int columnWidthFor(const QStringList& texts) const;
+    // The width a column needs to show each of titles whole in its title.
+    int titleWidthFor(const QStringList& titles) const;
 
 signals:
     void titleClicked(int column);

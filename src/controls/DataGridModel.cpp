@@ -93,6 +93,14 @@ QVariant DataGridModel::data(const QModelIndex& index, int role) const
     return text;
 }
 
+QFont DataGridModel::todayFont()
+{
+    // Only the weight is set: face and size come from the grid.
+    QFont bold;
+    bold.setBold(true);
+    return bold;
+}
+
 // Rows dated today are drawn bold, rows dated later in the palette's link colour, which every
 // style keeps readable on its base colour.
 QVariant DataGridModel::dateLook(int row, int role) const
@@ -101,11 +109,8 @@ QVariant DataGridModel::dateLook(int row, int role) const
         return {};
     const QDate date = m_view->valueAt(row, m_dateField).toDate();
     const QDate today = Clock::today();
-    if (role == Qt::FontRole && date == today) {
-        QFont bold;
-        bold.setBold(true);
-        return bold;
-    }
+    if (role == Qt::FontRole && date == today)
+        return todayFont();
     if (role == Qt::ForegroundRole && date.isValid() && date > today)
         return QGuiApplication::palette().brush(QPalette::Link);
     return {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QPointer>
 #include <vector>
 
@@ -32,6 +33,8 @@ public:
 
     // How a date shows in the grid (the system's short date format).
     static QString dateText(const QDate& date);
+    // What a row dated today changes in the grid's font: it is bold.
+    static QFont todayFont();
 
 private:
     void writeCell(const QModelIndex& index, const QString& text);

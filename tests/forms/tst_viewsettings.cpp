@@ -59,8 +59,16 @@ class tst_viewsettings : public QObject {
     static QString currentTitle() { return Form_qrn->ADOTable_qrn->fieldByName("标题").asString(); }
 
 private slots:
-    void initTestCase() { Fonts::install(); }
-    void cleanup() { delete Form_qrn; }
+    void initTestCase()
+    {
+        Fonts::install();
+        m_palette = QApplication::palette();
+    }
+    void cleanup()
+    {
+        delete Form_qrn;
+        QApplication::setPalette(m_palette);
+    }
 
     void memoPosition_data()
     {
@@ -275,6 +283,79 @@ private slots:
         QVERIFY(boxes.log.isEmpty());
     }
 
+    // On a dark theme the design's black follows the palette's text colour, at start and when the
+    // theme changes while the window is open; a colour the user chose stays. The stored colour stays.
+    void darkPalette_data()
+    {
+        QTest::addColumn<qint64>("stored");
+        QTest::addColumn<bool>("follows");
+        QTest::addColumn<QColor>("chosen");
+        QTest::newRow("the design's black") << qint64(0) << true << QColor();
+        QTest::newRow("window text") << FontSettings::kWindowTextColor << true << QColor();
+        QTest::newRow("a chosen colour") << qint64(0x563412) << false << QColor(0x12, 0x34, 0x56);
+        QTest::newRow("black the user chose") << FontSettings::kPickedBlack << false << QColor(Qt::black);
+    }
+    void darkPalette()
+    {
+        QFETCH(qint64, stored);
+        QFETCH(bool, follows);
+        QFETCH(QColor, chosen);
+        const QPalette light = QApplication::palette();
+        QPalette dark = light;
+        dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+        dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+        dark.setColor(QPalette::Text, QColor(0xdd, 0xdd, 0xdd));
+        dark.setColor(QPalette::WindowText, QColor(0xdd, 0xdd, 0xdd));
+        TestDataFile file;
+        file.exec(QString("UPDATE \"初始化\" SET \"Color\" = %1").arg(stored));
+        RecordingPresenter boxes;
+        QApplication::setPalette(dark);
+        start(file);
+        const DBMemo* editor = Form_qrn->DBMemo_nr;
+        QCOMPARE(editor->palette().color(QPalette::Text), follows ? dark.color(QPalette::Text) : chosen);
+        QCOMPARE(editor->viewport()->palette().color(QPalette::Text),
+                 follows ? dark.color(QPalette::Text) : chosen);
+        // Back to a light theme while the window is open.
+        QApplication::setPalette(light);
+        QCoreApplication::processEvents();
+        QCOMPARE(editor->palette().color(QPalette::Text), follows ? light.color(QPalette::Text) : chosen);
+        QVERIFY(closeMain());
+        QCOMPARE(setting(file, "Color").toLongLong(), stored);
+        QVERIFY(boxes.log.isEmpty());
+    }
+
+    // Black picked in the font dialog on a dark theme is kept as the user's black, apart from the
+    // design's, and stays black at the next start.
+    void blackPickedOnDarkTheme()
+    {
+        const QPalette light = QApplication::palette();
+        QPalette dark = light;
+        dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+        dark.setColor(QPalette::Text, QColor(0xdd, 0xdd, 0xdd));
+        TestDataFile file;
+        RecordingPresenter boxes;
+        QApplication::setPalette(dark);
+        start(file);
+        QColor offered;
+        ModalAnswerer answer("FontColorDialog", [&](QWidget* window) {
+            auto* dialog = static_cast<FontColorDialog*>(window);
+            offered = dialog->selectedColor();
+            dialog->setSelectedColor(Qt::black);
+            dialog->accept();
+        });
+        QTest::mouseClick(Form_qrn->Button_zt, Qt::LeftButton);
+        // The dialog offers the colour the editor shows.
+        QCOMPARE(offered, dark.color(QPalette::Text));
+        QCOMPARE(Form_qrn->DBMemo_nr->palette().color(QPalette::Text), QColor(Qt::black));
+        QCOMPARE(setting(file, "Color").toLongLong(), FontSettings::kPickedBlack);
+        QVERIFY(closeMain());
+        start(file);
+        QCOMPARE(Form_qrn->DBMemo_nr->palette().color(QPalette::Text), QColor(Qt::black));
+        QApplication::setPalette(light);
+        QCOMPARE(Form_qrn->DBMemo_nr->palette().color(QPalette::Text), QColor(Qt::black));
+        QVERIFY(boxes.log.isEmpty());
+    }
+
     void checkBoxes_data()
     {
         QTest::addColumn<bool>("wrap");
@@ -361,6 +442,17 @@ private slots:
         QTest::newRow("above and left of the screen")
             << QRect(-3000, -2000, 600, 400) << "" << QRect(screen.left(), screen.top(), 600, 400);
         QTest::newRow("smallest size") << QRect(40, 30, 100, 100) << "" << QRect();
+        QTest::newRow("partly off the right edge: moved in")
+            << QRect(screen.right() - 100, 30, 600, 400) << ""
+            << QRect(screen.right() + 1 - 600, 30, 600, 400);
+        QTest::newRow("title bar above the screen: moved down")
+            << QRect(40, screen.top() - 20, 600, 400) << "" << QRect(40, screen.top(), 600, 400);
+        QTest::newRow("larger than the screen: the screen's size")
+            << QRect(screen.left() + 10, screen.top() + 10, screen.width() + 400, screen.height() + 300) << ""
+            << screen;
+        QTest::newRow("larger than the screen, then moved")
+            << QRect(screen.left() + 10, screen.top() + 10, screen.width() + 400, screen.height() + 300)
+            << "move" << screen;
     }
     void geometry()
     {
@@ -381,7 +473,10 @@ private slots:
         } else {
             QCOMPARE(Form_qrn->frameGeometry(), atStart);
         }
-        QRect expected = Form_qrn->frameGeometry();
+        const QRect atFirstStart = Form_qrn->frameGeometry();
+        // Left where it was put, the window writes back what was stored, even where it had to be
+        // moved or resized to show.
+        QRect expected = stored;
         if (action == "move") {
             Form_qrn->move(60, 50);
             Form_qrn->resize(640, 480);
@@ -398,7 +493,7 @@ private slots:
         QCOMPARE(storedRect(file), expected);
         start(file);
         QVERIFY(!Form_qrn->isMaximized());
-        QCOMPARE(Form_qrn->frameGeometry(), expected);
+        QCOMPARE(Form_qrn->frameGeometry(), action.isEmpty() ? atFirstStart : expected);
         QVERIFY(boxes.log.isEmpty());
     }
 
@@ -432,6 +527,9 @@ private slots:
         QCOMPARE(boxes.log, QStringList{QString(error).replace("%1", file.dataPath())});
         QCOMPARE(file.scalar("SELECT \"内容\" FROM \"Quorrin\"").toString(), QString("typed before closing"));
     }
+
+private:
+    QPalette m_palette;
 };
 
 QTEST_MAIN(tst_viewsettings)

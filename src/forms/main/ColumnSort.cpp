@@ -20,3 +20,8 @@ QString ColumnSort::title(const QString& field, const QString& spec)
         return field + QStringLiteral(" ▼");
     return field;
 }
+
+QStringList ColumnSort::titles(const QString& field)
+{
+    return {title(field, {}), title(field, field + kAscending), title(field, field + kDescending)};
+}

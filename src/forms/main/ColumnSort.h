@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Sorting the memo grid by a click on a column title, and the triangle that shows the sort in
 // the title. Only the four specs "日期 ASC", "日期 DESC", "标题 ASC" and "标题 DESC" carry a mark;
@@ -13,4 +14,6 @@ public:
     // The title of field's column under spec: the field name, with " ▲" or " ▼" when spec is
     // exactly that field ascending or descending.
     static QString title(const QString& field, const QString& spec);
+    // Every title field's column can show: plain, ascending and descending.
+    static QStringList titles(const QString& field);
 };

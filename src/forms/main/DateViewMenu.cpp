@@ -1,5 +1,7 @@
 #include "DateViewMenu.h"
 
+#include "ColumnSort.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QWidget>
@@ -28,6 +30,12 @@ const ViewTexts& textsOf(DateViewMenu::View view)
         if (texts.view == view)
             return texts;
     return kViews[std::size(kViews) - 1];
+}
+
+// A sort title ("日期 ▲") with the view's suffix after the field name.
+QString withSuffix(QString title, const QString& field, const ViewTexts& texts)
+{
+    return title.insert(field.size(), QString::fromUtf8(texts.title));
 }
 
 } // namespace
@@ -71,6 +79,20 @@ DateRange DateViewMenu::range(View view, QDate today)
 QString DateViewMenu::titleSuffix(View view)
 {
     return QString::fromUtf8(textsOf(view).title);
+}
+
+QString DateViewMenu::columnTitle(const QString& field, const QString& spec, View view)
+{
+    return withSuffix(ColumnSort::title(field, spec), field, textsOf(view));
+}
+
+QStringList DateViewMenu::columnTitles(const QString& field)
+{
+    QStringList titles;
+    for (const ViewTexts& texts : kViews)
+        for (const QString& title : ColumnSort::titles(field))
+            titles << withSuffix(title, field, texts);
+    return titles;
 }
 
 QString DateViewMenu::menuText(View view)

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 class QAction;
@@ -26,6 +27,11 @@ public:
     static DateRange range(View view, QDate today);
     // What the 日期 column title shows after the field name: "·今天" and so on, nothing for all.
     static QString titleSuffix(View view);
+    // The title of field's column (the 日期 column) in view under the sort spec: the field name, the
+    // view's suffix and the sort mark, as "日期·未来7天 ▲".
+    static QString columnTitle(const QString& field, const QString& spec, View view);
+    // Every title field's column can show, in any view and under any sort.
+    static QStringList columnTitles(const QString& field);
     static QString menuText(View view);
 
 signals:

@@ -137,25 +137,41 @@ QFont FontSettings::font() const
     return f;
 }
 
+bool FontSettings::followsPalette() const
+{
+    return color == kDesignColor || (color < 0 && systemRole(int(color & 0xFF)) == QPalette::Text);
+}
+
 QColor FontSettings::textColor(const QPalette& palette) const
 {
+    if (followsPalette())
+        return palette.color(QPalette::Active, QPalette::Text);
     if (color < 0)
         return palette.color(QPalette::Active, systemRole(int(color & 0xFF)));
+    // The high byte (Windows' palette flags) names no other colour.
     return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
 }
 
 qint64 FontSettings::colorValue(const QColor& color)
 {
-    return qint64(color.red()) | (qint64(color.green()) << 8) | (qint64(color.blue()) << 16);
+    const qint64 value = qint64(color.red()) | (qint64(color.green()) << 8) | (qint64(color.blue()) << 16);
+    return value == kDesignColor ? kPickedBlack : value;
 }
 
 void FontSettings::applyTo(QWidget* editor) const
 {
     editor->setFont(font());
-    QPalette palette = editor->palette();
-    // System colours come from the style's own palette, not from a colour set here before.
-    palette.setColor(QPalette::Text, textColor(QApplication::palette(editor)));
-    editor->setPalette(palette);
+    applyColorTo(editor);
+}
+
+void FontSettings::applyColorTo(QWidget* editor) const
+{
+    // A palette with no role of its own set takes every colour from the widget's parent and the
+    // style, and follows them when the theme changes.
+    QPalette own;
+    if (!followsPalette())
+        own.setColor(QPalette::Text, textColor(QApplication::palette(editor)));
+    editor->setPalette(own);
 }
 
 FontSettings FontSettings::chosen(const QFont& picked) const

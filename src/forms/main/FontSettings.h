@@ -16,6 +16,11 @@ public:
     static constexpr int kPixelsPerInch = 96;
     // Windows' window text colour: the system colour flag with COLOR_WINDOWTEXT (8).
     static constexpr qint64 kWindowTextColor = -16777208;
+    // The design's colour of the editor font, black, as a new data file holds it.
+    static constexpr qint64 kDesignColor = 0;
+    // Black that the user picked: Windows' palette-relative black (PALETTERGB(0, 0, 0)), drawn as
+    // black everywhere, and kept apart from the design's black, which follows the theme.
+    static constexpr qint64 kPickedBlack = 0x02000000;
     // Windows' character set GB2312.
     static constexpr int kGb2312 = 134;
 
@@ -39,12 +44,17 @@ public:
     // and then the size, which is set last and so wins over the height; the pitch when it is one
     // of the three texts; each style whose field holds its own name.
     QFont font() const;
+    // The colour is the palette's text colour: the design's black, which the user never chose and
+    // which would be unreadable on a dark theme, and Windows' window text colour.
+    bool followsPalette() const;
     // The text colour; system colours are taken from the palette.
     QColor textColor(const QPalette& palette) const;
-    // The stored value (0x00BBGGRR) of a colour the user picked.
+    // The stored value (0x00BBGGRR) of a colour the user picked; black is kPickedBlack.
     static qint64 colorValue(const QColor& color);
     // Gives editor the font and the text colour.
     void applyTo(QWidget* editor) const;
+    // Gives editor the text colour: its palette's own, which follows the theme, or the stored one.
+    void applyColorTo(QWidget* editor) const;
 
     // The fields after the font dialog returned picked, these being the fields before: face,
     // height (and so size) and styles from picked; the character set follows the face only when

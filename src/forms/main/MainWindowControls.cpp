@@ -93,12 +93,15 @@ void TForm_qrn::createControls()
     DBGrid_bg = placeControl(new DBGrid(this), "DBGrid_bg", 1, 29, 350, 550);
     DBGrid_bg->setFont(song12);
     DBGrid_bg->horizontalHeader()->setFont(Fonts::sans(11));
-    // The date column is as wide as a full date needs in the grid's font.
+    // The date column is as wide as the widest date needs in the grid's font, bold (today's) too,
+    // and its title in every date view and under either sort mark.
     QStringList dates;
     const QString dateSample = DataGridModel::dateText(QDate(2000, 12, 28));
     for (QChar digit = u'0'; digit <= u'9'; digit = QChar(digit.unicode() + 1))
         dates << QString(dateSample).replace(QRegularExpression(QStringLiteral("\\d")), digit);
-    DBGrid_bg->bind(ADOTable_qrn, {{Schema::memoDate, Schema::memoDate, DBGrid_bg->columnWidthFor(dates)},
+    const int dateWidth = std::max(DBGrid_bg->columnWidthFor(dates),
+                                   DBGrid_bg->titleWidthFor(DateViewMenu::columnTitles(Schema::memoDate)));
+    DBGrid_bg->bind(ADOTable_qrn, {{Schema::memoDate, Schema::memoDate, dateWidth},
                                    {Schema::memoTitle, Schema::memoTitle, 251}});
     DBGrid_bg->setDeleteCheck([] { return true; });
     dateViews = new DateViewMenu(DBGrid_bg);

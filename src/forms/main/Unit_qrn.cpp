@@ -276,11 +276,10 @@ void TForm_qrn::shuaxin()
     const QString spec = ADOTable_qrn->sort();
     for (int column = 0; column < grid->columnCount(); ++column) {
         const QString& field = grid->column(column).field;
-        QString title = ColumnSort::title(field, spec);
         // A narrowing date view shows in the date column's title, after the field name.
-        if (field == Schema::memoDate)
-            title.insert(field.size(), DateViewMenu::titleSuffix(dateViews->view()));
-        grid->setColumnTitle(column, title);
+        grid->setColumnTitle(column, field == Schema::memoDate
+                                         ? DateViewMenu::columnTitle(field, spec, dateViews->view())
+                                         : ColumnSort::title(field, spec));
     }
 }
 

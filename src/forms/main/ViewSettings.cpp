@@ -72,9 +72,7 @@ void ViewSettings::chooseFont(QWidget* parent)
         m_controls.editor->setFont(dialog.selectedFont());
     if (dialog.colorChanged()) {
         next.color = FontSettings::colorValue(dialog.selectedColor());
-        QPalette palette = m_controls.editor->palette();
-        palette.setColor(QPalette::Text, dialog.selectedColor());
-        m_controls.editor->setPalette(palette);
+        next.applyColorTo(m_controls.editor);
     }
     m_settings->edit();
     next.write(*m_settings);

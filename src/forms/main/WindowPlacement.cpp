@@ -15,52 +15,65 @@ WindowPlacement::WindowPlacement(QWidget* window)
     window->installEventFilter(this);
 }
 
-QRect WindowPlacement::ontoScreens(const QRect& frame, const QList<QRect>& screens)
+QRect WindowPlacement::fitOnScreens(const QRect& frame, const QList<QRect>& screens, const QSize& smallest)
 {
+    const QSize wanted = frame.size().expandedTo(smallest).expandedTo(QSize(1, 1));
+    const QRect sized(frame.topLeft(), wanted);
     if (screens.isEmpty())
-        return frame;
-    const QRect* nearest = nullptr;
-    qint64 best = std::numeric_limits<qint64>::max();
+        return sized;
+    // The screen the window covers most; when it meets none, the nearest.
+    const QRect* target = nullptr;
+    qint64 most = 0;
     for (const QRect& screen : screens) {
-        if (screen.intersects(frame))
-            return frame;
-        // Distance between the two rectangles along each axis (0 where they overlap).
-        const qint64 dx =
-            std::max({qint64(screen.left()) - frame.right(), qint64(frame.left()) - screen.right(), 0LL});
-        const qint64 dy =
-            std::max({qint64(screen.top()) - frame.bottom(), qint64(frame.top()) - screen.bottom(), 0LL});
-        const qint64 distance = dx * dx + dy * dy;
-        if (distance < best) {
-            best = distance;
-            nearest = &screen;
+        const QRect common = screen.intersected(sized);
+        const qint64 area = qint64(common.width()) * common.height();
+        if (!common.isEmpty() && area > most) {
+            most = area;
+            target = &screen;
         }
     }
-    // Into the screen as far as needed; a window larger than the screen keeps its top-left corner
-    // on the screen's.
-    const int left = std::max(nearest->left(), std::min(frame.left(), nearest->right() + 1 - frame.width()));
-    const int top = std::max(nearest->top(), std::min(frame.top(), nearest->bottom() + 1 - frame.height()));
-    return QRect(QPoint(left, top), frame.size());
+    // Distance between the two rectangles along each axis (0 where they overlap).
+    const auto distance = [&sized](const QRect& screen) {
+        const qint64 dx =
+            std::max({qint64(screen.left()) - sized.right(), qint64(sized.left()) - screen.right(), 0LL});
+        const qint64 dy =
+            std::max({qint64(screen.top()) - sized.bottom(), qint64(sized.top()) - screen.bottom(), 0LL});
+        return dx * dx + dy * dy;
+    };
+    if (!target)
+        target = &*std::min_element(screens.begin(), screens.end(), [&](const QRect& a, const QRect& b) {
+            return distance(a) < distance(b);
+        });
+    // No larger than the screen, so the title bar and every edge can be reached; then into the
+    // screen as far as needed.
+    const QSize size = wanted.boundedTo(target->size());
+    const int left = std::clamp(frame.left(), target->left(), target->right() + 1 - size.width());
+    const int top = std::clamp(frame.top(), target->top(), target->bottom() + 1 - size.height());
+    return QRect(QPoint(left, top), size);
 }
 
 void WindowPlacement::restore(const QRect& stored)
 {
-    QList<QRect> screens;
-    QRect extent;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        screens << screen->availableGeometry();
-        extent |= screens.last();
-    }
-    // No window the user left is more than twice as large as all screens together; a larger
-    // stored size (a damaged settings row) is cut to that, so the window can still be painted.
-    // The window is never smaller than its smallest size, which also decides where it lands.
-    QRect frame = stored;
-    if (!extent.isEmpty())
-        frame.setSize(stored.size().boundedTo(2 * extent.size()));
-    frame.setSize(frame.size().expandedTo(m_smallestFrame));
-    frame = ontoScreens(frame, screens);
     // A maximised window (compaction restores while it is open) already covers what it stored.
     if (m_window->isMaximized() || m_window->isFullScreen())
         return;
+    // An open window restored from what it has just stored (a compaction, a new password) stays
+    // where it is, even where the user left it partly off the screen.
+    const QRect now = m_window->frameGeometry();
+    if (m_window->isVisible() && (stored == now || (stored == m_stored && now == m_placed)))
+        return;
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    const QRect frame = fitOnScreens(stored, screens, m_smallestFrame);
+    // On a screen too small for the window's smallest size the window may be as small as the screen.
+    m_screenRoom = QSize();
+    for (const QRect& screen : screens)
+        if (screen.contains(frame))
+            m_screenRoom = screen.size();
+    applySmallestFrame();
+    m_stored = stored;
+    m_placed = frame;
     // move() places the frame's top-left corner; resize() sizes the client area.
     m_window->move(frame.topLeft());
     m_pendingOuterSize = frame.size();
@@ -84,14 +97,20 @@ void WindowPlacement::setSmallestFrame(const QSize& size)
 
 void WindowPlacement::applySmallestFrame()
 {
-    const QSize smallest = m_smallestFrame - (m_window->frameGeometry().size() - m_window->size());
+    const QSize frame = m_screenRoom.isValid() ? m_smallestFrame.boundedTo(m_screenRoom) : m_smallestFrame;
+    const QSize smallest = frame - (m_window->frameGeometry().size() - m_window->size());
     if (m_window->minimumSize() != smallest)
         m_window->setMinimumSize(smallest);
 }
 
 QRect WindowPlacement::frame() const
 {
-    return m_window->frameGeometry();
+    const QRect now = m_window->frameGeometry();
+    // Until the window is framed its frame is not yet known, and it has not been moved either.
+    const bool unmoved = m_pendingOuterSize.isValid() || now == m_placed;
+    if (m_placed.isValid() && unmoved && !m_window->isMaximized() && !m_window->isFullScreen())
+        return m_stored;
+    return now;
 }
 
 void WindowPlacement::setStaysOnTop(bool onTop)
