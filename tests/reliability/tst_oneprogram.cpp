@@ -304,7 +304,8 @@ private slots:
         QFETCH(QString, saved);
         TestDataFile file;
         setMemos(file);
-        file.exec(QStringLiteral("UPDATE \"初始化\" SET \"W\" = 1"));
+        // A sort order the window stores on its way out, so the settings' save shows.
+        file.exec(QStringLiteral("UPDATE \"初始化\" SET \"索引\" = NULL"));
         DrivenProgram program(file.programPath(), QStringLiteral("写了一半的字"),
                               QProcessEnvironment::systemEnvironment(), {}, amidTyping ? signal : 0);
         QVERIFY(program.waitReady());
@@ -316,7 +317,7 @@ private slots:
         QCOMPARE(
             file.scalar(QStringLiteral("SELECT \"内容\" FROM \"Quorrin\" WHERE \"标题\" = 'a'")).toString(),
             saved);
-        QVERIFY(file.scalar(QStringLiteral("SELECT \"W\" FROM \"初始化\"")).toInt() > 1);
+        QVERIFY(!file.scalar(QStringLiteral("SELECT \"索引\" FROM \"初始化\"")).isNull());
         ++m_signalled;
         // The lock went with the program.
         DataFileLock next(file.dataPath());
