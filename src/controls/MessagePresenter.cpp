@@ -74,6 +74,11 @@ bool MessagePresenter::question(const QString& text)
     return present({QStringLiteral("Quorrin"), Box::Icon::Question, Box::Buttons::YesNo, text});
 }
 
+bool MessagePresenter::destructive(const QString& text)
+{
+    return present({QStringLiteral("Quorrin"), Box::Icon::Question, Box::Buttons::YesNoDefaultNo, text});
+}
+
 std::optional<bool> MessagePresenter::ask(const QString& text)
 {
     m_unanswered = false;
@@ -115,9 +120,9 @@ bool MessagePresenter::present(const Box& box)
     }
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton preset = QMessageBox::Ok;
-    if (box.buttons == Box::Buttons::YesNo) {
+    if (box.buttons == Box::Buttons::YesNo || box.buttons == Box::Buttons::YesNoDefaultNo) {
         buttons = QMessageBox::Yes | QMessageBox::No;
-        preset = QMessageBox::Yes;
+        preset = box.buttons == Box::Buttons::YesNo ? QMessageBox::Yes : QMessageBox::No;
     } else if (box.buttons == Box::Buttons::OkCancel) {
         buttons = QMessageBox::Ok | QMessageBox::Cancel;
         preset = QMessageBox::Cancel;

@@ -12,7 +12,7 @@ public:
     // One box as the user sees it.
     struct Box {
         enum class Icon { Critical, Information, Question, Warning };
-        enum class Buttons { Ok, YesNo, OkCancel, DiscardBack };
+        enum class Buttons { Ok, YesNo, YesNoDefaultNo, OkCancel, DiscardBack };
         QString caption;
         Icon icon = Icon::Information;
         Buttons buttons = Buttons::Ok;
@@ -27,6 +27,9 @@ public:
     void information(const QString& text);
     // A yes/no question captioned "Quorrin"; true for yes.
     bool question(const QString& text);
+    // A yes/no question about a step that cannot be undone ("永久删除", a restore): "否" is the
+    // default, so Enter alone does nothing.
+    bool destructive(const QString& text);
     // The same question, told apart from no answer at all: nothing when the box went without one
     // (the program ended under it, at a signal or the session's end), so that only an explicit
     // "否" counts as no.

@@ -4,11 +4,12 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QtTest>
 
 // The program's message boxes as the user sees them: however short the text, a box is wide enough
 // for its whole caption beside the title bar's icon and buttons, which a window manager would
-// otherwise cut ("Qu…rin").
+// otherwise cut ("Qu…rin"), and Enter alone never does what cannot be undone.
 class tst_messagebox : public QObject {
     Q_OBJECT
 
@@ -53,6 +54,46 @@ private slots:
         QVERIFY2(
             width >= needed,
             qPrintable(QStringLiteral("%1 px for \"%2\", %3 needed").arg(width).arg(caption).arg(needed)));
+    }
+
+    // The button Enter presses when the box opens: "否" for a step that cannot be undone, and
+    // never one that throws text away.
+    void defaultButton_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("question") << "question"
+                                  << "&Yes";
+        QTest::newRow("destructive") << "destructive"
+                                     << "&No";
+        QTest::newRow("confirm") << "confirm"
+                                 << "Cancel";
+        QTest::newRow("discard") << "discard"
+                                 << "返回";
+    }
+    void defaultButton()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, button);
+        QString preset;
+        ModalAnswerer answer("QMessageBox", [&](QWidget* window) {
+            auto* box = static_cast<QMessageBox*>(window);
+            if (box->defaultButton())
+                preset = box->defaultButton()->text();
+            box->reject();
+        });
+        MessagePresenter& boxes = MessagePresenter::instance();
+        bool yes = true;
+        if (kind == "question")
+            yes = boxes.question("x");
+        else if (kind == "destructive")
+            yes = boxes.destructive("x");
+        else if (kind == "confirm")
+            yes = boxes.confirm("x");
+        else
+            yes = boxes.discard("x");
+        QCOMPARE(preset, button);
+        QVERIFY(!yes);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "BackupPasswordDialog.h"
 #include "Compactor.h"
 #include "DataError.h"
+#include "GridHint.h"
 #include "MemoCommands.h"
 #include "ModalAnswerer.h"
 #include "PasswordDigest.h"
@@ -209,6 +210,9 @@ private slots:
                         "当前的数据文件会先另存为一份备份。\n"
                         "这份备份用另一个密码加密：恢复后，数据文件也用这个密码加密，登录时要输入它。";
         QCOMPARE(boxes.log, expected);
+        if (restored)
+            QCOMPARE(Form_qrn->GridHint_tsh->text(),
+                     "已恢复 2026-12-13 09:00:00 的备份：3 条备忘，登录密码已改为这份备份的密码");
         const int memos = restored ? 3 : 2;
         QCOMPARE(Form_qrn->ADOTable_qrn->recordCount(), memos);
         QCOMPARE(Form_qrn->session().key() == FileKey::forPassword(password), restored);
@@ -244,6 +248,8 @@ private slots:
                  QStringList{"question: 用 2026-12-01 09:00:00 的备份（3 条备忘）替换当前的数据文件吗？\n"
                              "当前的数据文件会先另存为一份备份。\n"
                              "这份备份不用密码即可打开：恢复后，数据文件不再用密码加密。"});
+        QCOMPARE(Form_qrn->GridHint_tsh->text(),
+                 "已恢复 2026-12-01 09:00:00 的备份：3 条备忘，数据文件不再用密码加密");
         QVERIFY(Form_qrn->session().key() == FileKey::builtIn());
         QCOMPARE(file.scalar("SELECT count(*) FROM Quorrin").toInt(), 3);
         closeMain();
@@ -269,9 +275,9 @@ private slots:
         QVERIFY2(boxes.log.isEmpty(), qPrintable(boxes.log.join('\n')));
     }
 
-    // "备份与恢复…" lists the backups; after one question the current file becomes a backup and the
-    // chosen one takes its place, and the window shows it. Declined, nothing changes and the list
-    // stays open.
+    // "备份与恢复…" lists the backups; after one question, whose default is "否", the current file
+    // becomes a backup and the chosen one takes its place, the window shows it and one line beside
+    // the grid says what was restored. Declined, nothing changes and the list stays open.
     void restore_data()
     {
         QTest::addColumn<bool>("answer");
@@ -307,7 +313,12 @@ private slots:
         QCOMPARE(listStayed, !answer);
         QCOMPARE(boxes.log,
                  QStringList{"question: 用 2026-12-13 09:00:00 的备份（3 条备忘）替换当前的数据文件吗？\n"
-                             "当前的数据文件会先另存为一份备份。"});
+                             "当前的数据文件会先另存为一份备份。\n"
+                             "恢复后，数据文件和现在一样不用密码即可打开。"});
+        QVERIFY(boxes.boxes.first().startsWith("Quorrin | question | Yes [No] | "));
+        // Declined, the delete's own notice is still the one shown.
+        QCOMPARE(Form_qrn->GridHint_tsh->text(),
+                 answer ? "已恢复 2026-12-13 09:00:00 的备份：3 条备忘" : "已删除，Ctrl+Z 可撤销");
         const int memos = answer ? 3 : 2;
         QCOMPARE(Form_qrn->ADOTable_qrn->recordCount(), memos);
         QCOMPARE(file.scalar("SELECT count(*) FROM Quorrin").toInt(), memos);

@@ -198,7 +198,8 @@ private slots:
         QCOMPARE(group, QString("工作"));
         QCOMPARE(afterRestore, QStringList{"丙"});
         QCOMPARE(afterRemove, 0);
-        QCOMPARE(boxes->log, QStringList{"question: 永久删除选中的 1 条备忘？删除后无法恢复。"});
+        QCOMPARE(boxes->boxes,
+                 QStringList{"Quorrin | question | Yes [No] | 永久删除选中的 1 条备忘？删除后无法恢复。"});
         QCOMPARE(memosInFile(), (QList<QVariantList>{memos()[1], memos()[0]})); // by title: 乙 before 甲
         QVERIFY(trashTitles().isEmpty());
         // The one deleted last of those restored is the current row.

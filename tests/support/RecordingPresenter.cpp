@@ -16,9 +16,10 @@ QString RecordingPresenter::describe(const Box& box)
                          : box.icon == Box::Icon::Information ? QStringLiteral("information")
                          : box.icon == Box::Icon::Warning     ? QStringLiteral("warning")
                                                               : QStringLiteral("question");
-    const QString buttons = box.buttons == Box::Buttons::Ok         ? QStringLiteral("OK")
-                            : box.buttons == Box::Buttons::YesNo    ? QStringLiteral("Yes No")
-                            : box.buttons == Box::Buttons::OkCancel ? QStringLiteral("OK Cancel")
+    const QString buttons = box.buttons == Box::Buttons::Ok               ? QStringLiteral("OK")
+                            : box.buttons == Box::Buttons::YesNo          ? QStringLiteral("Yes No")
+                            : box.buttons == Box::Buttons::YesNoDefaultNo ? QStringLiteral("Yes [No]")
+                            : box.buttons == Box::Buttons::OkCancel       ? QStringLiteral("OK Cancel")
                                                                     : QStringLiteral("放弃修改 返回");
     return QStringList{box.caption, icon, buttons, box.text}.join(QStringLiteral(" | "));
 }

@@ -14,7 +14,8 @@ public:
     RecordingPresenter();
     ~RecordingPresenter() override;
 
-    // A box in full: "caption | icon | buttons | text", e.g. "信息 | information | OK | 密码错误".
+    // A box in full: "caption | icon | buttons | text", e.g. "信息 | information | OK | 密码错误";
+    // a destructive question's buttons are "Yes [No]", its default in brackets.
     static QString describe(const Box& box);
 
     // Answers for the next questions, confirmations and discard boxes, in order; once used up, defaultAnswer.

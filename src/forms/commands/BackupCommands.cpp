@@ -8,6 +8,7 @@
 #include "BoxOwner.h"
 #include "DataError.h"
 #include "ErrorAdvice.h"
+#include "GridHint.h"
 #include "Guarded.h"
 #include "MemoCommands.h"
 #include "MemoSession.h"
@@ -29,6 +30,8 @@
 namespace {
 
 constexpr int kBackupNiceness = 10;
+// What a restore put in place stays readable beside the grid a little longer than a hint.
+constexpr int kRestoredHintMs = 8000;
 
 QString timeText(const QDateTime& taken)
 {
@@ -204,19 +207,23 @@ bool BackupCommands::restore(const QString& path)
     if (!opened)
         return false;
     const FileKey key = opened->first;
-    // The restored file has the backup's key: a change of password comes with it.
-    QString keyChange;
-    if (!(key == m_window.session().key()))
-        keyChange = key == FileKey::builtIn()
-                        ? QStringLiteral("\n这份备份不用密码即可打开：恢复后，数据文件不再用密码加密。")
-                        : QStringLiteral("\n这份备份用另一个密码加密：恢复后，数据文件也用这个密码加密，"
-                                         "登录时要输入它。");
-    if (!MessagePresenter::instance().question(
+    // The restored file has the backup's key: the question says which, a change of password
+    // included.
+    const bool samePassword = key == m_window.session().key();
+    const bool noPassword = key == FileKey::builtIn();
+    const QString keyText =
+        samePassword ? (noPassword ? QStringLiteral("恢复后，数据文件和现在一样不用密码即可打开。")
+                                   : QStringLiteral("恢复后，数据文件仍用现在的密码加密。"))
+        : noPassword ? QStringLiteral("这份备份不用密码即可打开：恢复后，数据文件不再用密码加密。")
+                     : QStringLiteral("这份备份用另一个密码加密：恢复后，数据文件也用这个密码加密，"
+                                      "登录时要输入它。");
+    const QString taken = timeText(BackupFolder::takenOf(path));
+    if (!MessagePresenter::instance().destructive(
             QStringLiteral(
-                "用 %1 的备份（%2 条备忘）替换当前的数据文件吗？\n当前的数据文件会先另存为一份备份。")
-                .arg(timeText(BackupFolder::takenOf(path)))
-                .arg(opened->second) +
-            keyChange))
+                "用 %1 的备份（%2 条备忘）替换当前的数据文件吗？\n当前的数据文件会先另存为一份备份。\n%3")
+                .arg(taken)
+                .arg(opened->second)
+                .arg(keyText)))
         return false;
     waitForBackup();
     bool restored = false;
@@ -241,6 +248,13 @@ bool BackupCommands::restore(const QString& path)
         if (restored)
             m_window.session().setKey(key);
     });
+    if (restored)
+        m_window.gridHint().showHint(
+            QStringLiteral("已恢复 %1 的备份：%2 条备忘").arg(taken).arg(opened->second) +
+                (samePassword ? QString()
+                 : noPassword ? QStringLiteral("，数据文件不再用密码加密")
+                              : QStringLiteral("，登录密码已改为这份备份的密码")),
+            kRestoredHintMs);
     return restored;
 }
 
@@ -258,7 +272,7 @@ void BackupCommands::protectBackups(const FileKey& oldKey, const QString& newPas
         WorkProgress progress(&m_window.widget(), QStringLiteral("正在用新密码加密备份…"));
         rekey.run(progress);
     }
-    if (rekey.left().isEmpty() || !MessagePresenter::instance().question(leftQuestion(rekey.left())))
+    if (rekey.left().isEmpty() || !MessagePresenter::instance().destructive(leftQuestion(rekey.left())))
         return;
     const QStringList kept = rekey.removeLeft();
     if (!kept.isEmpty())

@@ -85,7 +85,7 @@ int TrashCommands::restore(const std::vector<qint64>& ids)
 
 bool TrashCommands::removeForGood(const std::vector<qint64>& ids)
 {
-    if (ids.empty() || !MessagePresenter::instance().question(
+    if (ids.empty() || !MessagePresenter::instance().destructive(
                            QStringLiteral("永久删除选中的 %1 条备忘？删除后无法恢复。").arg(ids.size())))
         return false;
     if (int(ids.size()) >= kStepsWorthProgress)
