@@ -21,8 +21,8 @@ struct Options {
         QStringLiteral("文件")};
     QCommandLineOption importFrom{
         QStringLiteral("import"),
-        QStringLiteral(
-            "从 <文件> 导入备忘，不打开窗口：.csv（列 日期、标题、内容、分组）或 .txt（一个文件一条）。"),
+        QStringLiteral("从 <文件> 导入备忘，不打开窗口：.csv（列 日期、标题、内容、分组）或 "
+                       ".txt（本程序导出的文本按其中各条导入，其他文本文件作为一条）。"),
         QStringLiteral("文件")};
     QCommandLineOption group{
         QStringLiteral("group"),
