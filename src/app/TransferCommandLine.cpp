@@ -2,6 +2,7 @@
 
 #include "Account.h"
 #include "Clock.h"
+#include "ComputerId.h"
 #include "Connection.h"
 #include "DataError.h"
 #include "DataFile.h"
@@ -10,6 +11,7 @@
 #include "ErrorAdvice.h"
 #include "FileKey.h"
 #include "MemoExport.h"
+#include "MemoHistory.h"
 #include "MemoImport.h"
 #include "PasswordDigest.h"
 #include "PasswordTries.h"
@@ -203,7 +205,8 @@ void importMemos(const TransferCommandLine::Request& request, const QString& dat
         fallback.group = storedGroup(data.database());
     if (import.needsFallback() && !fallback.group && fallback.newGroup.isEmpty())
         throw Refusal{QStringLiteral("有备忘没有写分组：请用 --group 指定把它们放入哪个分组。")};
-    import.write(data.database(), fallback);
+    MemoHistory history(ComputerId::get());
+    import.write(data.database(), fallback, {}, &history);
     say(stdout, QStringLiteral("已导入 %1 条备忘").arg(import.memos().size()));
 }
 

@@ -4,6 +4,7 @@
 #include "DataError.h"
 #include "Database.h"
 #include "MemoTextLayout.h"
+#include "RowKeeper.h"
 #include "Schema.h"
 #include "SqlName.h"
 #include "Statement.h"
@@ -168,7 +169,8 @@ bool MemoImport::needsFallback() const
     });
 }
 
-bool MemoImport::write(Database& db, const Fallback& fallback, const Progress& progress) const
+bool MemoImport::write(Database& db, const Fallback& fallback, const Progress& progress,
+                       RowKeeper* keeper) const
 {
     if (!m_problems.empty())
         throw DataError(QStringLiteral("%1，没有导入任何备忘。\n%2").arg(summary(), problemList()));
@@ -238,6 +240,8 @@ bool MemoImport::write(Database& db, const Fallback& fallback, const Progress& p
         add.bindInt(4, group);
         add.run();
         add.reset();
+        if (keeper)
+            keeper->inserted(db, db.lastInsertRowId());
     }
     if (progress && !progress(total, total))
         return false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 class Database;
+class RowKeeper;
 
 // Memos read from outside, checked before anything is written, then added to the data file in one
 // transaction: an error, a stop or a kill leaves the file as it was.
@@ -52,8 +53,10 @@ public:
     };
     // Adds every memo in one transaction and returns true; false when progress asked to stop, and
     // then nothing is written. Throws DataError, having written nothing, when a problem was found,
-    // no fallback is given but needed, or the file refuses the write.
-    bool write(Database& db, const Fallback& fallback, const Progress& progress = {}) const;
+    // no fallback is given but needed, or the file refuses the write. keeper, when given, is told
+    // of each memo added (MemoHistory gives it its identity and first version).
+    bool write(Database& db, const Fallback& fallback, const Progress& progress = {},
+               RowKeeper* keeper = nullptr) const;
 
 private:
     std::vector<MemoRecord> m_memos;

@@ -1,13 +1,17 @@
 #include "MemoSession.h"
 
+#include "ComputerId.h"
 #include "DataError.h"
 #include "DataFile.h"
 #include "Database.h"
 #include "FileIdentity.h"
 #include "Filter.h"
+#include "MemoHistory.h"
+#include "MemoVersions.h"
 #include "Schema.h"
 #include "SchemaCheck.h"
 #include "TableView.h"
+#include "Transaction.h"
 
 #include <QFileInfo>
 #include <exception>
@@ -22,6 +26,8 @@ MemoSession::MemoSession(const QString& path, const FileKey& key)
     m_account = view("ADOTable_yhb", DataFile::accountTable, DataFile::accountFields());
     m_settings = view("ADOTable_chshh", DataFile::settingsTable, DataFile::settingsFields());
     m_memos = view("ADOTable_qrn", DataFile::memoTable, DataFile::memoFields());
+    m_history = std::make_shared<MemoHistory>(ComputerId::get());
+    m_memos->setRowKeeper(m_history);
     m_groups = view("ADOTable_fz", DataFile::groupTable, DataFile::groupFields());
     m_moveTargets = view("ADOTable_zhdfz", DataFile::groupTable, DataFile::groupFields());
     m_moveTargets->setFilter(Filter::nameIsNot(Schema::allGroups));
@@ -68,6 +74,11 @@ void MemoSession::compactClosed(const Compactor::StepHook& steps) const
     {
         Database db(m_path, m_key);
         DataFile::addMemoListIndex(db);
+        // The versions the keeping rule no longer keeps go before the copy is made, so their
+        // pages are not in it.
+        Transaction transaction(db);
+        MemoVersions::prune(db, m_history->now());
+        transaction.commit();
     }
     Compactor(m_path, m_key).run(steps);
 }

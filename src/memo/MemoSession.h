@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class MemoHistory;
 class TableView;
 
 // One data file as the memo keeper works on it: the connection, the five views every window works
@@ -34,6 +35,8 @@ public:
     TableView& settings() { return *m_settings; }
     // "Quorrin": the memos, their contents read in the background.
     TableView& memos() { return *m_memos; }
+    // What the memo view's writes keep: identities and versions.
+    MemoHistory& history() { return *m_history; }
     // "分组": every group, "全部" among them.
     TableView& groups() { return *m_groups; }
     // The groups a memo can be moved to: every one but "全部".
@@ -56,7 +59,8 @@ public:
     // failed, and job's error is passed on after it.
     void rewrite(const std::function<void()>& job, const std::function<void(bool jobFailed)>& reopen);
     // Compacts the closed file under its name, with the memo list's index added first to a file
-    // made before the list had one; steps is called before each step.
+    // made before the list had one and the versions no longer kept dropped; steps is called
+    // before each step.
     void compactClosed(const Compactor::StepHook& steps) const;
     // Where a rewrite makes the copy that takes the file's name.
     QString rewriteCopyPath() const;
@@ -68,6 +72,7 @@ private:
     FileKey m_key;
     // Declared before the views, so the views go first.
     Connection m_connection;
+    std::shared_ptr<MemoHistory> m_history;
     std::unique_ptr<TableView> m_account;
     std::unique_ptr<TableView> m_settings;
     std::unique_ptr<TableView> m_memos;

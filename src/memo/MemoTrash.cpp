@@ -2,6 +2,8 @@
 
 #include "Connection.h"
 #include "Database.h"
+#include "MemoIdentity.h"
+#include "RowKeeper.h"
 #include "Schema.h"
 #include "Statement.h"
 #include "Transaction.h"
@@ -10,7 +12,7 @@ namespace {
 
 const char* const kCreate =
     "CREATE TABLE IF NOT EXISTS \"回收站\" (\"日期\" TEXT, \"标题\" TEXT, \"内容\" TEXT, "
-    "\"分组\" INTEGER, \"删除时间\" TEXT)";
+    "\"分组\" INTEGER, \"删除时间\" TEXT, \"身份\" TEXT, \"版本\" TEXT, \"改于\" TEXT, \"电脑\" TEXT)";
 
 // Runs one statement per id inside one transaction, reporting progress after each.
 bool eachInTransaction(Database& db, const std::vector<qint64>& ids, const MemoTrash::Progress& progress,
@@ -29,9 +31,22 @@ bool eachInTransaction(Database& db, const std::vector<qint64>& ids, const MemoT
 
 } // namespace
 
-MemoTrash::MemoTrash(Connection& connection)
+MemoTrash::MemoTrash(Connection& connection, RowKeeper* keeper)
     : m_connection(connection)
+    , m_keeper(keeper)
 {
+}
+
+void MemoTrash::carryIdentity(Database& db, qint64 entry, qint64 memo)
+{
+    if (!MemoIdentity::hasColumns(db, Schema::trashTable))
+        return;
+    Statement carry(db,
+                    QStringLiteral("UPDATE OR ABORT \"Quorrin\" SET \"身份\" = coalesce((SELECT t.\"身份\" "
+                                   "FROM \"回收站\" t WHERE t.rowid = ?1), \"身份\") WHERE rowid = ?2"));
+    carry.bindInt(1, entry);
+    carry.bindInt(2, memo);
+    carry.run();
 }
 
 QString MemoTrash::timeText(const QDateTime& time)
@@ -50,11 +65,17 @@ bool MemoTrash::tableExists()
 void MemoTrash::keep(Database& db, qint64 memo, const QDateTime& deletedAt)
 {
     db.exec(kCreate);
-    Statement copy(
-        db, QStringLiteral(
-                "INSERT OR ABORT INTO \"回收站\" (\"日期\", \"标题\", \"内容\", \"分组\", \"删除时间\") "
-                "SELECT \"日期\", \"标题\", \"内容\", \"分组\", ?1 FROM \"Quorrin\" "
-                "WHERE rowid = ?2"));
+    // The memo's identity goes with it, so that a restore brings back the same memo.
+    const bool identified = MemoIdentity::present(db);
+    if (identified)
+        MemoIdentity::ensureTrashColumns(db);
+    const QString carried =
+        identified ? QStringLiteral(", \"身份\", \"版本\", \"改于\", \"电脑\"") : QString();
+    Statement copy(db,
+                   QStringLiteral("INSERT OR ABORT INTO \"回收站\" (\"日期\", \"标题\", \"内容\", \"分组\", "
+                                  "\"删除时间\"%1) SELECT \"日期\", \"标题\", \"内容\", \"分组\", ?1%1 "
+                                  "FROM \"Quorrin\" WHERE rowid = ?2")
+                       .arg(carried));
     copy.bindText(1, timeText(deletedAt));
     copy.bindInt(2, memo);
     copy.run();
@@ -117,7 +138,13 @@ std::vector<qint64> MemoTrash::restore(const std::vector<qint64>& ids, std::opti
         insert.run();
         if (db.changes() == 0)
             return;
-        memos.push_back(db.lastInsertRowId());
+        const qint64 memo = db.lastInsertRowId();
+        memos.push_back(memo);
+        if (m_keeper) {
+            // Back with its identity, as a new version of it.
+            m_keeper->inserted(db, memo);
+            carryIdentity(db, id, memo);
+        }
         drop.reset();
         drop.bindInt(1, id);
         drop.run();

@@ -9,6 +9,7 @@
 
 class Connection;
 class Database;
+class RowKeeper;
 
 // Deleted memos, kept inside the data file (table "回收站", made by the first delete) for
 // keepDays days, so that a delete can be undone. An entry holds the memo's date, title, content
@@ -31,7 +32,9 @@ public:
     // nothing of it is written.
     using Progress = std::function<bool(int done, int total)>;
 
-    explicit MemoTrash(Connection& connection);
+    // keeper (the memo view's, when set) is told of the memos a restore puts back, which come back
+    // with the identity they had.
+    explicit MemoTrash(Connection& connection, RowKeeper* keeper = nullptr);
 
     // Copies the memo with rowid from the memo table into the trash, stamped deletedAt. Runs in the
     // caller's transaction, which deletes the memo, so the memo is in exactly one of the two.
@@ -56,6 +59,8 @@ public:
 
 private:
     bool tableExists();
+    static void carryIdentity(Database& db, qint64 entry, qint64 memo);
 
     Connection& m_connection;
+    RowKeeper* m_keeper;
 };

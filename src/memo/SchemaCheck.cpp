@@ -73,7 +73,8 @@ void checkTable(Database& db, const QString& table)
 
 void SchemaCheck::check(Database& db)
 {
-    for (const QString& table : {Schema::accountTable, Schema::settingsTable, Schema::memoTable,
-                                 Schema::groupTable, Schema::draftTable, Schema::trashTable})
+    for (const QString& table :
+         {Schema::accountTable, Schema::settingsTable, Schema::memoTable, Schema::groupTable,
+          Schema::draftTable, Schema::trashTable, Schema::versionsTable})
         checkTable(db, table);
 }

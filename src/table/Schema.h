@@ -31,6 +31,8 @@ inline const QString allGroups = QStringLiteral("全部");
 // Deleted memos kept for a while so a delete can be undone: the memo's four fields as the memo
 // table holds them, and when it was deleted (local time, ISO text "YYYY-MM-DDTHH:MM:SS").
 inline const QString trashTable = QStringLiteral("回收站");
+// The memos' earlier versions and deletion marks.
+inline const QString versionsTable = QStringLiteral("版本");
 inline const QString trashDeletedAt = QStringLiteral("删除时间");
 
 // A memo change not yet posted, kept so that a crash does not lose it (see DraftStore).

@@ -340,6 +340,11 @@ void TableView::cancel()
         emit currentChanged();
 }
 
+void TableView::setRowKeeper(std::shared_ptr<RowKeeper> keeper)
+{
+    m_writer->setKeeper(std::move(keeper));
+}
+
 void TableView::post()
 {
     checkOpen();

@@ -22,6 +22,7 @@ class PinyinKeys;
 class PinyinRowFilter;
 class RowSorter;
 class RowStore;
+class RowKeeper;
 class RowWriter;
 
 // A dataset, not a widget: an open cursor over one table of the data file, which grids and editors
@@ -129,6 +130,9 @@ public:
     // whatever it writes commits with the delete or not at all, and a throw keeps the row.
     using DeleteKeeper = std::function<void(Database& db, qint64 rowid)>;
     void setDeleteKeeper(DeleteKeeper keeper) { m_deleteKeeper = std::move(keeper); }
+    // What the table keeps beside its rows (RowKeeper), told of every write of this view in the
+    // write's own transaction; nullptr for none. The view shares it.
+    void setRowKeeper(std::shared_ptr<RowKeeper> keeper);
 
     // Takes in rows another writer has added to the table (committed already), as if each had been
     // posted here: read back and kept with the rest, so a later filter sees them; those the filter

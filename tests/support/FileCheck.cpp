@@ -4,6 +4,8 @@
 #include "DataFile.h"
 #include "Database.h"
 #include "FieldValue.h"
+#include "MemoIdentity.h"
+#include "SqlName.h"
 #include "Statement.h"
 #include "TableView.h"
 
@@ -55,11 +57,11 @@ FileContents FileCheck::contents() const
     }
     for (const QString& table :
          {DataFile::accountTable, DataFile::settingsTable, DataFile::memoTable, DataFile::groupTable})
-        contents.tables[table] = tableRows(table);
+        contents.tables[table] = tableRows(table, MemoIdentity::columns());
     return contents;
 }
 
-QList<QVariantList> FileCheck::tableRows(const QString& table) const
+QList<QVariantList> FileCheck::tableRows(const QString& table, const QStringList& leftOut) const
 {
     Database& db = m_connection.database();
     Statement exists(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
@@ -67,9 +69,15 @@ QList<QVariantList> FileCheck::tableRows(const QString& table) const
     QList<QVariantList> rows;
     if (!exists.step())
         return rows;
-    QString quoted = table;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    Statement select(db, QStringLiteral("SELECT rowid, * FROM \"%1\" ORDER BY rowid").arg(quoted));
+    QStringList columns;
+    {
+        Statement info(db, QStringLiteral("PRAGMA table_info(%1)").arg(SqlName::quoted(table)));
+        while (info.step())
+            if (!leftOut.contains(info.columnText(1)))
+                columns << SqlName::quoted(info.columnText(1));
+    }
+    Statement select(db, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
+                             .arg(columns.join(QStringLiteral(", ")), SqlName::quoted(table)));
     while (select.step()) {
         QVariantList row;
         for (int i = 0; i < select.columnCount(); ++i)

@@ -5,6 +5,7 @@
 #include "FileKey.h"
 
 #include <QString>
+#include <QStringList>
 
 class TableView;
 
@@ -16,10 +17,12 @@ public:
     // The file opened with the built-in key or, when that is the wrong key, with password's.
     static FileCheck withEither(const QString& path, const QString& password, bool* locked = nullptr);
 
+    // The four tables' rows; the memos without the columns of their identity and current version,
+    // which are random (the versions are checked by their own tests).
     FileContents contents() const;
-    // Every row of table, each as its rowid followed by its columns, in stored order; none when
-    // the file has no such table (an extra table such as the trash).
-    QList<QVariantList> tableRows(const QString& table) const;
+    // Every row of table, each as its rowid followed by its columns (but those left out), in
+    // stored order; none when the file has no such table (an extra table such as the trash).
+    QList<QVariantList> tableRows(const QString& table, const QStringList& leftOut = {}) const;
     // Compares what a view shows with a view opened here with the same filter and sort: the same
     // rows, values and order. A row in edit is skipped: it shows the user's pending values.
     // Returns an empty text when they match, otherwise the first difference.

@@ -8,6 +8,7 @@
 #include "ImportDialog.h"
 #include "MemoCommands.h"
 #include "MemoExport.h"
+#include "MemoHistory.h"
 #include "MemoImport.h"
 #include "MemoSession.h"
 #include "MemoWindow.h"
@@ -161,8 +162,9 @@ void TransferCommands::importMemos()
     {
         WorkProgress progress(&m_window.widget(),
                               QStringLiteral("正在导入 %1 条备忘…").arg(import.memos().size()));
-        done = import.write(m_window.session().connection().database(),
-                            dialog.fallback(m_window.selectedGroup()), progress);
+        done =
+            import.write(m_window.session().connection().database(),
+                         dialog.fallback(m_window.selectedGroup()), progress, &m_window.session().history());
     }
     if (!done)
         return;

@@ -3,6 +3,7 @@
 #include "GridHint.h"
 #include "Guarded.h"
 #include "MemoCommands.h"
+#include "MemoHistory.h"
 #include "MemoSession.h"
 #include "MemoTrash.h"
 #include "MemoWindow.h"
@@ -37,7 +38,7 @@ QDateTime TrashCommands::now() const
 
 MemoTrash TrashCommands::trash() const
 {
-    return MemoTrash(m_window.session().connection());
+    return MemoTrash(m_window.session().connection(), &m_window.session().history());
 }
 
 std::optional<qint64> TrashCommands::fallbackGroup() const

@@ -3,13 +3,38 @@
 #include "Connection.h"
 #include "DataError.h"
 #include "Database.h"
+#include "RowKeeper.h"
 #include "SqlName.h"
 #include "Statement.h"
 #include "Transaction.h"
 
 #include <QStringList>
 #include <numeric>
+#include <optional>
 #include <sqlcipher/sqlite3.h>
+
+namespace {
+
+// A transaction of the write's own when none is open and a keeper writes beside it, so that the
+// row and what is kept of it commit together.
+class KeptWrite {
+public:
+    KeptWrite(Database& db, RowKeeper* keeper)
+    {
+        if (keeper && sqlite3_get_autocommit(db.handle()))
+            m_transaction.emplace(db);
+    }
+    void commit()
+    {
+        if (m_transaction)
+            m_transaction->commit();
+    }
+
+private:
+    std::optional<Transaction> m_transaction;
+};
+
+} // namespace
 
 RowWriter::RowWriter(const QString& viewName, const Connection& connection, const QString& table,
                      const std::vector<FieldDef>& fields)
@@ -45,6 +70,14 @@ void RowWriter::checkColumns(Database& db) const
             throw DataError(QStringLiteral("no such column: ") + f.name, SQLITE_ERROR, db.path());
 }
 
+std::vector<QString> RowWriter::namesOf(const std::vector<int>& fields) const
+{
+    std::vector<QString> names;
+    for (const int f : fields)
+        names.push_back(m_fields[size_t(f)].name);
+    return names;
+}
+
 std::vector<FieldValue> RowWriter::readRow(qint64 rowid) const
 {
     Statement select(m_connection.database(), selectSql() + QStringLiteral(" WHERE rowid = ?1"));
@@ -59,6 +92,7 @@ std::vector<FieldValue> RowWriter::readRow(qint64 rowid) const
 qint64 RowWriter::insert(const std::vector<int>& fields, const std::vector<FieldValue>& values) const
 {
     Database& db = m_connection.database();
+    KeptWrite kept(db, m_keeper.get());
     // OR ABORT, here and in every update: a conflict clause stored with the table (ON CONFLICT
     // REPLACE deleting another row, IGNORE dropping this write unsaid) is overridden, and a
     // constraint can only refuse the write.
@@ -80,13 +114,24 @@ qint64 RowWriter::insert(const std::vector<int>& fields, const std::vector<Field
     for (const int f : fields)
         insertRow.bindValue(i++, values[size_t(f)]);
     insertRow.run();
-    return db.lastInsertRowId();
+    const qint64 rowid = db.lastInsertRowId();
+    if (m_keeper)
+        m_keeper->inserted(db, rowid);
+    kept.commit();
+    return rowid;
 }
 
 void RowWriter::update(qint64 rowid, const std::vector<int>& fields,
                        const std::vector<FieldValue>& values) const
 {
     Database& db = m_connection.database();
+    KeptWrite kept(db, m_keeper.get());
+    if (m_keeper) {
+        std::vector<FieldValue> changed;
+        for (const int f : fields)
+            changed.push_back(values[size_t(f)]);
+        m_keeper->changing(db, rowid, namesOf(fields), changed);
+    }
     QStringList assignments;
     for (const int f : fields)
         assignments << SqlName::quoted(m_fields[size_t(f)].name) + QStringLiteral(" = ?");
@@ -102,6 +147,7 @@ void RowWriter::update(qint64 rowid, const std::vector<int>& fields,
         throw DataError(m_viewName +
                         QStringLiteral(": Row cannot be located for updating. Some values may have been "
                                        "changed since it was last read"));
+    kept.commit();
 }
 
 void RowWriter::updateBoth(qint64 first, const std::vector<FieldValue>& firstValues, qint64 second,
@@ -123,7 +169,10 @@ void RowWriter::updateField(int field, const std::vector<qint64>& rowids,
     Statement update(db, QStringLiteral("UPDATE OR ABORT ") + SqlName::quoted(m_table) +
                              QStringLiteral(" SET ") + SqlName::quoted(m_fields[size_t(field)].name) +
                              QStringLiteral(" = ?1 WHERE rowid = ?2"));
+    const std::vector<QString> names = namesOf({field});
     for (size_t i = 0; i < rowids.size(); ++i) {
+        if (m_keeper)
+            m_keeper->changing(db, rowids[i], names, {values[i]});
         update.reset();
         update.bindValue(1, values[i]);
         update.bindInt(2, rowids[i]);
@@ -136,6 +185,8 @@ void RowWriter::remove(qint64 rowid, const std::function<void(Database& db, qint
 {
     Database& db = m_connection.database();
     Transaction transaction(db);
+    if (m_keeper)
+        m_keeper->removing(db, rowid);
     if (keeper)
         keeper(db, rowid);
     Statement remove(db, QStringLiteral("DELETE FROM ") + SqlName::quoted(m_table) +

@@ -5,10 +5,12 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class Connection;
 class Database;
+class RowKeeper;
 
 // The statements a view runs on its table's rows in the file: the writes of a posted row, an
 // exchange, a delete and a column of new values, and the reads that check and fetch rows. Every
@@ -19,6 +21,9 @@ public:
     // Errors read "<viewName>: <message>", as the view's own do.
     RowWriter(const QString& viewName, const Connection& connection, const QString& table,
               const std::vector<FieldDef>& fields);
+
+    // Told of every write, inside its transaction (a write that has none of its own gets one).
+    void setKeeper(std::shared_ptr<RowKeeper> keeper) { m_keeper = std::move(keeper); }
 
     // «SELECT rowid, <every field> FROM <table>», for a condition or an order to follow.
     QString selectSql() const;
@@ -44,8 +49,12 @@ public:
     void remove(qint64 rowid, const std::function<void(Database& db, qint64 rowid)>& keeper) const;
 
 private:
+    // The names of fields, for the keeper.
+    std::vector<QString> namesOf(const std::vector<int>& fields) const;
+
     QString m_viewName;
     const Connection& m_connection;
     const QString& m_table;
     const std::vector<FieldDef>& m_fields;
+    std::shared_ptr<RowKeeper> m_keeper;
 };

@@ -1,0 +1,174 @@
+#include "MemoIdentity.h"
+
+#include "Database.h"
+#include "Schema.h"
+#include "SqlName.h"
+#include "Statement.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QTimeZone>
+#include <array>
+
+namespace {
+
+const char* const kVersionsTable =
+    "CREATE TABLE IF NOT EXISTS \"版本\" (\"身份\" TEXT, \"版本\" TEXT, \"改于\" TEXT, \"电脑\" TEXT, "
+    "\"日期\" TEXT, \"标题\" TEXT, \"内容\" TEXT, \"分组\" INTEGER, \"删除\" INTEGER)";
+const char* const kVersionsIndex =
+    "CREATE INDEX IF NOT EXISTS \"版本_身份\" ON \"版本\" (\"身份\", \"改于\")";
+// The memos by identity, their current version beside it: a merge or a reload compares two copies
+// from this index alone, never reading a memo's content.
+const char* const kIdentityIndex =
+    "CREATE INDEX IF NOT EXISTS \"Quorrin_身份\" ON \"Quorrin\" (\"身份\", \"版本\")";
+
+// One value as the derivation hashes it: its kind, then its bytes, so that NULL, 1 and '1' differ.
+void addValue(QCryptographicHash& hash, const FieldValue& value)
+{
+    if (value.isNull()) {
+        hash.addData(QByteArrayView("n", 1));
+        return;
+    }
+    const QByteArray bytes = value.isText() ? value.utf8() : value.toString().toUtf8();
+    const char kind = value.isText() ? 't' : value.isInt() ? 'i' : 'd';
+    hash.addData(QByteArrayView(&kind, 1));
+    hash.addData(QByteArray::number(bytes.size()) + ':' + bytes);
+}
+
+QString derived(const char* prefix, qint64 rowid, const FieldValue& date, const FieldValue& title,
+                const FieldValue& content, const FieldValue& group)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArray(prefix));
+    hash.addData(QByteArray::number(rowid) + '\0');
+    for (const FieldValue* value : {&date, &title, &content, &group})
+        addValue(hash, *value);
+    return QString::fromLatin1(hash.result().toHex().left(32));
+}
+
+QStringList columnsOf(Database& db, const QString& table)
+{
+    Statement info(db, QStringLiteral("PRAGMA table_info(") + SqlName::quoted(table) + QStringLiteral(")"));
+    QStringList columns;
+    while (info.step())
+        columns << info.columnText(1);
+    return columns;
+}
+
+bool tableExists(Database& db, const QString& table)
+{
+    Statement find(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    find.bindText(1, table);
+    return find.step();
+}
+
+} // namespace
+
+const QStringList& MemoIdentity::columns()
+{
+    static const QStringList names{identity, version, madeAt, computer};
+    return names;
+}
+
+QString MemoIdentity::newId()
+{
+    std::array<quint32, 4> words{};
+    QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(words.data()), int(sizeof(words))).toHex());
+}
+
+QString MemoIdentity::derivedIdentity(qint64 rowid, const FieldValue& date, const FieldValue& title,
+                                      const FieldValue& content, const FieldValue& group)
+{
+    return derived("quorrin memo identity", rowid, date, title, content, group);
+}
+
+QString MemoIdentity::derivedVersion(qint64 rowid, const FieldValue& date, const FieldValue& title,
+                                     const FieldValue& content, const FieldValue& group)
+{
+    return derived("quorrin memo version", rowid, date, title, content, group);
+}
+
+QString MemoIdentity::timeText(const QDateTime& time)
+{
+    return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+}
+
+QDateTime MemoIdentity::timeOf(const QString& text)
+{
+    QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    return time.isValid() ? time.toUTC() : QDateTime();
+}
+
+bool MemoIdentity::hasColumns(Database& db, const QString& table)
+{
+    const QStringList existing = columnsOf(db, table);
+    for (const QString& name : columns())
+        if (!existing.contains(name, Qt::CaseInsensitive))
+            return false;
+    return true;
+}
+
+bool MemoIdentity::present(Database& db)
+{
+    return hasColumns(db, Schema::memoTable) && tableExists(db, QStringLiteral("版本"));
+}
+
+void MemoIdentity::addMissingColumns(Database& db, const QString& table)
+{
+    const QStringList existing = columnsOf(db, table);
+    for (const QString& name : columns())
+        if (!existing.contains(name, Qt::CaseInsensitive))
+            db.exec((QStringLiteral("ALTER TABLE ") + SqlName::quoted(table) +
+                     QStringLiteral(" ADD COLUMN ") + SqlName::quoted(name) + QStringLiteral(" TEXT"))
+                        .toUtf8()
+                        .constData());
+}
+
+void MemoIdentity::ensureTrashColumns(Database& db)
+{
+    if (tableExists(db, Schema::trashTable))
+        addMissingColumns(db, Schema::trashTable);
+}
+
+void MemoIdentity::identifyOldMemos(Database& db)
+{
+    Statement old(db, QStringLiteral("SELECT rowid, \"日期\", \"标题\", \"内容\", \"分组\" FROM \"Quorrin\" "
+                                     "WHERE \"身份\" IS NULL OR \"版本\" IS NULL"));
+    Statement give(db, QStringLiteral("UPDATE OR ABORT \"Quorrin\" SET \"身份\" = coalesce(\"身份\", ?1), "
+                                      "\"版本\" = coalesce(\"版本\", ?2) WHERE rowid = ?3"));
+    while (old.step()) {
+        const qint64 rowid = old.columnInt(0);
+        const FieldValue date = old.columnValue(1);
+        const FieldValue title = old.columnValue(2);
+        const FieldValue content = old.columnValue(3);
+        const FieldValue group = old.columnValue(4);
+        give.reset();
+        give.bindText(1, derivedIdentity(rowid, date, title, content, group));
+        give.bindText(2, derivedVersion(rowid, date, title, content, group));
+        give.bindInt(3, rowid);
+        give.run();
+    }
+}
+
+void MemoIdentity::ensure(Database& db)
+{
+    if (present(db)) {
+        // Another program may have added memos without ids since the program last wrote the file.
+        Statement unnamed(
+            db, QStringLiteral("SELECT 1 FROM \"Quorrin\" WHERE \"身份\" IS NULL OR \"版本\" IS NULL "
+                               "LIMIT 1"));
+        if (unnamed.step())
+            identifyOldMemos(db);
+        ensureTrashColumns(db);
+        db.exec(kIdentityIndex);
+        return;
+    }
+    addMissingColumns(db, Schema::memoTable);
+    ensureTrashColumns(db);
+    db.exec(kVersionsTable);
+    db.exec(kVersionsIndex);
+    identifyOldMemos(db);
+    db.exec(kIdentityIndex);
+}
