@@ -1,9 +1,12 @@
 #include "Compactor.h"
 
+#include "CopyIdentities.h"
 #include "DataError.h"
 #include "Database.h"
+#include "MemoIdentity.h"
 #include "NewFile.h"
 #include "Statement.h"
+#include "Transaction.h"
 #include "TwoThreads.h"
 
 #include <QDir>
@@ -107,7 +110,18 @@ void Compactor::compactInPlace() const
     // leaves the file as it was, and every name of the file sees the result. Its working copy
     // stays in memory (temp_store), so no plaintext reaches the disk.
     Database db(m_dataPath, m_key);
+    identifyMemos(db);
     db.exec("VACUUM");
+}
+
+void Compactor::identifyMemos(Database& db)
+{
+    // VACUUM numbers the rows anew, and a memo's derived identity is made from its rowid: every memo
+    // gets its ids first, in a transaction of their own, as the old numbers give them. (Of a
+    // rewrite within the file, only this step stays when the VACUUM fails.)
+    Transaction transaction(db);
+    MemoIdentity::ensure(db);
+    transaction.commit();
 }
 
 void Compactor::removeLeftover() const
@@ -129,6 +143,7 @@ void Compactor::exportCopy(const std::function<void()>& beforeFlush)
         throw DataError(QStringLiteral("Cannot create %1").arg(m_tempPath));
 
     Database db(m_dataPath, m_key);
+    const CopyIdentities owed(db);
     Statement attach(db, QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"));
     attach.bindText(1, m_tempPath);
     attach.bindText(2, m_newKey.passphrase());
@@ -146,6 +161,10 @@ void Compactor::exportCopy(const std::function<void()>& beforeFlush)
         exportAll.run();
     } catch (const DataError& error) {
         throw withExportCode(error);
+    }
+    if (!owed.empty()) {
+        Database copy(m_tempPath, m_newKey);
+        owed.writeInto(copy);
     }
     if (m_amendCopy)
         m_amendCopy(db);

@@ -59,6 +59,7 @@ public:
     bool replaced() const { return m_replaced; }
 
 private:
+    static void identifyMemos(Database& db);
     void compactInPlace() const;
     void removeLeftover() const;
     // Exports, then flushes and checks the copy at once; beforeFlush runs between the two.

@@ -25,7 +25,7 @@ void MemoHistory::ready(Database& db)
     // compaction or a restore may have put another file under the connection's name since.
     if (m_ready == &db && MemoIdentity::present(db))
         return;
-    MemoIdentity::ensure(db);
+    MemoIdentity::ensureColumns(db);
     m_ready = &db;
 }
 
@@ -64,6 +64,7 @@ void MemoHistory::changing(Database& db, qint64 rowid, const std::vector<QString
         differs = !(stored.columnValue(i) == wanted[size_t(i)]);
     if (!differs)
         return;
+    MemoIdentity::identify(db, rowid);
     MemoVersions::keepCurrent(db, rowid);
     MemoVersions::stampNew(db, rowid, now(), m_computer);
 }
@@ -71,6 +72,7 @@ void MemoHistory::changing(Database& db, qint64 rowid, const std::vector<QString
 void MemoHistory::removing(Database& db, qint64 rowid)
 {
     ready(db);
+    MemoIdentity::identify(db, rowid);
     Statement identity(db, QStringLiteral("SELECT \"身份\" FROM \"Quorrin\" WHERE rowid = ?1"));
     identity.bindInt(1, rowid);
     if (!identity.step() || identity.isNull(0))

@@ -8,9 +8,10 @@
 // Keeps the memo table's identities and versions on every write of the memo view: a new memo gets
 // its identity and first version, a post that changes a memo's date, title, content or group
 // keeps the version it replaces (MemoVersions) and stamps the new one, and a delete keeps the
-// deleted version and a deletion mark. The first such write on a connection adds what a file from
-// elsewhere lacks (MemoIdentity::ensure); a write of nothing else (the search's marks) leaves the
-// file as it was.
+// deleted version and a deletion mark. The first such write on a connection adds the columns and
+// the table a file from elsewhere lacks (MemoIdentity::ensureColumns), and a memo of it is given
+// its derived ids when it is first changed or deleted; a write of nothing else (the search's
+// marks) leaves the file as it was.
 class MemoHistory : public RowKeeper {
 public:
     // computer: the id the versions are stamped with (ComputerId).

@@ -152,23 +152,45 @@ void MemoIdentity::identifyOldMemos(Database& db)
     }
 }
 
-void MemoIdentity::ensure(Database& db)
+void MemoIdentity::ensureColumns(Database& db)
 {
-    if (present(db)) {
-        // Another program may have added memos without ids since the program last wrote the file.
-        Statement unnamed(
-            db, QStringLiteral("SELECT 1 FROM \"Quorrin\" WHERE \"身份\" IS NULL OR \"版本\" IS NULL "
-                               "LIMIT 1"));
-        if (unnamed.step())
-            identifyOldMemos(db);
-        ensureTrashColumns(db);
-        db.exec(kIdentityIndex);
+    if (present(db) && (!tableExists(db, Schema::trashTable) || hasColumns(db, Schema::trashTable)))
         return;
-    }
     addMissingColumns(db, Schema::memoTable);
     ensureTrashColumns(db);
     db.exec(kVersionsTable);
     db.exec(kVersionsIndex);
-    identifyOldMemos(db);
+}
+
+void MemoIdentity::identify(Database& db, qint64 rowid)
+{
+    Statement row(db, QStringLiteral("SELECT \"日期\", \"标题\", \"内容\", \"分组\" FROM \"Quorrin\" "
+                                     "WHERE rowid = ?1 AND (\"身份\" IS NULL OR \"版本\" IS NULL)"));
+    row.bindInt(1, rowid);
+    if (!row.step())
+        return;
+    const FieldValue date = row.columnValue(0);
+    const FieldValue title = row.columnValue(1);
+    const FieldValue content = row.columnValue(2);
+    const FieldValue group = row.columnValue(3);
+    Statement give(db, QStringLiteral("UPDATE OR ABORT \"Quorrin\" SET \"身份\" = coalesce(\"身份\", ?1), "
+                                      "\"版本\" = coalesce(\"版本\", ?2) WHERE rowid = ?3"));
+    give.bindText(1, derivedIdentity(rowid, date, title, content, group));
+    give.bindText(2, derivedVersion(rowid, date, title, content, group));
+    give.bindInt(3, rowid);
+    give.run();
+}
+
+void MemoIdentity::ensure(Database& db)
+{
+    if (!tableExists(db, Schema::memoTable))
+        return;
+    ensureColumns(db);
+    // Made first, so that the search for memos without ids reads the index, not every content.
     db.exec(kIdentityIndex);
+    Statement unnamed(db,
+                      QStringLiteral("SELECT 1 FROM \"Quorrin\" WHERE \"身份\" IS NULL OR \"版本\" IS NULL "
+                                     "LIMIT 1"));
+    if (unnamed.step())
+        identifyOldMemos(db);
 }

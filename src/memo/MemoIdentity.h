@@ -13,9 +13,11 @@ class Database;
 // of the memo table and of the trash. The earlier versions live in the table "版本" (MemoVersions).
 //
 // Ids are 32 lowercase hexadecimal digits. A memo the program adds gets random ones. A memo of a
-// file from elsewhere gets ids derived from its rowid and its four fields the first time the
-// program writes the file, so two copies of such a file that parted before either was written
-// give each memo the same identity and version.
+// file from elsewhere gets ids derived from its rowid and its four fields, so two copies of such a
+// file that parted before either was written give each memo the same identity and version: when
+// it is first changed or deleted, or with every other memo before anything renumbers the rows (a
+// compaction, a change of key) or compares them (a merge). So the first save of a large file from
+// elsewhere costs no more than a later one.
 class MemoIdentity {
 public:
     static inline const QString identity = QStringLiteral("身份");
@@ -40,10 +42,14 @@ public:
     static bool hasColumns(Database& db, const QString& table);
     // True when the memo table has the four columns and the versions table exists.
     static bool present(Database& db);
-    // Adds what is missing of the columns (memo table, and the trash when it exists), the versions
-    // table and its index, and gives every memo without an identity its derived ids. Runs in the
-    // caller's write transaction. It reads the whole memo table once, so a connection runs it
-    // before its first write, not before each.
+    // Adds what is missing of the columns (memo table, and the trash when it exists) and the
+    // versions table with its index, in the caller's write transaction; a few statements.
+    static void ensureColumns(Database& db);
+    // Gives the memo with rowid its derived ids when it has none.
+    static void identify(Database& db, qint64 rowid);
+    // ensureColumns, and every memo without ids gets its derived ones, and the memos' index by
+    // identity is made: it reads the whole memo table, as a compaction or a merge does anyway.
+    // Does nothing to a file without a memo table.
     static void ensure(Database& db);
     // The columns the trash gains, added when it has not (it is made without them by older files).
     static void ensureTrashColumns(Database& db);

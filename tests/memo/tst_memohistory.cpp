@@ -149,6 +149,10 @@ private slots:
             KeptFile there(copy);
             there.post("甲", "内容", "一，在另一台电脑上改过");
         }
+        // A memo is given its ids when it is first changed; the rest get theirs before a rewrite.
+        QCOMPARE(storedByTitle(file.path)["甲"].identity, QString());
+        for (const QString& path : {file.path, copy})
+            Compactor(path, FileKey(key())).run();
         const QMap<QString, Stored> mine = storedByTitle(file.path);
         const QMap<QString, Stored> theirs = storedByTitle(copy);
         // The two copies agree on who is who, and on the version neither changed.
@@ -166,6 +170,33 @@ private slots:
         QCOMPARE(mine["乙"].madeAt, QStringLiteral("2026-12-18T17:48:33.000Z"));
         QCOMPARE(mine["甲"].madeAt, QString());
         QCOMPARE(versionRows(file.path), QStringList{"乙|二|0|1"});
+    }
+
+    // A rewrite numbers the rows anew: the ids a memo is owed are still those of its old number,
+    // so a copy that deleted a memo before it and compacted agrees with one that did neither.
+    void identitiesSurviveRenumbering()
+    {
+        MemoFile file({{"2024-05-01", "甲", "一", 1, false},
+                       {"2024-05-02", "乙", "二", 1, false},
+                       {"2024-05-03", "丙", "三", 1, false}});
+        file.m_view.reset();
+        file.connection.close();
+        const QString copy = file.dir.filePath("copy.dat");
+        QVERIFY(QFile::copy(file.path, copy));
+        {
+            KeptFile here(file.path);
+            here.go("甲");
+            here.view->deleteRecord();
+        }
+        Compactor(file.path, FileKey(key())).run();
+        Compactor(copy, FileKey(key())).run();
+        const QMap<QString, Stored> mine = storedByTitle(file.path);
+        const QMap<QString, Stored> theirs = storedByTitle(copy);
+        for (const char* title : {"乙", "丙"}) {
+            QCOMPARE(mine[title].identity.size(), 32);
+            QCOMPARE(mine[title].identity, theirs[title].identity);
+            QCOMPARE(mine[title].version, theirs[title].version);
+        }
     }
 
     // Only a real change of date, title, content or group is a version.
@@ -275,7 +306,10 @@ private slots:
             KeptFile kept(file.path);
             kept.post("甲", "内容", "一改");
         }
+        // The first rewrite gives the memo not changed yet its ids; later ones keep them all.
+        Compactor(file.path, FileKey(key())).run();
         const QMap<QString, Stored> before = storedByTitle(file.path);
+        QCOMPARE(before["乙"].identity.size(), 32);
         const QStringList versionsBefore = versionRows(file.path);
         Compactor(file.path, FileKey(key())).run();
         QCOMPARE(storedByTitle(file.path)["甲"].identity, before["甲"].identity);
