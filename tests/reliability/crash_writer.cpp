@@ -12,6 +12,8 @@
 #include "DataFile.h"
 #include "Field.h"
 #include "FileKey.h"
+#include "MemoHistory.h"
+#include "MemoIdentity.h"
 #include "MemoTrash.h"
 #include "PasswordDigest.h"
 #include "Rekey.h"
@@ -53,6 +55,8 @@ public:
         // As the main window does: a deleted memo goes into the trash in the delete's transaction.
         m_memos.setDeleteKeeper(
             [](Database& db, qint64 memo) { MemoTrash::keep(db, memo, QDateTime::currentDateTime()); });
+        // And every change keeps the version it replaces, in the same transaction.
+        m_memos.setRowKeeper(std::make_shared<MemoHistory>(MemoIdentity::newId()));
         // As the program's start does: what a killed backup or change of key left half-made goes.
         BackupFolder(m_path).removeLeftovers();
         reopen();

@@ -208,6 +208,9 @@ private slots:
                 QFAIL(qPrintable(QStringLiteral("after kill %1 the trash holds %2, expected %3")
                                      .arg(kill)
                                      .arg(describe(inTrash), describe(trashed))));
+            const QString history = historyFault(check);
+            if (!history.isEmpty())
+                QFAIL(qPrintable(QStringLiteral("after kill %1: %2").arg(kill).arg(history)));
             // The open rolled back a journal that held a write cut short and removed it. One the
             // writer was killed before it held anything (its header still blank) may stay; no
             // open ever reads it.
@@ -394,6 +397,34 @@ private:
 
     // The memos of rows as FileContents reads them (rowid, date, title, content, ...) as
     // title -> tag; a content that no tag gives shows as "torn".
+    // The memos' identities and versions as a kill may leave them: no two memos share an identity,
+    // a memo with one has a current version too, and every memo in the trash that had one left a
+    // deletion mark beside its kept version. Empty when all holds.
+    static QString historyFault(const FileCheck& check)
+    {
+        QSet<QString> identities;
+        for (const QVariantList& row : check.identityRows(DataFile::memoTable)) {
+            const QString identity = row.value(0).toString();
+            if (identity.isEmpty())
+                continue;
+            if (row.value(1).toString().isEmpty())
+                return QStringLiteral("memo %1 has no current version").arg(identity);
+            if (identities.contains(identity))
+                return QStringLiteral("two memos are %1").arg(identity);
+            identities.insert(identity);
+        }
+        QSet<QString> marked;
+        QSet<QString> kept;
+        for (const QVariantList& row : check.tableRows(QStringLiteral("版本")))
+            (row.value(9).toInt() == 1 ? marked : kept).insert(row.value(1).toString());
+        for (const QVariantList& row : check.identityRows(kTrashTable)) {
+            const QString identity = row.value(0).toString();
+            if (!identity.isEmpty() && (!marked.contains(identity) || !kept.contains(identity)))
+                return QStringLiteral("the trash holds %1 without its deletion mark").arg(identity);
+        }
+        return {};
+    }
+
     static Memos memosIn(const QList<QVariantList>& rows)
     {
         Memos result;

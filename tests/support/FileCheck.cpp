@@ -87,6 +87,19 @@ QList<QVariantList> FileCheck::tableRows(const QString& table, const QStringList
     return rows;
 }
 
+QList<QVariantList> FileCheck::identityRows(const QString& table) const
+{
+    Database& db = m_connection.database();
+    QList<QVariantList> rows;
+    if (!MemoIdentity::hasColumns(db, table))
+        return rows;
+    Statement select(
+        db, QStringLiteral("SELECT \"身份\", \"版本\" FROM %1 ORDER BY rowid").arg(SqlName::quoted(table)));
+    while (select.step())
+        rows << QVariantList{toVariant(select.columnValue(0)), toVariant(select.columnValue(1))};
+    return rows;
+}
+
 QString FileCheck::viewMismatch(const TableView& view)
 {
     TableView fresh(view.name(), m_connection, view.table(), view.fields());

@@ -23,6 +23,9 @@ public:
     // Every row of table, each as its rowid followed by its columns (but those left out), in
     // stored order; none when the file has no such table (an extra table such as the trash).
     QList<QVariantList> tableRows(const QString& table, const QStringList& leftOut = {}) const;
+    // The identity and current version of every row of table (the memos or the trash), in stored
+    // order; none when the table has no such columns.
+    QList<QVariantList> identityRows(const QString& table) const;
     // Compares what a view shows with a view opened here with the same filter and sort: the same
     // rows, values and order. A row in edit is skipped: it shows the user's pending values.
     // Returns an empty text when they match, otherwise the first difference.
