@@ -232,10 +232,14 @@ void HistoryDialog::showChosen()
     removed.setForeground(QColor(200, 0, 0));
     removed.setFontStrikeOut(true);
     for (const TextDiff::Piece& piece :
-         TextDiff::of(m_versions.front().content.toString(), version->content.toString()))
-        cursor.insertText(piece.text, piece.kind == TextDiff::Kind::Same       ? same
-                                      : piece.kind == TextDiff::Kind::Inserted ? inserted
-                                                                               : removed);
+         TextDiff::of(m_versions.front().content.toString(), version->content.toString())) {
+        if (piece.kind == TextDiff::Kind::Removed)
+            // The chosen version's lines stay as they are: a line break only the current text has
+            // shows as a mark.
+            cursor.insertText(QString(piece.text).replace(QLatin1Char('\n'), QStringLiteral("↵")), removed);
+        else
+            cursor.insertText(piece.text, piece.kind == TextDiff::Kind::Inserted ? inserted : same);
+    }
     Memo_bb->moveCursor(QTextCursor::Start);
 }
 
