@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
@@ -191,6 +192,49 @@ private slots:
         QCOMPARE(versionsInFile(), 5);
         QCOMPARE(file->scalar("SELECT \"电脑\" FROM \"Quorrin\" WHERE \"标题\" = '甲'").toString(), here);
         QVERIFY(boxes->log.isEmpty());
+    }
+
+    void theTitleComesBackAndTheCurrentLinesAreMarks()
+    {
+        start(memos());
+        Form_qrn->ADOTable_qrn->moveTo(1);
+        // The title through its grid cell, then a line before the content.
+        DBGrid* grid = Form_qrn->DBGrid_bg;
+        UserInput::clickCell(grid, 0, 1);
+        grid->editCurrentCell();
+        auto* cell = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(cell && grid->isAncestorOf(cell));
+        UserInput::replaceText(cell, "新标题");
+        QTest::keyClick(cell, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(file->scalar("SELECT \"标题\" FROM \"Quorrin\" WHERE rowid = 1").toString(),
+                 QString("新标题"));
+        Form_qrn->DBMemo_nr->setFocus();
+        Form_qrn->DBMemo_nr->moveCursor(QTextCursor::Start);
+        UserInput::type(Form_qrn->DBMemo_nr, "上一行");
+        QTest::keyClick(Form_qrn->DBMemo_nr, Qt::Key_Return);
+        QTest::keyClick(Form_qrn->DBMemo_nr, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(contentInFile("新标题"), QString("上一行\nfirst"));
+
+        QString diff, fields;
+        int lines = 0;
+        ModalAnswerer answer("HistoryDialog", [&](QWidget* window) {
+            auto* dialog = qobject_cast<HistoryDialog*>(window);
+            choose(dialog, dialog->TableWidget_lb->rowCount() - 1);
+            diff = marked(dialog->Memo_bb);
+            lines = dialog->Memo_bb->document()->blockCount();
+            fields = dialog->Label_bbzd->text();
+            dialog->Button_hf->click();
+            dialog->Button_gb->click();
+        });
+        Form_qrn->commands->history->trigger();
+        // The chosen version's one line stays one line: the current text's line break is a mark.
+        QCOMPARE(diff, QString("[-上一行↵]first"));
+        QCOMPARE(lines, 1);
+        QVERIFY2(fields.contains("标题 甲") && fields.contains("分组 工作"), qPrintable(fields));
+        QCOMPARE(file->rows("SELECT \"日期\", \"标题\", \"内容\", \"分组\" FROM \"Quorrin\" WHERE rowid = 1"),
+                 (QList<QVariantList>{{"2024-05-01", "甲", "first", 1}}));
+        QCOMPARE(Form_qrn->ADOTable_qrn->fieldByName("标题").asString(), QString("甲"));
+        QCOMPARE(grid->model()->index(0, 1).data().toString(), QString("甲"));
     }
 
     void theEditorsMenuCarriesIt()
