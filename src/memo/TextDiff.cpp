@@ -97,21 +97,15 @@ std::vector<TextDiff::Piece> TextDiff::of(const QString& from, const QString& to
 
     Pieces pieces;
     add(pieces, Kind::Same, a.first(start));
-    if (!restA.isEmpty() && !restB.isEmpty()) {
-        const QList<QStringView> charsA = characters(restA);
-        const QList<QStringView> charsB = characters(restB);
-        if (qint64(charsA.size()) * charsB.size() <= maxCells) {
-            compare(pieces, charsA, charsB);
-        } else {
-            const QList<QStringView> linesA = lines(restA);
-            const QList<QStringView> linesB = lines(restB);
-            if (qint64(linesA.size()) * linesB.size() <= maxCells) {
-                compare(pieces, linesA, linesB);
-            } else {
-                add(pieces, Kind::Removed, restA);
-                add(pieces, Kind::Inserted, restB);
-            }
-        }
+    // The sizes in UTF-16 units bound the number of characters, and the line breaks the number of
+    // lines, so neither list is made for a comparison too large to run.
+    if (restA.isEmpty() || restB.isEmpty()) {
+        add(pieces, Kind::Removed, restA);
+        add(pieces, Kind::Inserted, restB);
+    } else if (qint64(restA.size()) * restB.size() <= maxCells) {
+        compare(pieces, characters(restA), characters(restB));
+    } else if ((restA.count(QLatin1Char('\n')) + 1) * (restB.count(QLatin1Char('\n')) + 1) <= maxCells) {
+        compare(pieces, lines(restA), lines(restB));
     } else {
         add(pieces, Kind::Removed, restA);
         add(pieces, Kind::Inserted, restB);

@@ -18,8 +18,8 @@ public:
         bool operator==(const Piece& other) const = default;
     };
 
-    // The most cells of the comparison table: the product of the two lengths in characters (or
-    // lines) left after the common start and end.
+    // The most cells of the comparison table: the product of the two lengths (in UTF-16 units, or
+    // in lines) left after the common start and end.
     static constexpr qint64 defaultCells = 4'000'000;
 
     // The pieces from from to to; neighbours are never of the same kind, and where both texts
