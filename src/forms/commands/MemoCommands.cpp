@@ -27,6 +27,7 @@ MemoCommands::MemoCommands(QWidget* window, QWidget* grid, QPlainTextEdit* edito
     , chooseGroup(command(this, "menu_xzfz", "选择分组", QKeySequence(Qt::CTRL | Qt::Key_G)))
     , undoDelete(command(this, "menu_cxshch", "撤销删除", QKeySequence(Qt::CTRL | Qt::Key_Z)))
     , trash(command(this, "menu_hshzh", "回收站…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T)))
+    , history(command(this, "menu_lsbb", "历史版本…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H)))
     , backups(command(this, "menu_bf", "备份与恢复…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B)))
     , exportShown(
           command(this, "menu_dchxsh", "导出显示的备忘…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)))
@@ -56,7 +57,7 @@ MemoCommands::MemoCommands(QWidget* window, QWidget* grid, QPlainTextEdit* edito
 
 QList<QAction*> MemoCommands::all() const
 {
-    return {undoDelete, trash, backups, exportShown, exportAll, importMemos};
+    return {undoDelete, trash, history, backups, exportShown, exportAll, importMemos};
 }
 
 void MemoCommands::showEditorMenu(QPlainTextEdit* editor, const QPoint& pos)

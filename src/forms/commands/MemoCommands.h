@@ -6,10 +6,11 @@ class QAction;
 class QPlainTextEdit;
 class QWidget;
 
-// The commands kept off the window's rows of buttons: backups, the trash, export and import. They
-// sit in the memo grid's right-click menu (below its date views) and in the content editor's
-// (below its editing commands), each with its shortcut shown; the shortcuts work anywhere in the
-// window, except "撤销删除", whose Ctrl+Z belongs to the grid (in the editor it undoes typing).
+// The commands kept off the window's rows of buttons: backups, the trash, a memo's history, export
+// and import. They sit in the memo grid's right-click menu (below its date views) and in the
+// content editor's (below its editing commands), each with its shortcut shown; the shortcuts work
+// anywhere in the window, except "撤销删除", whose Ctrl+Z belongs to the grid (in the editor it
+// undoes typing).
 // Above them the grid's menu carries the keyboard's ways to what otherwise needs the mouse: the
 // two sorts of a column title click, adding a memo N days ahead (a click on "天数"), and the
 // search box and the group selector; their shortcuts too work anywhere in the window.
@@ -27,6 +28,8 @@ public:
 
     QAction* undoDelete;
     QAction* trash;
+    // The current memo's earlier versions (HistoryCommands).
+    QAction* history;
     QAction* backups;
     QAction* exportShown;
     QAction* exportAll;

@@ -10,6 +10,7 @@
 #include "DateViewMenu.h"
 #include "Fonts.h"
 #include "GridHint.h"
+#include "HistoryCommands.h"
 #include "MainLayout.h"
 #include "MemoCommands.h"
 #include "Placement.h"
@@ -130,6 +131,7 @@ void TForm_qrn::createControls()
     // The commands' menus need both the grid and the editor.
     commands = new MemoCommands(this, DBGrid_bg, DBMemo_nr);
     trashCommands = new TrashCommands(*this);
+    historyCommands = new HistoryCommands(*this);
     transfer = new TransferCommands(*this);
 
     DBLookupComboBox_fz->bind(ADOTable_chshh, Schema::settingsGroup, ADOTable_fz, Schema::groupNumber,

@@ -15,6 +15,7 @@ class BackupCommands;
 class ClickLabel;
 class DateViewMenu;
 class DraftKeeper;
+class HistoryCommands;
 class MemoCommands;
 class SingleInstance;
 class TrashCommands;
@@ -111,6 +112,8 @@ public:
     MemoCommands* commands = nullptr;
     // Deleted memos kept in the file's trash, "撤销删除" and "回收站…".
     TrashCommands* trashCommands = nullptr;
+    // A memo's earlier versions, "历史版本…".
+    HistoryCommands* historyCommands = nullptr;
     // Export and import, behind three of those commands.
     TransferCommands* transfer = nullptr;
     // The automatic backups and "备份与恢复…".
