@@ -90,6 +90,15 @@ QString MemoIdentity::derivedVersion(qint64 rowid, const FieldValue& date, const
     return derived("quorrin memo version", rowid, date, title, content, group);
 }
 
+QString MemoIdentity::derivedGroupIdentity(const FieldValue& number, const FieldValue& name)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArray("quorrin group identity"));
+    addValue(hash, number);
+    addValue(hash, name);
+    return QString::fromLatin1(hash.result().toHex().left(32));
+}
+
 QString MemoIdentity::timeText(const QDateTime& time)
 {
     return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
@@ -152,8 +161,32 @@ void MemoIdentity::identifyOldMemos(Database& db)
     }
 }
 
+void MemoIdentity::ensureGroups(Database& db)
+{
+    if (!tableExists(db, Schema::groupTable))
+        return;
+    const QStringList existing = columnsOf(db, Schema::groupTable);
+    for (const QString& name : {identity, madeAt})
+        if (!existing.contains(name, Qt::CaseInsensitive))
+            db.exec((QStringLiteral("ALTER TABLE \"分组\" ADD COLUMN ") + SqlName::quoted(name) +
+                     QStringLiteral(" TEXT"))
+                        .toUtf8()
+                        .constData());
+    Statement old(db, QStringLiteral("SELECT rowid, \"fz\", \"分组\" FROM \"分组\" WHERE \"身份\" IS NULL"));
+    Statement give(db, QStringLiteral("UPDATE OR ABORT \"分组\" SET \"身份\" = ?1 WHERE rowid = ?2"));
+    while (old.step()) {
+        give.reset();
+        give.bindText(1, derivedGroupIdentity(old.columnValue(1), old.columnValue(2)));
+        give.bindInt(2, old.columnInt(0));
+        give.run();
+    }
+}
+
 void MemoIdentity::ensure(Database& db)
 {
+    if (!columnsOf(db, Schema::memoTable).contains(changedOnBoth, Qt::CaseInsensitive))
+        db.exec("ALTER TABLE \"Quorrin\" ADD COLUMN \"两边改过\" INTEGER");
+    ensureGroups(db);
     if (present(db)) {
         // Another program may have added memos without ids since the program last wrote the file.
         Statement unnamed(

@@ -24,6 +24,9 @@ public:
     static inline const QString computer = QStringLiteral("电脑");
     // The four, in the order they are added to a table.
     static const QStringList& columns();
+    // The memo table's mark of a memo a merge found changed on both copies since they parted
+    // (MemoMerge): 1 marked, NULL or 0 not.
+    static inline const QString changedOnBoth = QStringLiteral("两边改过");
 
     // A fresh random id.
     static QString newId();
@@ -32,6 +35,9 @@ public:
                                    const FieldValue& content, const FieldValue& group);
     static QString derivedVersion(qint64 rowid, const FieldValue& date, const FieldValue& title,
                                   const FieldValue& content, const FieldValue& group);
+    // The identity a group without one is given, from its number and name, so that two copies of a
+    // file from elsewhere agree on their groups as on their memos.
+    static QString derivedGroupIdentity(const FieldValue& number, const FieldValue& name);
     // A time as the columns hold it: UTC, ISO 8601 with milliseconds ("2026-12-31T21:30:00.123Z").
     static QString timeText(const QDateTime& time);
     static QDateTime timeOf(const QString& text);
@@ -41,7 +47,9 @@ public:
     // True when the memo table has the four columns and the versions table exists.
     static bool present(Database& db);
     // Adds what is missing of the columns (memo table, and the trash when it exists), the versions
-    // table and its index, and gives every memo without an identity its derived ids. Runs in the
+    // table and its index, the memo table's changedOnBoth, and the group table's identity and
+    // madeAt (the time its name was set); gives every memo and every group without an identity its
+    // derived ids. Runs in the
     // caller's write transaction. It reads the whole memo table once, so a connection runs it
     // before its first write, not before each.
     static void ensure(Database& db);
@@ -51,4 +59,5 @@ public:
 private:
     static void addMissingColumns(Database& db, const QString& table);
     static void identifyOldMemos(Database& db);
+    static void ensureGroups(Database& db);
 };

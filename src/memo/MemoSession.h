@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class GroupHistory;
 class MemoHistory;
 class TableView;
 
@@ -73,6 +74,7 @@ private:
     // Declared before the views, so the views go first.
     Connection m_connection;
     std::shared_ptr<MemoHistory> m_history;
+    std::shared_ptr<GroupHistory> m_groupHistory;
     std::unique_ptr<TableView> m_account;
     std::unique_ptr<TableView> m_settings;
     std::unique_ptr<TableView> m_memos;
