@@ -1,0 +1,465 @@
+#include "DataFixture.h"
+#include "GroupHistory.h"
+#include "MemoHistory.h"
+#include "MemoIdentity.h"
+#include "MemoMerge.h"
+#include "MemoTrash.h"
+#include "Transaction.h"
+
+#include <QtTest>
+#include <functional>
+
+using namespace fixture;
+
+namespace {
+
+const QString kComputer = QStringLiteral("0123456789abcdef0123456789abcdef");
+const QDateTime kNow(QDate(2026, 12, 18), QTime(17, 48, 33), Qt::UTC);
+
+// The memo and group views of one copy, their writes kept as the program keeps them.
+struct KeptFile {
+    KeptFile(const QString& at, const QDateTime& time)
+        : path(at)
+        , now(time)
+    {
+        connection.open(path, key());
+        view = memoView(connection);
+        history->now = [this] {
+            return now;
+        };
+        view->setRowKeeper(history);
+        view->setDeleteKeeper([this](Database& db, qint64 memo) { MemoTrash::keep(db, memo, now); });
+        view->open();
+        groups = groupView(connection);
+        groupHistory->now = [this] {
+            return now;
+        };
+        groups->setRowKeeper(groupHistory);
+        groups->open();
+    }
+    void go(const QString& title)
+    {
+        const int field = view->fieldIndex(QStringLiteral("标题"));
+        for (int row = 0; row < view->recordCount(); ++row)
+            if (view->valueAt(row, field).toString() == title) {
+                view->moveTo(row + 1);
+                return;
+            }
+        QFAIL(qPrintable(QStringLiteral("no memo titled ") + title));
+    }
+    void post(const QString& title, const QString& field, const QString& value)
+    {
+        go(title);
+        view->edit();
+        view->fieldByName(field).setAsString(value);
+        view->post();
+    }
+    void add(const QString& title, const QString& content, qint64 group)
+    {
+        view->insert();
+        view->fieldByName(QStringLiteral("日期")).setAsString(QStringLiteral("2024-07-01"));
+        view->fieldByName(QStringLiteral("标题")).setAsString(title);
+        view->fieldByName(QStringLiteral("内容")).setAsString(content);
+        view->fieldByName(QStringLiteral("分组")).setAsInteger(group);
+        view->post();
+    }
+    void remove(const QString& title)
+    {
+        go(title);
+        view->deleteRecord();
+    }
+    void addGroup(qint64 number, const QString& name)
+    {
+        groups->insert();
+        groups->fieldByName(QStringLiteral("fz")).setAsInteger(number);
+        groups->fieldByName(QStringLiteral("分组")).setAsString(name);
+        groups->post();
+    }
+    void renameGroup(const QString& from, const QString& to)
+    {
+        const int field = groups->fieldIndex(QStringLiteral("分组"));
+        for (int row = 0; row < groups->recordCount(); ++row)
+            if (groups->valueAt(row, field).toString() == from) {
+                groups->moveTo(row + 1);
+                groups->edit();
+                groups->fieldByName(QStringLiteral("分组")).setAsString(to);
+                groups->post();
+                return;
+            }
+        QFAIL(qPrintable(QStringLiteral("no group named ") + from));
+    }
+
+    QString path;
+    QDateTime now;
+    Connection connection;
+    std::shared_ptr<MemoHistory> history = std::make_shared<MemoHistory>(kComputer);
+    std::shared_ptr<GroupHistory> groupHistory = std::make_shared<GroupHistory>();
+    std::unique_ptr<TableView> view;
+    std::unique_ptr<TableView> groups;
+};
+
+using Edit = std::function<void(KeptFile&)>;
+
+// What two copies must agree on after a merge, a memo's group named by the group's identity
+// (the numbers of a group added on both sides differ between the copies).
+struct Snapshot {
+    QMap<QString, QString> memos;  // identity → fields, group, version, mark
+    QSet<QString> versions;        // every version row
+    QMap<QString, QString> groups; // identity → name
+    QStringList trash;             // titles, sorted
+    QStringList shown;             // title|content|group name|mark, sorted
+    int memoRows = 0;
+    int versionRows = 0;
+    int groupRows = 0;
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot snapshot(const QString& path)
+{
+    Database db(path, key());
+    Snapshot s;
+    QHash<qint64, QString> groupId;
+    QHash<qint64, QString> groupName;
+    {
+        Statement select(db, "SELECT \"fz\", \"分组\", \"身份\" FROM \"分组\"");
+        while (select.step()) {
+            groupId.insert(select.columnInt(0), select.columnText(2));
+            groupName.insert(select.columnInt(0), select.columnText(1));
+            s.groups.insert(select.columnText(2), select.columnText(1));
+            ++s.groupRows;
+        }
+    }
+    {
+        Statement select(db, "SELECT \"身份\", \"版本\", \"日期\", \"标题\", \"内容\", \"分组\", "
+                             "coalesce(\"两边改过\", 0) FROM \"Quorrin\"");
+        while (select.step()) {
+            const qint64 group = select.columnInt(5);
+            s.memos.insert(select.columnText(0),
+                           QStringList{select.columnText(2), select.columnText(3), select.columnText(4),
+                                       groupId.value(group), select.columnText(1), select.columnText(6)}
+                               .join('|'));
+            s.shown << QStringList{select.columnText(3), select.columnText(4), groupName.value(group),
+                                   select.columnText(6)}
+                           .join('|');
+            ++s.memoRows;
+        }
+        s.shown.sort();
+    }
+    {
+        Statement select(db, "SELECT \"身份\", \"版本\", \"改于\", \"日期\", \"标题\", \"内容\", \"分组\", "
+                             "\"删除\" FROM \"版本\"");
+        while (select.step()) {
+            s.versions.insert(QStringList{select.columnText(0), select.columnText(1), select.columnText(2),
+                                          select.columnText(3), select.columnText(4), select.columnText(5),
+                                          select.isNull(6) ? QString() : groupId.value(select.columnInt(6)),
+                                          select.columnText(7)}
+                                  .join('|'));
+            ++s.versionRows;
+        }
+    }
+    Statement hasTrash(db, "SELECT 1 FROM sqlite_master WHERE name = '回收站'");
+    if (hasTrash.step()) {
+        Statement trash(db, "SELECT \"标题\" FROM \"回收站\"");
+        while (trash.step())
+            s.trash << trash.columnText(0);
+    }
+    s.trash.sort();
+    return s;
+}
+
+MemoMerge::Result merge(const QString& into, const QString& from)
+{
+    Database db(into, key());
+    return MemoMerge(db).from(from, FileKey(key()));
+}
+
+// Three memos in two groups; identified unless it is to stay a file never written.
+QString ancestor(const QTemporaryDir& dir, bool identified)
+{
+    const QString path = freshFile(dir, QStringLiteral("ancestor.dat"));
+    {
+        Connection connection;
+        connection.open(path, key());
+        addMemos(connection, {{"2024-05-01", "甲", "一", 1, false},
+                              {"2024-05-02", "乙", "二", 1, false},
+                              {"2024-05-03", "丙", "三", 2, false}});
+    }
+    if (identified) {
+        Database db(path, key());
+        Transaction transaction(db);
+        MemoIdentity::ensure(db);
+        transaction.commit();
+    }
+    return path;
+}
+
+QString copyOf(const QTemporaryDir& dir, const QString& from, const QString& name)
+{
+    const QString path = dir.filePath(name);
+    QFile::remove(path);
+    if (!QFile::copy(from, path))
+        qFatal("cannot copy %s", qPrintable(from));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return path;
+}
+
+void edit(const QString& path, const QDateTime& at, const Edit& change)
+{
+    if (!change)
+        return;
+    KeptFile kept(path, at);
+    change(kept);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Edit)
+
+// Two copies of one file edited apart come together again: merged either way round they hold the
+// same memos, versions and groups; merged again nothing changes; the copy merged in is never
+// written; and a merge that fails leaves the file as it was.
+class tst_memomerge : public QObject {
+    Q_OBJECT
+
+private slots:
+    void bothOrdersAgree_data()
+    {
+        QTest::addColumn<bool>("identified"); // the common ancestor was written once
+        QTest::addColumn<Edit>("editA");      // made a minute after the ancestor
+        QTest::addColumn<Edit>("editB");      // made two minutes after
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("trash");
+        const QStringList untouched{"丙|三|生活|0", "乙|二|工作|0", "甲|一|工作|0"};
+
+        QTest::newRow("added on one side")
+            << true << Edit([](KeptFile& f) { f.add("丁", "四", 2); }) << Edit()
+            << QStringList{"丁|四|生活|0", "丙|三|生活|0", "乙|二|工作|0", "甲|一|工作|0"} << QStringList{};
+        QTest::newRow("changed on one side")
+            << true << Edit([](KeptFile& f) { f.post("甲", "内容", "一改"); }) << Edit()
+            << QStringList{"丙|三|生活|0", "乙|二|工作|0", "甲|一改|工作|0"} << QStringList{};
+        QTest::newRow("deleted on one side")
+            << true << Edit() << Edit([](KeptFile& f) { f.remove("乙"); })
+            << QStringList{"丙|三|生活|0", "甲|一|工作|0"} << QStringList{"乙"};
+        QTest::newRow("changed on both: the later stays")
+            << true << Edit([](KeptFile& f) { f.post("甲", "内容", "甲方改"); }) << Edit([](KeptFile& f) {
+                   f.post("甲", "内容", "乙方改");
+                   f.post("丙", "分组", "1");
+               })
+            << QStringList{"丙|三|工作|0", "乙|二|工作|0", "甲|乙方改|工作|1"} << QStringList{};
+        QTest::newRow("deleted on one, changed on the other")
+            << true << Edit([](KeptFile& f) { f.remove("乙"); })
+            << Edit([](KeptFile& f) { f.post("乙", "内容", "二改"); })
+            << QStringList{"丙|三|生活|0", "乙|二改|工作|1", "甲|一|工作|0"} << QStringList{};
+        QTest::newRow("changed, then deleted on the other")
+            << true << Edit([](KeptFile& f) { f.post("乙", "内容", "二改"); })
+            << Edit([](KeptFile& f) { f.remove("乙"); })
+            << QStringList{"丙|三|生活|0", "乙|二改|工作|1", "甲|一|工作|0"} << QStringList{};
+        QTest::newRow("group added on both under one number") << true << Edit([](KeptFile& f) {
+            f.addGroup(3, "读书");
+            f.post("甲", "分组", "3");
+        }) << Edit([](KeptFile& f) {
+            f.addGroup(3, "旅行");
+            f.post("丙", "分组", "3");
+            f.add("丁", "四", 3);
+        }) << QStringList{"丁|四|旅行|0", "丙|三|旅行|0", "乙|二|工作|0", "甲|一|读书|0"}
+                                                              << QStringList{};
+        QTest::newRow("group renamed on one side")
+            << true << Edit() << Edit([](KeptFile& f) { f.renameGroup("工作", "事业"); })
+            << QStringList{"丙|三|生活|0", "乙|二|事业|0", "甲|一|事业|0"} << QStringList{};
+        QTest::newRow("renamed on both: the later name")
+            << true << Edit([](KeptFile& f) { f.renameGroup("工作", "事业"); })
+            << Edit([](KeptFile& f) { f.renameGroup("工作", "职业"); })
+            << QStringList{"丙|三|生活|0", "乙|二|职业|0", "甲|一|职业|0"} << QStringList{};
+        QTest::newRow("an ancestor never written on one side") << false << Edit() << Edit([](KeptFile& f) {
+            f.post("甲", "内容", "一改");
+            f.add("丁", "四", 1);
+            f.renameGroup("生活", "家");
+        }) << QStringList{"丁|四|工作|0", "丙|三|家|0", "乙|二|工作|0", "甲|一改|工作|0"}
+                                                               << QStringList{};
+        QTest::newRow("nothing changed, never written")
+            << false << Edit() << Edit() << untouched << QStringList{};
+    }
+    void bothOrdersAgree()
+    {
+        QFETCH(bool, identified);
+        QFETCH(Edit, editA);
+        QFETCH(Edit, editB);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, trash);
+        QTemporaryDir dir;
+        const QString origin = ancestor(dir, identified);
+        const QString a = copyOf(dir, origin, "a.dat");
+        const QString b = copyOf(dir, origin, "b.dat");
+        edit(a, kNow.addSecs(60), editA);
+        edit(b, kNow.addSecs(120), editB);
+        const QByteArray aBytes = fileBytes(a);
+        const QByteArray bBytes = fileBytes(b);
+
+        const QString aIntoB = copyOf(dir, b, "a-into-b.dat");
+        const QString bIntoA = copyOf(dir, a, "b-into-a.dat");
+        merge(aIntoB, a);
+        merge(bIntoA, b);
+        // The copies merged in are left as they were.
+        QCOMPARE(fileBytes(a), aBytes);
+        QCOMPARE(fileBytes(b), bBytes);
+
+        const Snapshot one = snapshot(aIntoB);
+        const Snapshot other = snapshot(bIntoA);
+        QCOMPARE(one.shown, shown);
+        QCOMPARE(one.trash, trash);
+        QCOMPARE(other.shown, one.shown);
+        QCOMPARE(other.memos, one.memos);
+        QCOMPARE(other.versions, one.versions);
+        QCOMPARE(other.groups, one.groups);
+        QCOMPARE(other.trash, one.trash);
+        QCOMPARE(one.versionRows, int(one.versions.size()));
+
+        // Again: nothing to bring, and the file is not even written.
+        for (const auto& [into, from] : {std::pair{aIntoB, a}, std::pair{bIntoA, b}}) {
+            const QByteArray before = fileBytes(into);
+            QVERIFY(merge(into, from).nothing());
+            QCOMPARE(fileBytes(into), before);
+        }
+    }
+
+    // A memo changed on both sides keeps the losing version among its versions, on both sides.
+    void changedOnBothKeepsBoth()
+    {
+        QTemporaryDir dir;
+        const QString origin = ancestor(dir, true);
+        const QString a = copyOf(dir, origin, "a.dat");
+        const QString b = copyOf(dir, origin, "b.dat");
+        edit(a, kNow.addSecs(60), [](KeptFile& f) { f.post("甲", "内容", "甲方改"); });
+        edit(b, kNow.addSecs(120), [](KeptFile& f) { f.post("甲", "内容", "乙方改"); });
+        const MemoMerge::Result result = merge(a, b);
+        QCOMPARE(result.memosChangedOnBoth, 1);
+        QCOMPARE(result.memosChanged, 0);
+        const QStringList contents = columnInFile(a, "版本", "内容");
+        QVERIFY(contents.contains("甲方改"));
+        QVERIFY(contents.contains("一"));
+    }
+
+    void resultCounts()
+    {
+        QTemporaryDir dir;
+        const QString origin = ancestor(dir, true);
+        const QString a = copyOf(dir, origin, "a.dat");
+        const QString b = copyOf(dir, origin, "b.dat");
+        edit(a, kNow.addSecs(60), [](KeptFile& f) {
+            f.add("丁", "四", 1);
+            f.post("甲", "内容", "一改");
+            f.remove("丙");
+            f.addGroup(3, "读书");
+            f.renameGroup("工作", "事业");
+        });
+        const MemoMerge::Result result = merge(b, a);
+        QCOMPARE(result.memosAdded, 1);
+        QCOMPARE(result.memosChanged, 1);
+        QCOMPARE(result.memosDeleted, 1);
+        QCOMPARE(result.memosChangedOnBoth, 0);
+        QCOMPARE(result.groupsAdded, 1);
+        QCOMPARE(result.groupsRenamed, 1);
+    }
+
+    // Three copies merged round a ring, and once more, end alike.
+    void threeCopiesInARing()
+    {
+        QTemporaryDir dir;
+        const QString origin = ancestor(dir, true);
+        const QString a = copyOf(dir, origin, "a.dat");
+        const QString b = copyOf(dir, origin, "b.dat");
+        const QString c = copyOf(dir, origin, "c.dat");
+        edit(a, kNow.addSecs(60), [](KeptFile& f) {
+            f.add("丁", "四", 2);
+            f.post("甲", "内容", "甲方改");
+        });
+        edit(b, kNow.addSecs(120), [](KeptFile& f) {
+            f.post("甲", "内容", "乙方改");
+            f.renameGroup("生活", "家");
+        });
+        edit(c, kNow.addSecs(180), [](KeptFile& f) {
+            f.remove("丙");
+            f.addGroup(3, "读书");
+            f.post("乙", "分组", "3");
+        });
+        merge(b, a);
+        merge(c, b);
+        merge(a, c);
+        merge(b, a);
+        const Snapshot sa = snapshot(a);
+        QCOMPARE(sa.shown, (QStringList{"丁|四|家|0", "乙|二|读书|0", "甲|乙方改|工作|1"}));
+        QCOMPARE(snapshot(b), sa);
+        QCOMPARE(snapshot(c).memos, sa.memos);
+        QCOMPARE(snapshot(c).versions, sa.versions);
+        QCOMPARE(snapshot(c).groups, sa.groups);
+    }
+
+    // A merge stopped at any of its steps leaves the file byte for byte as it was.
+    void failureLeavesTheFile()
+    {
+        QTemporaryDir dir;
+        const QString origin = ancestor(dir, true);
+        const QString a = copyOf(dir, origin, "a.dat");
+        const QString b = copyOf(dir, origin, "b.dat");
+        edit(a, kNow.addSecs(60), [](KeptFile& f) {
+            f.add("丁", "四", 2);
+            f.remove("乙");
+            f.addGroup(3, "读书");
+        });
+        edit(b, kNow.addSecs(120), [](KeptFile& f) { f.post("甲", "内容", "乙方改"); });
+        const QByteArray before = fileBytes(b);
+        int steps = 0;
+        for (int failAt = 1;; ++failAt) {
+            Database db(b, key());
+            MemoMerge merge(db);
+            int step = 0;
+            merge.afterStep = [&] {
+                if (++step == failAt)
+                    throw DataError(QStringLiteral("中途停下"));
+            };
+            try {
+                merge.from(a, FileKey(key()));
+            } catch (const DataError& error) {
+                QCOMPARE(error.message(), QStringLiteral("中途停下"));
+                QCOMPARE(fileBytes(b), before);
+                QVERIFY(!QFile::exists(b + "-journal"));
+                ++steps;
+                continue;
+            }
+            break;
+        }
+        // Each group and each memo is a step.
+        QCOMPARE(steps, 4 + 4);
+        QCOMPARE(snapshot(b).shown, (QStringList{"丁|四|生活|0", "丙|三|生活|0", "甲|乙方改|工作|0"}));
+    }
+
+    // A copy that would run code, or is no data file, is refused before this file is written.
+    void refusedCopies_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a view for the memos")
+            << "DROP TABLE \"Quorrin\"; CREATE VIEW \"Quorrin\" AS SELECT 1 AS \"日期\";"
+            << "无法打开数据文件：其中的“Quorrin”不是一张普通的表";
+        QTest::newRow("no memo table") << "DROP TABLE \"Quorrin\";"
+                                       << "无法合并：文件里没有表“Quorrin”";
+    }
+    void refusedCopies()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString origin = ancestor(dir, true);
+        const QString a = copyOf(dir, origin, "a.dat");
+        Database(a, key()).exec(sql.toUtf8().constData());
+        const QByteArray aBytes = fileBytes(a);
+        const QByteArray before = fileBytes(origin);
+        const QString error = errorOf([&] { merge(origin, a); });
+        QVERIFY2(error.startsWith(message), qPrintable(error));
+        QCOMPARE(fileBytes(origin), before);
+        QCOMPARE(fileBytes(a), aBytes);
+    }
+};
+
+QTEST_MAIN(tst_memomerge)
+#include "tst_memomerge.moc"
