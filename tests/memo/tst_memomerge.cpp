@@ -1,4 +1,5 @@
 #include "DataFixture.h"
+#include "FaultVfs.h"
 #include "GroupHistory.h"
 #include "MemoHistory.h"
 #include "MemoIdentity.h"
@@ -8,6 +9,7 @@
 
 #include <QtTest>
 #include <functional>
+#include <sqlcipher/sqlite3.h>
 
 using namespace fixture;
 
@@ -167,6 +169,31 @@ Snapshot snapshot(const QString& path)
     return s;
 }
 
+// Every row of every table, and the engine's verdict on the file.
+QStringList dump(const QString& path)
+{
+    Database db(path, key());
+    QStringList lines;
+    Statement check(db, "PRAGMA integrity_check");
+    while (check.step())
+        lines << check.columnText(0);
+    Statement tables(db, "SELECT name, sql FROM sqlite_master ORDER BY name");
+    while (tables.step()) {
+        lines << tables.columnText(1);
+        if (tables.columnText(1).startsWith("CREATE TABLE")) {
+            Statement rows(db,
+                           QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(tables.columnText(0)));
+            while (rows.step()) {
+                QStringList row;
+                for (int i = 0; i < rows.columnCount(); ++i)
+                    row << (rows.isNull(i) ? QStringLiteral("NULL") : rows.columnText(i));
+                lines << row.join('|');
+            }
+        }
+    }
+    return lines;
+}
+
 MemoMerge::Result merge(const QString& into, const QString& from)
 {
     Database db(into, key());
@@ -222,37 +249,42 @@ class tst_memomerge : public QObject {
     Q_OBJECT
 
 private slots:
+    // Before the first open, so every file goes through it.
+    void initTestCase() { FaultVfs::install(); }
+    void cleanup() { FaultVfs::disarm(); }
+
     void bothOrdersAgree_data()
     {
         QTest::addColumn<bool>("identified"); // the common ancestor was written once
         QTest::addColumn<Edit>("editA");      // made a minute after the ancestor
-        QTest::addColumn<Edit>("editB");      // made two minutes after
-        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<Edit>("editB");      // made bAt seconds after it
+        QTest::addColumn<int>("bAt");
+        QTest::addColumn<QStringList>("shown"); // none: which side wins is the ids' draw
         QTest::addColumn<QStringList>("trash");
         const QStringList untouched{"丙|三|生活|0", "乙|二|工作|0", "甲|一|工作|0"};
 
         QTest::newRow("added on one side")
-            << true << Edit([](KeptFile& f) { f.add("丁", "四", 2); }) << Edit()
+            << true << Edit([](KeptFile& f) { f.add("丁", "四", 2); }) << Edit() << 120
             << QStringList{"丁|四|生活|0", "丙|三|生活|0", "乙|二|工作|0", "甲|一|工作|0"} << QStringList{};
         QTest::newRow("changed on one side")
-            << true << Edit([](KeptFile& f) { f.post("甲", "内容", "一改"); }) << Edit()
+            << true << Edit([](KeptFile& f) { f.post("甲", "内容", "一改"); }) << Edit() << 120
             << QStringList{"丙|三|生活|0", "乙|二|工作|0", "甲|一改|工作|0"} << QStringList{};
         QTest::newRow("deleted on one side")
-            << true << Edit() << Edit([](KeptFile& f) { f.remove("乙"); })
+            << true << Edit() << Edit([](KeptFile& f) { f.remove("乙"); }) << 120
             << QStringList{"丙|三|生活|0", "甲|一|工作|0"} << QStringList{"乙"};
         QTest::newRow("changed on both: the later stays")
             << true << Edit([](KeptFile& f) { f.post("甲", "内容", "甲方改"); }) << Edit([](KeptFile& f) {
                    f.post("甲", "内容", "乙方改");
                    f.post("丙", "分组", "1");
                })
-            << QStringList{"丙|三|工作|0", "乙|二|工作|0", "甲|乙方改|工作|1"} << QStringList{};
+            << 120 << QStringList{"丙|三|工作|0", "乙|二|工作|0", "甲|乙方改|工作|1"} << QStringList{};
         QTest::newRow("deleted on one, changed on the other")
             << true << Edit([](KeptFile& f) { f.remove("乙"); })
-            << Edit([](KeptFile& f) { f.post("乙", "内容", "二改"); })
+            << Edit([](KeptFile& f) { f.post("乙", "内容", "二改"); }) << 120
             << QStringList{"丙|三|生活|0", "乙|二改|工作|1", "甲|一|工作|0"} << QStringList{};
         QTest::newRow("changed, then deleted on the other")
             << true << Edit([](KeptFile& f) { f.post("乙", "内容", "二改"); })
-            << Edit([](KeptFile& f) { f.remove("乙"); })
+            << Edit([](KeptFile& f) { f.remove("乙"); }) << 120
             << QStringList{"丙|三|生活|0", "乙|二改|工作|1", "甲|一|工作|0"} << QStringList{};
         QTest::newRow("group added on both under one number") << true << Edit([](KeptFile& f) {
             f.addGroup(3, "读书");
@@ -261,29 +293,38 @@ private slots:
             f.addGroup(3, "旅行");
             f.post("丙", "分组", "3");
             f.add("丁", "四", 3);
-        }) << QStringList{"丁|四|旅行|0", "丙|三|旅行|0", "乙|二|工作|0", "甲|一|读书|0"}
+        }) << 120 << QStringList{"丁|四|旅行|0", "丙|三|旅行|0", "乙|二|工作|0", "甲|一|读书|0"}
                                                               << QStringList{};
         QTest::newRow("group renamed on one side")
-            << true << Edit() << Edit([](KeptFile& f) { f.renameGroup("工作", "事业"); })
+            << true << Edit() << Edit([](KeptFile& f) { f.renameGroup("工作", "事业"); }) << 120
             << QStringList{"丙|三|生活|0", "乙|二|事业|0", "甲|一|事业|0"} << QStringList{};
         QTest::newRow("renamed on both: the later name")
             << true << Edit([](KeptFile& f) { f.renameGroup("工作", "事业"); })
-            << Edit([](KeptFile& f) { f.renameGroup("工作", "职业"); })
+            << Edit([](KeptFile& f) { f.renameGroup("工作", "职业"); }) << 120
             << QStringList{"丙|三|生活|0", "乙|二|职业|0", "甲|一|职业|0"} << QStringList{};
         QTest::newRow("an ancestor never written on one side") << false << Edit() << Edit([](KeptFile& f) {
             f.post("甲", "内容", "一改");
             f.add("丁", "四", 1);
             f.renameGroup("生活", "家");
-        }) << QStringList{"丁|四|工作|0", "丙|三|家|0", "乙|二|工作|0", "甲|一改|工作|0"}
+        }) << 120 << QStringList{"丁|四|工作|0", "丙|三|家|0", "乙|二|工作|0", "甲|一改|工作|0"}
                                                                << QStringList{};
+        QTest::newRow("renamed on both at once: the larger name")
+            << true << Edit([](KeptFile& f) { f.renameGroup("工作", "事业"); })
+            << Edit([](KeptFile& f) { f.renameGroup("工作", "职业"); }) << 60
+            << QStringList{"丙|三|生活|0", "乙|二|职业|0", "甲|一|职业|0"} << QStringList{};
+        QTest::newRow("changed on both at once")
+            << true << Edit([](KeptFile& f) { f.post("甲", "内容", "甲方改"); })
+            << Edit([](KeptFile& f) { f.post("甲", "内容", "乙方改"); }) << 60 << QStringList{}
+            << QStringList{};
         QTest::newRow("nothing changed, never written")
-            << false << Edit() << Edit() << untouched << QStringList{};
+            << false << Edit() << Edit() << 120 << untouched << QStringList{};
     }
     void bothOrdersAgree()
     {
         QFETCH(bool, identified);
         QFETCH(Edit, editA);
         QFETCH(Edit, editB);
+        QFETCH(int, bAt);
         QFETCH(QStringList, shown);
         QFETCH(QStringList, trash);
         QTemporaryDir dir;
@@ -291,7 +332,7 @@ private slots:
         const QString a = copyOf(dir, origin, "a.dat");
         const QString b = copyOf(dir, origin, "b.dat");
         edit(a, kNow.addSecs(60), editA);
-        edit(b, kNow.addSecs(120), editB);
+        edit(b, kNow.addSecs(bAt), editB);
         const QByteArray aBytes = fileBytes(a);
         const QByteArray bBytes = fileBytes(b);
 
@@ -305,7 +346,10 @@ private slots:
 
         const Snapshot one = snapshot(aIntoB);
         const Snapshot other = snapshot(bIntoA);
-        QCOMPARE(one.shown, shown);
+        if (!shown.isEmpty())
+            QCOMPARE(one.shown, shown);
+        else
+            QCOMPARE(one.shown.filter("|1").size(), 1);
         QCOMPARE(one.trash, trash);
         QCOMPARE(other.shown, one.shown);
         QCOMPARE(other.memos, one.memos);
@@ -431,6 +475,52 @@ private slots:
         // Each group and each memo is a step.
         QCOMPARE(steps, 4 + 4);
         QCOMPARE(snapshot(b).shown, (QStringList{"丁|四|生活|0", "丙|三|生活|0", "甲|乙方改|工作|0"}));
+    }
+
+    // A merge whose write or sync fails at any point leaves the file as it was: byte for byte until
+    // the commit writes the file's pages; after, the journal puts back every page as it was, which
+    // the cipher writes again under a fresh IV, so the same content in other bytes.
+    void ioFaultLeavesTheFile_data()
+    {
+        QTest::addColumn<int>("target");
+        QTest::addColumn<int>("code");
+        QTest::newRow("a write") << int(FaultVfs::Target::Write) << SQLITE_IOERR_WRITE;
+        QTest::newRow("a sync") << int(FaultVfs::Target::Sync) << SQLITE_IOERR_FSYNC;
+    }
+    void ioFaultLeavesTheFile()
+    {
+        QFETCH(int, target);
+        QFETCH(int, code);
+        QTemporaryDir dir;
+        const QString origin = ancestor(dir, true);
+        const QString a = copyOf(dir, origin, "a.dat");
+        const QString b = copyOf(dir, origin, "b.dat");
+        edit(a, kNow.addSecs(60), [](KeptFile& f) {
+            f.add("丁", "四", 2);
+            f.remove("乙");
+            f.renameGroup("生活", "家");
+        });
+        const QByteArray before = fileBytes(b);
+        const QStringList contents = dump(b);
+        int untouched = 0;
+        for (int k = 1;; ++k) {
+            QVERIFY2(k < 200, "the merge never ran to its end without a fault");
+            FaultVfs::arm({FaultVfs::Target(target), k, code, false});
+            const QString error = errorOf([&] { merge(b, a); });
+            FaultVfs::disarm();
+            if (FaultVfs::injected() == 0) {
+                QCOMPARE(error, QStringLiteral("<no error>"));
+                break;
+            }
+            QVERIFY2(error != QStringLiteral("<no error>"), qPrintable(QString::number(k)));
+            QVERIFY(!QFile::exists(b + "-journal"));
+            QCOMPARE(dump(b), contents);
+            if (fileBytes(b) == before)
+                ++untouched;
+        }
+        // The journal's writes come first: a fault in them never reaches the file.
+        QVERIFY(untouched > 0);
+        QCOMPARE(snapshot(b).shown, (QStringList{"丁|四|家|0", "丙|三|家|0", "甲|一|工作|0"}));
     }
 
     // A copy that would run code, or is no data file, is refused before this file is written.
