@@ -38,6 +38,8 @@ public:
     TableView& memos() { return *m_memos; }
     // What the memo view's writes keep: identities and versions.
     MemoHistory& history() { return *m_history; }
+    // What the group views' writes keep: identities and the times names were set.
+    GroupHistory& groupHistory() { return *m_groupHistory; }
     // "分组": every group, "全部" among them.
     TableView& groups() { return *m_groups; }
     // The groups a memo can be moved to: every one but "全部".

@@ -4,6 +4,7 @@
 #include "MemoHistory.h"
 #include "MemoIdentity.h"
 #include "MemoMerge.h"
+#include "MemoSession.h"
 #include "MemoTrash.h"
 #include "Transaction.h"
 
@@ -250,7 +251,12 @@ class tst_memomerge : public QObject {
 
 private slots:
     // Before the first open, so every file goes through it.
-    void initTestCase() { FaultVfs::install(); }
+    void initTestCase()
+    {
+        FaultVfs::install();
+        // The session's computer id goes into a folder of the test's own.
+        QStandardPaths::setTestModeEnabled(true);
+    }
     void cleanup() { FaultVfs::disarm(); }
 
     void bothOrdersAgree_data()
@@ -521,6 +527,56 @@ private slots:
         // The journal's writes come first: a fault in them never reaches the file.
         QVERIFY(untouched > 0);
         QCOMPARE(snapshot(b).shown, (QStringList{"丁|四|家|0", "丙|三|家|0", "甲|一|工作|0"}));
+    }
+
+    // The window's group views stamp a rename and give a new group its own identity, so a merge
+    // carries both to another copy.
+    void groupsWrittenThroughTheSession_data()
+    {
+        QTest::addColumn<bool>("moveTargets"); // the move menu's view rather than the group list
+        QTest::newRow("the group list") << false;
+        QTest::newRow("the move targets") << true;
+    }
+    void groupsWrittenThroughTheSession()
+    {
+        QFETCH(bool, moveTargets);
+        QTemporaryDir dir;
+        const QString origin = ancestor(dir, false);
+        const QString a = copyOf(dir, origin, "a.dat");
+        {
+            MemoSession session(a, FileKey(key()));
+            session.groupHistory().now = [] {
+                return kNow;
+            };
+            session.open();
+            TableView& groups = moveTargets ? session.moveTargets() : session.groups();
+            const int name = groups.fieldIndex(QStringLiteral("分组"));
+            for (int row = 0; row < groups.recordCount(); ++row)
+                if (groups.valueAt(row, name).toString() == QStringLiteral("生活")) {
+                    groups.moveTo(row + 1);
+                    groups.edit();
+                    groups.fieldByName(QStringLiteral("分组")).setAsString(QStringLiteral("家"));
+                    groups.post();
+                }
+            groups.insert();
+            groups.fieldByName(QStringLiteral("fz")).setAsInteger(3);
+            groups.fieldByName(QStringLiteral("分组")).setAsString(QStringLiteral("读书"));
+            groups.post();
+        }
+        QCOMPARE(columnInFile(a, "分组", "分组"), (QStringList{"全部", "工作", "家", "读书"}));
+        QCOMPARE(columnInFile(a, "分组", "改于"),
+                 (QStringList{"", "", "2026-12-18T17:48:33.000Z", "2026-12-18T17:48:33.000Z"}));
+        const QStringList ids = columnInFile(a, "分组", "身份");
+        QCOMPARE(ids[0],
+                 MemoIdentity::derivedGroupIdentity(FieldValue::fromInt(0), FieldValue::fromString("全部")));
+        QVERIFY(ids[3] !=
+                MemoIdentity::derivedGroupIdentity(FieldValue::fromInt(3), FieldValue::fromString("读书")));
+        QCOMPARE(ids[3].size(), 32);
+        // The copy never written takes the rename over its unchanged name, and the new group.
+        const MemoMerge::Result result = merge(origin, a);
+        QCOMPARE(result.groupsRenamed, 1);
+        QCOMPARE(result.groupsAdded, 1);
+        QCOMPARE(columnInFile(origin, "分组", "分组"), (QStringList{"全部", "工作", "家", "读书"}));
     }
 
     // A copy that would run code, or is no data file, is refused before this file is written.
