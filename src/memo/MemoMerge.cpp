@@ -27,6 +27,21 @@ void bindTextOrNull(Statement& statement, int index, const QString& text)
 
 constexpr int kGroupNumbers = 256;
 
+// What the user reads when the other copy cannot be read: a reason of ours already says it, an
+// engine's or the system's text goes below one.
+DataError readFailure(const DataError& error, const QString& path)
+{
+    const QString message = error.message();
+    if (!message.isEmpty() && message.front().unicode() > 0x7f)
+        return error;
+    const QString reason =
+        FileKey::isWrongKey(error)
+            ? QStringLiteral("无法合并：要合并进来的文件打不开：密码不对，或者它不是 Quorrin 的数据文件。")
+            : QStringLiteral("无法合并：读不出要合并进来的文件。");
+    return DataError(reason + QLatin1Char('\n') + path + QLatin1Char('\n') + message, error.sqliteCode(),
+                     path, error.systemError());
+}
+
 } // namespace
 
 MemoMerge::MemoMerge(Database& db)
@@ -46,9 +61,13 @@ MemoMerge::Result MemoMerge::from(const QString& otherPath, const FileKey& other
             0, otherPath);
     // The other copy is read whole first, read-only, and closed before this file is written.
     const MergeCopy other = [&] {
-        Database theirs(otherPath, otherKey, Database::Mode::ReadOnly);
-        SchemaCheck::check(theirs);
-        return MergeCopy(theirs);
+        try {
+            Database theirs(otherPath, otherKey, Database::Mode::ReadOnly);
+            SchemaCheck::check(theirs);
+            return MergeCopy(theirs);
+        } catch (const DataError& error) {
+            throw readFailure(error, otherPath);
+        }
     }();
 
     Transaction transaction(m_db);

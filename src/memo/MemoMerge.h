@@ -43,7 +43,8 @@ public:
 
     // Merges the copy at otherPath, opened with otherKey read-only and never written, into this
     // file in one transaction: a throw leaves this file as it was. Throws DataError, its first
-    // line Chinese, when the copy cannot be opened, is not a data file, or stores code.
+    // line Chinese, when the copy cannot be opened (a wrong key among the reasons), is this very
+    // file, is not a data file, or stores code. Views open on db read the file again after it.
     Result from(const QString& otherPath, const FileKey& otherKey);
 
     // Called after each memo and each group the merge has written; a test throws from it.

@@ -590,6 +590,30 @@ private slots:
         QTest::newRow("no memo table") << "DROP TABLE \"Quorrin\";"
                                        << "无法合并：文件里没有表“Quorrin”";
     }
+    void wrongKeyOrSameFile_data()
+    {
+        QTest::addColumn<bool>("sameFile");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("another key") << false << "无法合并：要合并进来的文件打不开：密码不对";
+        QTest::newRow("the file itself") << true << "无法合并：要合并进来的文件就是正在使用的数据文件";
+    }
+    void wrongKeyOrSameFile()
+    {
+        QFETCH(bool, sameFile);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString origin = ancestor(dir, true);
+        const QString a = copyOf(dir, origin, "a.dat");
+        const QByteArray before = fileBytes(origin);
+        const QString error = errorOf([&] {
+            Database db(origin, key());
+            MemoMerge(db).from(sameFile ? origin : a,
+                               sameFile ? FileKey(key()) : FileKey::forPassword("别的"));
+        });
+        QVERIFY2(error.startsWith(message), qPrintable(error));
+        QCOMPARE(fileBytes(origin), before);
+    }
+
     void refusedCopies()
     {
         QFETCH(QString, sql);
