@@ -72,7 +72,7 @@ MemoMerge::Result MemoMerge::from(const QString& otherPath, const FileKey& other
 
     Transaction transaction(m_db);
     MemoIdentity::ensure(m_db);
-    const MergeCopy here(m_db, true);
+    const MergeCopy here(m_db, MergeCopy::Read::Identities);
     mergeGroups(here, other);
 
     QSet<QString> done;

@@ -12,6 +12,9 @@
 
 namespace {
 
+const QString kFields = QStringLiteral("\"日期\", \"标题\", \"内容\", \"分组\"");
+const QString kNoFields = QStringLiteral("NULL, NULL, NULL, NULL");
+
 QStringList columnsOf(Database& db, const QString& table)
 {
     Statement info(db, QStringLiteral("PRAGMA table_info(") + SqlName::quoted(table) + QStringLiteral(")"));
@@ -36,8 +39,10 @@ bool tableExists(Database& db, const QString& table)
 
 } // namespace
 
-MergeCopy::MergeCopy(Database& db, bool inTransaction)
+MergeCopy::MergeCopy(Database& db, Read read)
 {
+    const bool inTransaction = read == Read::Identities;
+    const bool fields = read == Read::Whole;
     for (const QString& table : {Schema::memoTable, Schema::groupTable})
         if (!tableExists(db, table))
             throw DataError(QStringLiteral("无法合并：文件里没有表“%1”，它不是 Quorrin 的数据文件。\n%2")
@@ -46,8 +51,8 @@ MergeCopy::MergeCopy(Database& db, bool inTransaction)
     if (!inTransaction)
         db.exec("BEGIN");
     try {
-        readMemos(db);
-        readVersions(db);
+        readMemos(db, fields);
+        readVersions(db, fields);
         readGroups(db);
     } catch (...) {
         if (!inTransaction)
@@ -58,17 +63,17 @@ MergeCopy::MergeCopy(Database& db, bool inTransaction)
         db.exec("COMMIT");
 }
 
-void MergeCopy::readMemos(Database& db)
+void MergeCopy::readMemos(Database& db, bool fields)
 {
     const QStringList columns = columnsOf(db, Schema::memoTable);
     QStringList extra;
     for (const QString& name : MemoIdentity::columns())
         extra << columnOrNull(columns, name);
     extra << columnOrNull(columns, MemoIdentity::changedOnBoth);
-    Statement select(
-        db, QStringLiteral("SELECT rowid, \"日期\", \"标题\", \"内容\", \"分组\", %1 FROM \"Quorrin\" "
-                           "ORDER BY rowid")
-                .arg(extra.join(QStringLiteral(", "))));
+    // The file merged into has every memo identified (MemoIdentity::ensure), and what of its
+    // fields a merge keeps is copied by the statements that keep it: they are not read here.
+    Statement select(db, QStringLiteral("SELECT rowid, %1, %2 FROM \"Quorrin\" ORDER BY rowid")
+                             .arg(fields ? kFields : kNoFields, extra.join(QStringLiteral(", "))));
     while (select.step()) {
         Memo m;
         m.rowid = select.columnInt(0);
@@ -92,14 +97,14 @@ void MergeCopy::readMemos(Database& db)
     }
 }
 
-void MergeCopy::readVersions(Database& db)
+void MergeCopy::readVersions(Database& db, bool fields)
 {
     if (!MemoVersions::exist(db))
         return;
     Statement select(
-        db, QStringLiteral("SELECT \"身份\", \"版本\", \"改于\", \"电脑\", \"日期\", \"标题\", \"内容\", "
-                           "\"分组\", \"删除\" FROM \"版本\" "
-                           "WHERE \"身份\" IS NOT NULL AND \"版本\" IS NOT NULL ORDER BY rowid"));
+        db, QStringLiteral("SELECT \"身份\", \"版本\", \"改于\", \"电脑\", %1, \"删除\" FROM \"版本\" "
+                           "WHERE \"身份\" IS NOT NULL AND \"版本\" IS NOT NULL ORDER BY rowid")
+                .arg(fields ? kFields : kNoFields));
     while (select.step()) {
         Version v;
         v.identity = select.columnText(0);

@@ -46,8 +46,12 @@ public:
         QString madeAt;
     };
 
-    // Reads db in one read transaction of its own unless inTransaction (the caller's).
-    explicit MergeCopy(Database& db, bool inTransaction = false);
+    enum class Read {
+        Whole,      // the copy merged in: all it holds
+        Identities, // the file merged into: its memos' identity columns only, no fields
+    };
+    // Reads db in one read transaction of its own, or, for Identities, in the caller's.
+    explicit MergeCopy(Database& db, Read read = Read::Whole);
 
     // The memos in stored order; a second row of one identity (copied by another program) is left
     // out, so the first one stands for it.
@@ -72,7 +76,7 @@ public:
     static bool newer(const QString& madeA, const QString& idA, const QString& madeB, const QString& idB);
 
 private:
-    void readMemos(Database& db);
-    void readVersions(Database& db);
+    void readMemos(Database& db, bool fields);
+    void readVersions(Database& db, bool fields);
     void readGroups(Database& db);
 };
