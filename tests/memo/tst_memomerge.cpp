@@ -1,6 +1,8 @@
+#include "CopySnapshot.h"
 #include "DataFixture.h"
 #include "FaultVfs.h"
 #include "GroupHistory.h"
+#include "KeptCopy.h"
 #include "MemoHistory.h"
 #include "MemoIdentity.h"
 #include "MemoMerge.h"
@@ -16,184 +18,7 @@ using namespace fixture;
 
 namespace {
 
-const QString kComputer = QStringLiteral("0123456789abcdef0123456789abcdef");
 const QDateTime kNow(QDate(2026, 12, 18), QTime(17, 48, 33), Qt::UTC);
-
-// The memo and group views of one copy, their writes kept as the program keeps them.
-struct KeptFile {
-    KeptFile(const QString& at, const QDateTime& time)
-        : path(at)
-        , now(time)
-    {
-        connection.open(path, key());
-        view = memoView(connection);
-        history->now = [this] {
-            return now;
-        };
-        view->setRowKeeper(history);
-        view->setDeleteKeeper([this](Database& db, qint64 memo) { MemoTrash::keep(db, memo, now); });
-        view->open();
-        groups = groupView(connection);
-        groupHistory->now = [this] {
-            return now;
-        };
-        groups->setRowKeeper(groupHistory);
-        groups->open();
-    }
-    void go(const QString& title)
-    {
-        const int field = view->fieldIndex(QStringLiteral("标题"));
-        for (int row = 0; row < view->recordCount(); ++row)
-            if (view->valueAt(row, field).toString() == title) {
-                view->moveTo(row + 1);
-                return;
-            }
-        QFAIL(qPrintable(QStringLiteral("no memo titled ") + title));
-    }
-    void post(const QString& title, const QString& field, const QString& value)
-    {
-        go(title);
-        view->edit();
-        view->fieldByName(field).setAsString(value);
-        view->post();
-    }
-    void add(const QString& title, const QString& content, qint64 group)
-    {
-        view->insert();
-        view->fieldByName(QStringLiteral("日期")).setAsString(QStringLiteral("2024-07-01"));
-        view->fieldByName(QStringLiteral("标题")).setAsString(title);
-        view->fieldByName(QStringLiteral("内容")).setAsString(content);
-        view->fieldByName(QStringLiteral("分组")).setAsInteger(group);
-        view->post();
-    }
-    void remove(const QString& title)
-    {
-        go(title);
-        view->deleteRecord();
-    }
-    void addGroup(qint64 number, const QString& name)
-    {
-        groups->insert();
-        groups->fieldByName(QStringLiteral("fz")).setAsInteger(number);
-        groups->fieldByName(QStringLiteral("分组")).setAsString(name);
-        groups->post();
-    }
-    void renameGroup(const QString& from, const QString& to)
-    {
-        const int field = groups->fieldIndex(QStringLiteral("分组"));
-        for (int row = 0; row < groups->recordCount(); ++row)
-            if (groups->valueAt(row, field).toString() == from) {
-                groups->moveTo(row + 1);
-                groups->edit();
-                groups->fieldByName(QStringLiteral("分组")).setAsString(to);
-                groups->post();
-                return;
-            }
-        QFAIL(qPrintable(QStringLiteral("no group named ") + from));
-    }
-
-    QString path;
-    QDateTime now;
-    Connection connection;
-    std::shared_ptr<MemoHistory> history = std::make_shared<MemoHistory>(kComputer);
-    std::shared_ptr<GroupHistory> groupHistory = std::make_shared<GroupHistory>();
-    std::unique_ptr<TableView> view;
-    std::unique_ptr<TableView> groups;
-};
-
-using Edit = std::function<void(KeptFile&)>;
-
-// What two copies must agree on after a merge, a memo's group named by the group's identity
-// (the numbers of a group added on both sides differ between the copies).
-struct Snapshot {
-    QMap<QString, QString> memos;  // identity → fields, group, version, mark
-    QSet<QString> versions;        // every version row
-    QMap<QString, QString> groups; // identity → name
-    QStringList trash;             // titles, sorted
-    QStringList shown;             // title|content|group name|mark, sorted
-    int memoRows = 0;
-    int versionRows = 0;
-    int groupRows = 0;
-    bool operator==(const Snapshot&) const = default;
-};
-
-Snapshot snapshot(const QString& path)
-{
-    Database db(path, key());
-    Snapshot s;
-    QHash<qint64, QString> groupId;
-    QHash<qint64, QString> groupName;
-    {
-        Statement select(db, "SELECT \"fz\", \"分组\", \"身份\" FROM \"分组\"");
-        while (select.step()) {
-            groupId.insert(select.columnInt(0), select.columnText(2));
-            groupName.insert(select.columnInt(0), select.columnText(1));
-            s.groups.insert(select.columnText(2), select.columnText(1));
-            ++s.groupRows;
-        }
-    }
-    {
-        Statement select(db, "SELECT \"身份\", \"版本\", \"日期\", \"标题\", \"内容\", \"分组\", "
-                             "coalesce(\"两边改过\", 0) FROM \"Quorrin\"");
-        while (select.step()) {
-            const qint64 group = select.columnInt(5);
-            s.memos.insert(select.columnText(0),
-                           QStringList{select.columnText(2), select.columnText(3), select.columnText(4),
-                                       groupId.value(group), select.columnText(1), select.columnText(6)}
-                               .join('|'));
-            s.shown << QStringList{select.columnText(3), select.columnText(4), groupName.value(group),
-                                   select.columnText(6)}
-                           .join('|');
-            ++s.memoRows;
-        }
-        s.shown.sort();
-    }
-    {
-        Statement select(db, "SELECT \"身份\", \"版本\", \"改于\", \"日期\", \"标题\", \"内容\", \"分组\", "
-                             "\"删除\" FROM \"版本\"");
-        while (select.step()) {
-            s.versions.insert(QStringList{select.columnText(0), select.columnText(1), select.columnText(2),
-                                          select.columnText(3), select.columnText(4), select.columnText(5),
-                                          select.isNull(6) ? QString() : groupId.value(select.columnInt(6)),
-                                          select.columnText(7)}
-                                  .join('|'));
-            ++s.versionRows;
-        }
-    }
-    Statement hasTrash(db, "SELECT 1 FROM sqlite_master WHERE name = '回收站'");
-    if (hasTrash.step()) {
-        Statement trash(db, "SELECT \"标题\" FROM \"回收站\"");
-        while (trash.step())
-            s.trash << trash.columnText(0);
-    }
-    s.trash.sort();
-    return s;
-}
-
-// Every row of every table, and the engine's verdict on the file.
-QStringList dump(const QString& path)
-{
-    Database db(path, key());
-    QStringList lines;
-    Statement check(db, "PRAGMA integrity_check");
-    while (check.step())
-        lines << check.columnText(0);
-    Statement tables(db, "SELECT name, sql FROM sqlite_master ORDER BY name");
-    while (tables.step()) {
-        lines << tables.columnText(1);
-        if (tables.columnText(1).startsWith("CREATE TABLE")) {
-            Statement rows(db,
-                           QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(tables.columnText(0)));
-            while (rows.step()) {
-                QStringList row;
-                for (int i = 0; i < rows.columnCount(); ++i)
-                    row << (rows.isNull(i) ? QStringLiteral("NULL") : rows.columnText(i));
-                lines << row.join('|');
-            }
-        }
-    }
-    return lines;
-}
 
 MemoMerge::Result merge(const QString& into, const QString& from)
 {
@@ -235,7 +60,7 @@ void edit(const QString& path, const QDateTime& at, const Edit& change)
 {
     if (!change)
         return;
-    KeptFile kept(path, at);
+    KeptCopy kept(path, at);
     change(kept);
 }
 
@@ -270,57 +95,57 @@ private slots:
         const QStringList untouched{"丙|三|生活|0", "乙|二|工作|0", "甲|一|工作|0"};
 
         QTest::newRow("added on one side")
-            << true << Edit([](KeptFile& f) { f.add("丁", "四", 2); }) << Edit() << 120
+            << true << Edit([](KeptCopy& f) { f.add("丁", "四", 2); }) << Edit() << 120
             << QStringList{"丁|四|生活|0", "丙|三|生活|0", "乙|二|工作|0", "甲|一|工作|0"} << QStringList{};
         QTest::newRow("changed on one side")
-            << true << Edit([](KeptFile& f) { f.post("甲", "内容", "一改"); }) << Edit() << 120
+            << true << Edit([](KeptCopy& f) { f.post("甲", "内容", "一改"); }) << Edit() << 120
             << QStringList{"丙|三|生活|0", "乙|二|工作|0", "甲|一改|工作|0"} << QStringList{};
         QTest::newRow("deleted on one side")
-            << true << Edit() << Edit([](KeptFile& f) { f.remove("乙"); }) << 120
+            << true << Edit() << Edit([](KeptCopy& f) { f.remove("乙"); }) << 120
             << QStringList{"丙|三|生活|0", "甲|一|工作|0"} << QStringList{"乙"};
         QTest::newRow("changed on both: the later stays")
-            << true << Edit([](KeptFile& f) { f.post("甲", "内容", "甲方改"); }) << Edit([](KeptFile& f) {
+            << true << Edit([](KeptCopy& f) { f.post("甲", "内容", "甲方改"); }) << Edit([](KeptCopy& f) {
                    f.post("甲", "内容", "乙方改");
                    f.post("丙", "分组", "1");
                })
             << 120 << QStringList{"丙|三|工作|0", "乙|二|工作|0", "甲|乙方改|工作|1"} << QStringList{};
         QTest::newRow("deleted on one, changed on the other")
-            << true << Edit([](KeptFile& f) { f.remove("乙"); })
-            << Edit([](KeptFile& f) { f.post("乙", "内容", "二改"); }) << 120
+            << true << Edit([](KeptCopy& f) { f.remove("乙"); })
+            << Edit([](KeptCopy& f) { f.post("乙", "内容", "二改"); }) << 120
             << QStringList{"丙|三|生活|0", "乙|二改|工作|1", "甲|一|工作|0"} << QStringList{};
         QTest::newRow("changed, then deleted on the other")
-            << true << Edit([](KeptFile& f) { f.post("乙", "内容", "二改"); })
-            << Edit([](KeptFile& f) { f.remove("乙"); }) << 120
+            << true << Edit([](KeptCopy& f) { f.post("乙", "内容", "二改"); })
+            << Edit([](KeptCopy& f) { f.remove("乙"); }) << 120
             << QStringList{"丙|三|生活|0", "乙|二改|工作|1", "甲|一|工作|0"} << QStringList{};
-        QTest::newRow("group added on both under one number") << true << Edit([](KeptFile& f) {
+        QTest::newRow("group added on both under one number") << true << Edit([](KeptCopy& f) {
             f.addGroup(3, "读书");
             f.post("甲", "分组", "3");
-        }) << Edit([](KeptFile& f) {
+        }) << Edit([](KeptCopy& f) {
             f.addGroup(3, "旅行");
             f.post("丙", "分组", "3");
             f.add("丁", "四", 3);
         }) << 120 << QStringList{"丁|四|旅行|0", "丙|三|旅行|0", "乙|二|工作|0", "甲|一|读书|0"}
                                                               << QStringList{};
         QTest::newRow("group renamed on one side")
-            << true << Edit() << Edit([](KeptFile& f) { f.renameGroup("工作", "事业"); }) << 120
+            << true << Edit() << Edit([](KeptCopy& f) { f.renameGroup("工作", "事业"); }) << 120
             << QStringList{"丙|三|生活|0", "乙|二|事业|0", "甲|一|事业|0"} << QStringList{};
         QTest::newRow("renamed on both: the later name")
-            << true << Edit([](KeptFile& f) { f.renameGroup("工作", "事业"); })
-            << Edit([](KeptFile& f) { f.renameGroup("工作", "职业"); }) << 120
+            << true << Edit([](KeptCopy& f) { f.renameGroup("工作", "事业"); })
+            << Edit([](KeptCopy& f) { f.renameGroup("工作", "职业"); }) << 120
             << QStringList{"丙|三|生活|0", "乙|二|职业|0", "甲|一|职业|0"} << QStringList{};
-        QTest::newRow("an ancestor never written on one side") << false << Edit() << Edit([](KeptFile& f) {
+        QTest::newRow("an ancestor never written on one side") << false << Edit() << Edit([](KeptCopy& f) {
             f.post("甲", "内容", "一改");
             f.add("丁", "四", 1);
             f.renameGroup("生活", "家");
         }) << 120 << QStringList{"丁|四|工作|0", "丙|三|家|0", "乙|二|工作|0", "甲|一改|工作|0"}
                                                                << QStringList{};
         QTest::newRow("renamed on both at once: the larger name")
-            << true << Edit([](KeptFile& f) { f.renameGroup("工作", "事业"); })
-            << Edit([](KeptFile& f) { f.renameGroup("工作", "职业"); }) << 60
+            << true << Edit([](KeptCopy& f) { f.renameGroup("工作", "事业"); })
+            << Edit([](KeptCopy& f) { f.renameGroup("工作", "职业"); }) << 60
             << QStringList{"丙|三|生活|0", "乙|二|职业|0", "甲|一|职业|0"} << QStringList{};
         QTest::newRow("changed on both at once")
-            << true << Edit([](KeptFile& f) { f.post("甲", "内容", "甲方改"); })
-            << Edit([](KeptFile& f) { f.post("甲", "内容", "乙方改"); }) << 60 << QStringList{}
+            << true << Edit([](KeptCopy& f) { f.post("甲", "内容", "甲方改"); })
+            << Edit([](KeptCopy& f) { f.post("甲", "内容", "乙方改"); }) << 60 << QStringList{}
             << QStringList{};
         QTest::newRow("nothing changed, never written")
             << false << Edit() << Edit() << 120 << untouched << QStringList{};
@@ -350,8 +175,8 @@ private slots:
         QCOMPARE(fileBytes(a), aBytes);
         QCOMPARE(fileBytes(b), bBytes);
 
-        const Snapshot one = snapshot(aIntoB);
-        const Snapshot other = snapshot(bIntoA);
+        const CopySnapshot one = snapshot(aIntoB);
+        const CopySnapshot other = snapshot(bIntoA);
         if (!shown.isEmpty())
             QCOMPARE(one.shown, shown);
         else
@@ -379,8 +204,8 @@ private slots:
         const QString origin = ancestor(dir, true);
         const QString a = copyOf(dir, origin, "a.dat");
         const QString b = copyOf(dir, origin, "b.dat");
-        edit(a, kNow.addSecs(60), [](KeptFile& f) { f.post("甲", "内容", "甲方改"); });
-        edit(b, kNow.addSecs(120), [](KeptFile& f) { f.post("甲", "内容", "乙方改"); });
+        edit(a, kNow.addSecs(60), [](KeptCopy& f) { f.post("甲", "内容", "甲方改"); });
+        edit(b, kNow.addSecs(120), [](KeptCopy& f) { f.post("甲", "内容", "乙方改"); });
         const MemoMerge::Result result = merge(a, b);
         QCOMPARE(result.memosChangedOnBoth, 1);
         QCOMPARE(result.memosChanged, 0);
@@ -395,7 +220,7 @@ private slots:
         const QString origin = ancestor(dir, true);
         const QString a = copyOf(dir, origin, "a.dat");
         const QString b = copyOf(dir, origin, "b.dat");
-        edit(a, kNow.addSecs(60), [](KeptFile& f) {
+        edit(a, kNow.addSecs(60), [](KeptCopy& f) {
             f.add("丁", "四", 1);
             f.post("甲", "内容", "一改");
             f.remove("丙");
@@ -419,15 +244,15 @@ private slots:
         const QString a = copyOf(dir, origin, "a.dat");
         const QString b = copyOf(dir, origin, "b.dat");
         const QString c = copyOf(dir, origin, "c.dat");
-        edit(a, kNow.addSecs(60), [](KeptFile& f) {
+        edit(a, kNow.addSecs(60), [](KeptCopy& f) {
             f.add("丁", "四", 2);
             f.post("甲", "内容", "甲方改");
         });
-        edit(b, kNow.addSecs(120), [](KeptFile& f) {
+        edit(b, kNow.addSecs(120), [](KeptCopy& f) {
             f.post("甲", "内容", "乙方改");
             f.renameGroup("生活", "家");
         });
-        edit(c, kNow.addSecs(180), [](KeptFile& f) {
+        edit(c, kNow.addSecs(180), [](KeptCopy& f) {
             f.remove("丙");
             f.addGroup(3, "读书");
             f.post("乙", "分组", "3");
@@ -436,7 +261,7 @@ private slots:
         merge(c, b);
         merge(a, c);
         merge(b, a);
-        const Snapshot sa = snapshot(a);
+        const CopySnapshot sa = snapshot(a);
         QCOMPARE(sa.shown, (QStringList{"丁|四|家|0", "乙|二|读书|0", "甲|乙方改|工作|1"}));
         QCOMPARE(snapshot(b), sa);
         QCOMPARE(snapshot(c).memos, sa.memos);
@@ -451,12 +276,12 @@ private slots:
         const QString origin = ancestor(dir, true);
         const QString a = copyOf(dir, origin, "a.dat");
         const QString b = copyOf(dir, origin, "b.dat");
-        edit(a, kNow.addSecs(60), [](KeptFile& f) {
+        edit(a, kNow.addSecs(60), [](KeptCopy& f) {
             f.add("丁", "四", 2);
             f.remove("乙");
             f.addGroup(3, "读书");
         });
-        edit(b, kNow.addSecs(120), [](KeptFile& f) { f.post("甲", "内容", "乙方改"); });
+        edit(b, kNow.addSecs(120), [](KeptCopy& f) { f.post("甲", "内容", "乙方改"); });
         const QByteArray before = fileBytes(b);
         int steps = 0;
         for (int failAt = 1;; ++failAt) {
@@ -501,7 +326,7 @@ private slots:
         const QString origin = ancestor(dir, true);
         const QString a = copyOf(dir, origin, "a.dat");
         const QString b = copyOf(dir, origin, "b.dat");
-        edit(a, kNow.addSecs(60), [](KeptFile& f) {
+        edit(a, kNow.addSecs(60), [](KeptCopy& f) {
             f.add("丁", "四", 2);
             f.remove("乙");
             f.renameGroup("生活", "家");
