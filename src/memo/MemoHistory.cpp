@@ -69,6 +69,12 @@ void MemoHistory::changing(Database& db, qint64 rowid, const std::vector<QString
     MemoVersions::stampNew(db, rowid, now(), m_computer);
 }
 
+void MemoHistory::exchanged(Database& db, qint64 first, qint64 second)
+{
+    ready(db);
+    MemoIdentity::swapKept(db, Schema::memoTable, MemoIdentity::columns(), first, second);
+}
+
 void MemoHistory::removing(Database& db, qint64 rowid)
 {
     ready(db);

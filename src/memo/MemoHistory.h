@@ -25,6 +25,7 @@ public:
     void inserted(Database& db, qint64 rowid) override;
     void changing(Database& db, qint64 rowid, const std::vector<QString>& names,
                   const std::vector<FieldValue>& values) override;
+    void exchanged(Database& db, qint64 first, qint64 second) override;
     void removing(Database& db, qint64 rowid) override;
 
     // The memo fields whose change makes a new version.

@@ -90,6 +90,15 @@ QString MemoIdentity::derivedVersion(qint64 rowid, const FieldValue& date, const
     return derived("quorrin memo version", rowid, date, title, content, group);
 }
 
+QString MemoIdentity::derivedGroupIdentity(const FieldValue& number, const FieldValue& name)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArray("quorrin group identity"));
+    addValue(hash, number);
+    addValue(hash, name);
+    return QString::fromLatin1(hash.result().toHex().left(32));
+}
+
 QString MemoIdentity::timeText(const QDateTime& time)
 {
     return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
@@ -126,6 +135,42 @@ void MemoIdentity::addMissingColumns(Database& db, const QString& table)
                         .constData());
 }
 
+void MemoIdentity::swapKept(Database& db, const QString& table, const QStringList& columns, qint64 first,
+                            qint64 second)
+{
+    QStringList names;
+    for (const QString& column : columns)
+        names << SqlName::quoted(column);
+    Statement read(db, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
+                           .arg(names.join(QStringLiteral(", ")), SqlName::quoted(table)));
+    const auto valuesOf = [&](qint64 rowid) {
+        read.reset();
+        read.bindInt(1, rowid);
+        std::vector<FieldValue> values;
+        if (read.step())
+            for (int i = 0; i < int(columns.size()); ++i)
+                values.push_back(read.columnValue(i));
+        return values;
+    };
+    const std::vector<FieldValue> a = valuesOf(first);
+    const std::vector<FieldValue> b = valuesOf(second);
+    if (a.empty() || b.empty())
+        return;
+    QStringList assignments;
+    for (const QString& name : names)
+        assignments << name + QStringLiteral(" = ?");
+    Statement write(db, QStringLiteral("UPDATE OR ABORT %1 SET %2 WHERE rowid = ?")
+                            .arg(SqlName::quoted(table), assignments.join(QStringLiteral(", "))));
+    for (const auto& [rowid, values] : {std::pair{first, &b}, std::pair{second, &a}}) {
+        write.reset();
+        int i = 1;
+        for (const FieldValue& value : *values)
+            write.bindValue(i++, value);
+        write.bindInt(i, rowid);
+        write.run();
+    }
+}
+
 void MemoIdentity::ensureTrashColumns(Database& db)
 {
     if (tableExists(db, Schema::trashTable))
@@ -148,6 +193,27 @@ void MemoIdentity::identifyOldMemos(Database& db)
         give.bindText(1, derivedIdentity(rowid, date, title, content, group));
         give.bindText(2, derivedVersion(rowid, date, title, content, group));
         give.bindInt(3, rowid);
+        give.run();
+    }
+}
+
+void MemoIdentity::ensureGroups(Database& db)
+{
+    if (!tableExists(db, Schema::groupTable))
+        return;
+    const QStringList existing = columnsOf(db, Schema::groupTable);
+    for (const QString& name : {identity, madeAt})
+        if (!existing.contains(name, Qt::CaseInsensitive))
+            db.exec((QStringLiteral("ALTER TABLE \"分组\" ADD COLUMN ") + SqlName::quoted(name) +
+                     QStringLiteral(" TEXT"))
+                        .toUtf8()
+                        .constData());
+    Statement old(db, QStringLiteral("SELECT rowid, \"fz\", \"分组\" FROM \"分组\" WHERE \"身份\" IS NULL"));
+    Statement give(db, QStringLiteral("UPDATE OR ABORT \"分组\" SET \"身份\" = ?1 WHERE rowid = ?2"));
+    while (old.step()) {
+        give.reset();
+        give.bindText(1, derivedGroupIdentity(old.columnValue(1), old.columnValue(2)));
+        give.bindInt(2, old.columnInt(0));
         give.run();
     }
 }
@@ -186,6 +252,9 @@ void MemoIdentity::ensure(Database& db)
     if (!tableExists(db, Schema::memoTable))
         return;
     ensureColumns(db);
+    if (!columnsOf(db, Schema::memoTable).contains(changedOnBoth, Qt::CaseInsensitive))
+        db.exec("ALTER TABLE \"Quorrin\" ADD COLUMN \"两边改过\" INTEGER");
+    ensureGroups(db);
     // Made first, so that the search for memos without ids reads the index, not every content.
     db.exec(kIdentityIndex);
     Statement unnamed(db,

@@ -26,6 +26,9 @@ public:
     static inline const QString computer = QStringLiteral("电脑");
     // The four, in the order they are added to a table.
     static const QStringList& columns();
+    // The memo table's mark of a memo a merge found changed on both copies since they parted
+    // (MemoMerge): 1 marked, NULL or 0 not.
+    static inline const QString changedOnBoth = QStringLiteral("两边改过");
 
     // A fresh random id.
     static QString newId();
@@ -34,6 +37,9 @@ public:
                                    const FieldValue& content, const FieldValue& group);
     static QString derivedVersion(qint64 rowid, const FieldValue& date, const FieldValue& title,
                                   const FieldValue& content, const FieldValue& group);
+    // The identity a group without one is given, from its number and name, so that two copies of a
+    // file from elsewhere agree on their groups as on their memos.
+    static QString derivedGroupIdentity(const FieldValue& number, const FieldValue& name);
     // A time as the columns hold it: UTC, ISO 8601 with milliseconds ("2026-12-31T21:30:00.123Z").
     static QString timeText(const QDateTime& time);
     static QDateTime timeOf(const QString& text);
@@ -47,12 +53,19 @@ public:
     static void ensureColumns(Database& db);
     // Gives the memo with rowid its derived ids when it has none.
     static void identify(Database& db, qint64 rowid);
-    // ensureColumns, and every memo without ids gets its derived ones, and the memos' index by
-    // identity is made: it reads the whole memo table, as a compaction or a merge does anyway.
-    // Does nothing to a file without a memo table.
+    // ensureColumns, the memo table's changedOnBoth and the group table's identity and madeAt
+    // (the time its name was set); every memo and every group without ids gets its derived ones,
+    // and the memos' index by identity is made: it reads the whole memo table, as a compaction or
+    // a merge does anyway. Does nothing to a file without a memo table.
     static void ensure(Database& db);
+    // Exchanges the values of columns between the rows first and second of table.
+    static void swapKept(Database& db, const QString& table, const QStringList& columns, qint64 first,
+                         qint64 second);
     // The columns the trash gains, added when it has not (it is made without them by older files).
     static void ensureTrashColumns(Database& db);
+    // The group table's identity and madeAt, and derived ids for the groups without one (a few
+    // rows: a group's first write runs it).
+    static void ensureGroups(Database& db);
 
 private:
     static void addMissingColumns(Database& db, const QString& table);

@@ -6,6 +6,7 @@
 #include "Database.h"
 #include "FileIdentity.h"
 #include "Filter.h"
+#include "GroupHistory.h"
 #include "MemoHistory.h"
 #include "MemoVersions.h"
 #include "Schema.h"
@@ -31,6 +32,9 @@ MemoSession::MemoSession(const QString& path, const FileKey& key)
     m_groups = view("ADOTable_fz", DataFile::groupTable, DataFile::groupFields());
     m_moveTargets = view("ADOTable_zhdfz", DataFile::groupTable, DataFile::groupFields());
     m_moveTargets->setFilter(Filter::nameIsNot(Schema::allGroups));
+    m_groupHistory = std::make_shared<GroupHistory>();
+    m_groups->setRowKeeper(m_groupHistory);
+    m_moveTargets->setRowKeeper(m_groupHistory);
 }
 
 MemoSession::~MemoSession() = default;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class GroupHistory;
 class MemoHistory;
 class TableView;
 
@@ -37,6 +38,8 @@ public:
     TableView& memos() { return *m_memos; }
     // What the memo view's writes keep: identities and versions.
     MemoHistory& history() { return *m_history; }
+    // What the group views' writes keep: identities and the times names were set.
+    GroupHistory& groupHistory() { return *m_groupHistory; }
     // "分组": every group, "全部" among them.
     TableView& groups() { return *m_groups; }
     // The groups a memo can be moved to: every one but "全部".
@@ -73,6 +76,7 @@ private:
     // Declared before the views, so the views go first.
     Connection m_connection;
     std::shared_ptr<MemoHistory> m_history;
+    std::shared_ptr<GroupHistory> m_groupHistory;
     std::unique_ptr<TableView> m_account;
     std::unique_ptr<TableView> m_settings;
     std::unique_ptr<TableView> m_memos;

@@ -22,7 +22,7 @@ Database::Database(const QString& path, const FileKey& key, Mode mode)
     // FIFO and read a device as a file.
     FileAccess::checkOpenable(path);
     sqlite3* raw = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     if (mode == Mode::Create)
         flags |= SQLITE_OPEN_CREATE;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, ReadAheadVfs::name());
@@ -50,7 +50,8 @@ Database::Database(const QString& path, const FileKey& key, Mode mode)
     exec("SELECT count(*) FROM sqlite_master");
     m_identity = FileIdentity::of(path);
     // Read with the key, the file is a data file: no other user may read it, as when made fresh.
-    FileAccess::keepPrivate(path);
+    if (mode != Mode::ReadOnly)
+        FileAccess::keepPrivate(path);
     // Temporary tables and indexes stay in memory so no plaintext reaches the disk; the journal
     // stays a rollback journal so the data is one file at rest.
     exec("PRAGMA temp_store = MEMORY");

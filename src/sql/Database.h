@@ -16,7 +16,9 @@ struct sqlite3;
 // made its owner's alone.
 class Database {
 public:
-    enum class Mode { OpenExisting, Create };
+    // ReadOnly: a file from elsewhere that is only read (a copy being merged in); it is neither
+    // written nor made private, and a hot journal left in it fails the open.
+    enum class Mode { OpenExisting, Create, ReadOnly };
     // How long a statement waits for another connection's lock on the file before it fails.
     static constexpr int busyTimeoutMs = 10000;
 

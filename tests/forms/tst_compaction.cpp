@@ -27,12 +27,13 @@ class tst_compaction : public QObject {
     Q_OBJECT
 
     // Every memo, account and group row, in stored order.
+    // The rows as the user knows them, without the ids a rewrite may give a file from elsewhere.
     static QList<QVariantList> rowsOf(const TestDataFile& file)
     {
         QList<QVariantList> all = file.rows(
             "SELECT \"日期\", \"标题\", \"内容\", \"分组\", \"筛选\" FROM \"Quorrin\" ORDER BY rowid");
         all += file.rows("SELECT * FROM \"用户表\"");
-        all += file.rows("SELECT * FROM \"分组\" ORDER BY rowid");
+        all += file.rows("SELECT \"fz\", \"分组\" FROM \"分组\" ORDER BY rowid");
         return all;
     }
     // The compaction's copy beside the data file, spelled out: the program "quorrin" keeps its data

@@ -1,5 +1,6 @@
 #include "DataFileLock.h"
 #include "FileCheck.h"
+#include "MemoIdentity.h"
 #include "PasswordDigest.h"
 #include "ProgramRun.h"
 #include "Rekey.h"
@@ -241,7 +242,9 @@ private slots:
         const FileCheck fresh(firstStart.dataPath());
         for (const QString& table :
              {QStringLiteral("用户表"), QStringLiteral("初始化"), QStringLiteral("分组")})
-            QCOMPARE(made.tableRows(table), fresh.tableRows(table));
+            // The import's write gave the groups their identities, which a file only read has not.
+            QCOMPARE(made.tableRows(table, MemoIdentity::columns()),
+                     fresh.tableRows(table, MemoIdentity::columns()));
         const QList<QVariantList> memos = made.tableRows("Quorrin");
         QCOMPARE(memos.size(), 1);
         QCOMPARE(memos[0].mid(1, 2), (QVariantList{"2024-01-01", "第一条"}));

@@ -57,7 +57,8 @@ FileContents FileCheck::contents() const
     }
     for (const QString& table :
          {DataFile::accountTable, DataFile::settingsTable, DataFile::memoTable, DataFile::groupTable})
-        contents.tables[table] = tableRows(table, MemoIdentity::columns());
+        contents.tables[table] =
+            tableRows(table, MemoIdentity::columns() + QStringList{MemoIdentity::changedOnBoth});
     return contents;
 }
 

@@ -17,8 +17,9 @@ public:
     // The file opened with the built-in key or, when that is the wrong key, with password's.
     static FileCheck withEither(const QString& path, const QString& password, bool* locked = nullptr);
 
-    // The four tables' rows; the memos without the columns of their identity and current version,
-    // which are random (the versions are checked by their own tests).
+    // The four tables' rows; the memos and groups without the columns of their identity and current
+    // version, which are random, and the merge's mark (the versions and merges are checked by their
+    // own tests).
     FileContents contents() const;
     // Every row of table, each as its rowid followed by its columns (but those left out), in
     // stored order; none when the file has no such table (an extra table such as the trash).

@@ -124,9 +124,15 @@ qint64 RowWriter::insert(const std::vector<int>& fields, const std::vector<Field
 void RowWriter::update(qint64 rowid, const std::vector<int>& fields,
                        const std::vector<FieldValue>& values) const
 {
+    write(rowid, fields, values, true);
+}
+
+void RowWriter::write(qint64 rowid, const std::vector<int>& fields, const std::vector<FieldValue>& values,
+                      bool tellKeeper) const
+{
     Database& db = m_connection.database();
     KeptWrite kept(db, m_keeper.get());
-    if (m_keeper) {
+    if (m_keeper && tellKeeper) {
         std::vector<FieldValue> changed;
         for (const int f : fields)
             changed.push_back(values[size_t(f)]);
@@ -156,8 +162,10 @@ void RowWriter::updateBoth(qint64 first, const std::vector<FieldValue>& firstVal
     Transaction transaction(m_connection.database());
     std::vector<int> every(m_fields.size());
     std::iota(every.begin(), every.end(), 0);
-    update(first, every, firstValues);
-    update(second, every, secondValues);
+    write(first, every, firstValues, false);
+    write(second, every, secondValues, false);
+    if (m_keeper)
+        m_keeper->exchanged(m_connection.database(), first, second);
     transaction.commit();
 }
 

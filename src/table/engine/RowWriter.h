@@ -49,6 +49,9 @@ public:
     void remove(qint64 rowid, const std::function<void(Database& db, qint64 rowid)>& keeper) const;
 
 private:
+    // update's write; the keeper is told of the change when tellKeeper.
+    void write(qint64 rowid, const std::vector<int>& fields, const std::vector<FieldValue>& values,
+               bool tellKeeper) const;
     // The names of fields, for the keeper.
     std::vector<QString> namesOf(const std::vector<int>& fields) const;
 

@@ -1,0 +1,483 @@
+#include "CopySnapshot.h"
+#include "DataFixture.h"
+#include "FaultVfs.h"
+#include "GroupHistory.h"
+#include "KeptCopy.h"
+#include "MemoHistory.h"
+#include "MemoIdentity.h"
+#include "MemoMerge.h"
+#include "MemoSession.h"
+#include "MemoTrash.h"
+#include "Transaction.h"
+
+#include <QtTest>
+#include <functional>
+#include <sqlcipher/sqlite3.h>
+
+using namespace fixture;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 12, 18), QTime(17, 48, 33), Qt::UTC);
+
+MemoMerge::Result merge(const QString& into, const QString& from)
+{
+    Database db(into, key());
+    return MemoMerge(db).from(from, FileKey(key()));
+}
+
+// Three memos in two groups; identified unless it is to stay a file never written.
+QString ancestor(const QTemporaryDir& dir, bool identified)
+{
+    const QString path = freshFile(dir, QStringLiteral("ancestor.dat"));
+    {
+        Connection connection;
+        connection.open(path, key());
+        addMemos(connection, {{"2024-05-01", "甲", "一", 1, false},
+                              {"2024-05-02", "乙", "二", 1, false},
+                              {"2024-05-03", "丙", "三", 2, false}});
+    }
+    if (identified) {
+        Database db(path, key());
+        Transaction transaction(db);
+        MemoIdentity::ensure(db);
+        transaction.commit();
+    }
+    return path;
+}
+
+QString copyOf(const QTemporaryDir& dir, const QString& from, const QString& name)
+{
+    const QString path = dir.filePath(name);
+    QFile::remove(path);
+    if (!QFile::copy(from, path))
+        qFatal("cannot copy %s", qPrintable(from));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return path;
+}
+
+void edit(const QString& path, const QDateTime& at, const Edit& change)
+{
+    if (!change)
+        return;
+    KeptCopy kept(path, at);
+    change(kept);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Edit)
+
+// Two copies of one file edited apart come together again: merged either way round they hold the
+// same memos, versions and groups; merged again nothing changes; the copy merged in is never
+// written; and a merge that fails leaves the file as it was.
+class tst_memomerge : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Before the first open, so every file goes through it.
+    void initTestCase()
+    {
+        FaultVfs::install();
+        // The session's computer id goes into a folder of the test's own.
+        QStandardPaths::setTestModeEnabled(true);
+    }
+    void cleanup() { FaultVfs::disarm(); }
+
+    void bothOrdersAgree_data()
+    {
+        QTest::addColumn<bool>("identified"); // the common ancestor was written once
+        QTest::addColumn<Edit>("editA");      // made a minute after the ancestor
+        QTest::addColumn<Edit>("editB");      // made bAt seconds after it
+        QTest::addColumn<int>("bAt");
+        QTest::addColumn<QStringList>("shown"); // none: which side wins is the ids' draw
+        QTest::addColumn<QStringList>("trash");
+        const QStringList untouched{"丙|三|生活|0", "乙|二|工作|0", "甲|一|工作|0"};
+
+        QTest::newRow("added on one side")
+            << true << Edit([](KeptCopy& f) { f.add("丁", "四", 2); }) << Edit() << 120
+            << QStringList{"丁|四|生活|0", "丙|三|生活|0", "乙|二|工作|0", "甲|一|工作|0"} << QStringList{};
+        QTest::newRow("changed on one side")
+            << true << Edit([](KeptCopy& f) { f.post("甲", "内容", "一改"); }) << Edit() << 120
+            << QStringList{"丙|三|生活|0", "乙|二|工作|0", "甲|一改|工作|0"} << QStringList{};
+        QTest::newRow("deleted on one side")
+            << true << Edit() << Edit([](KeptCopy& f) { f.remove("乙"); }) << 120
+            << QStringList{"丙|三|生活|0", "甲|一|工作|0"} << QStringList{"乙"};
+        QTest::newRow("changed on both: the later stays")
+            << true << Edit([](KeptCopy& f) { f.post("甲", "内容", "甲方改"); }) << Edit([](KeptCopy& f) {
+                   f.post("甲", "内容", "乙方改");
+                   f.post("丙", "分组", "1");
+               })
+            << 120 << QStringList{"丙|三|工作|0", "乙|二|工作|0", "甲|乙方改|工作|1"} << QStringList{};
+        QTest::newRow("deleted on one, changed on the other")
+            << true << Edit([](KeptCopy& f) { f.remove("乙"); })
+            << Edit([](KeptCopy& f) { f.post("乙", "内容", "二改"); }) << 120
+            << QStringList{"丙|三|生活|0", "乙|二改|工作|1", "甲|一|工作|0"} << QStringList{};
+        QTest::newRow("changed, then deleted on the other")
+            << true << Edit([](KeptCopy& f) { f.post("乙", "内容", "二改"); })
+            << Edit([](KeptCopy& f) { f.remove("乙"); }) << 120
+            << QStringList{"丙|三|生活|0", "乙|二改|工作|1", "甲|一|工作|0"} << QStringList{};
+        QTest::newRow("group added on both under one number") << true << Edit([](KeptCopy& f) {
+            f.addGroup(3, "读书");
+            f.post("甲", "分组", "3");
+        }) << Edit([](KeptCopy& f) {
+            f.addGroup(3, "旅行");
+            f.post("丙", "分组", "3");
+            f.add("丁", "四", 3);
+        }) << 120 << QStringList{"丁|四|旅行|0", "丙|三|旅行|0", "乙|二|工作|0", "甲|一|读书|0"}
+                                                              << QStringList{};
+        QTest::newRow("group renamed on one side")
+            << true << Edit() << Edit([](KeptCopy& f) { f.renameGroup("工作", "事业"); }) << 120
+            << QStringList{"丙|三|生活|0", "乙|二|事业|0", "甲|一|事业|0"} << QStringList{};
+        QTest::newRow("renamed on both: the later name")
+            << true << Edit([](KeptCopy& f) { f.renameGroup("工作", "事业"); })
+            << Edit([](KeptCopy& f) { f.renameGroup("工作", "职业"); }) << 120
+            << QStringList{"丙|三|生活|0", "乙|二|职业|0", "甲|一|职业|0"} << QStringList{};
+        QTest::newRow("an ancestor never written on one side") << false << Edit() << Edit([](KeptCopy& f) {
+            f.post("甲", "内容", "一改");
+            f.add("丁", "四", 1);
+            f.renameGroup("生活", "家");
+        }) << 120 << QStringList{"丁|四|工作|0", "丙|三|家|0", "乙|二|工作|0", "甲|一改|工作|0"}
+                                                               << QStringList{};
+        QTest::newRow("renamed on both at once: the larger name")
+            << true << Edit([](KeptCopy& f) { f.renameGroup("工作", "事业"); })
+            << Edit([](KeptCopy& f) { f.renameGroup("工作", "职业"); }) << 60
+            << QStringList{"丙|三|生活|0", "乙|二|职业|0", "甲|一|职业|0"} << QStringList{};
+        QTest::newRow("changed on both at once")
+            << true << Edit([](KeptCopy& f) { f.post("甲", "内容", "甲方改"); })
+            << Edit([](KeptCopy& f) { f.post("甲", "内容", "乙方改"); }) << 60 << QStringList{}
+            << QStringList{};
+        QTest::newRow("nothing changed, never written")
+            << false << Edit() << Edit() << 120 << untouched << QStringList{};
+    }
+    void bothOrdersAgree()
+    {
+        QFETCH(bool, identified);
+        QFETCH(Edit, editA);
+        QFETCH(Edit, editB);
+        QFETCH(int, bAt);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, trash);
+        QTemporaryDir dir;
+        const QString origin = ancestor(dir, identified);
+        const QString a = copyOf(dir, origin, "a.dat");
+        const QString b = copyOf(dir, origin, "b.dat");
+        edit(a, kNow.addSecs(60), editA);
+        edit(b, kNow.addSecs(bAt), editB);
+        const QByteArray aBytes = fileBytes(a);
+        const QByteArray bBytes = fileBytes(b);
+
+        const QString aIntoB = copyOf(dir, b, "a-into-b.dat");
+        const QString bIntoA = copyOf(dir, a, "b-into-a.dat");
+        merge(aIntoB, a);
+        merge(bIntoA, b);
+        // The copies merged in are left as they were.
+        QCOMPARE(fileBytes(a), aBytes);
+        QCOMPARE(fileBytes(b), bBytes);
+
+        const CopySnapshot one = snapshot(aIntoB);
+        const CopySnapshot other = snapshot(bIntoA);
+        if (!shown.isEmpty())
+            QCOMPARE(one.shown, shown);
+        else
+            QCOMPARE(one.shown.filter("|1").size(), 1);
+        QCOMPARE(one.trash, trash);
+        QCOMPARE(other.shown, one.shown);
+        QCOMPARE(other.memos, one.memos);
+        QCOMPARE(other.versions, one.versions);
+        QCOMPARE(other.groups, one.groups);
+        QCOMPARE(other.trash, one.trash);
+        QCOMPARE(one.versionRows, int(one.versions.size()));
+
+        // Again: nothing to bring, and the file is not even written.
+        for (const auto& [into, from] : {std::pair{aIntoB, a}, std::pair{bIntoA, b}}) {
+            const QByteArray before = fileBytes(into);
+            QVERIFY(merge(into, from).nothing());
+            QCOMPARE(fileBytes(into), before);
+        }
+    }
+
+    // A memo changed on both sides keeps the losing version among its versions, on both sides.
+    void changedOnBothKeepsBoth()
+    {
+        QTemporaryDir dir;
+        const QString origin = ancestor(dir, true);
+        const QString a = copyOf(dir, origin, "a.dat");
+        const QString b = copyOf(dir, origin, "b.dat");
+        edit(a, kNow.addSecs(60), [](KeptCopy& f) { f.post("甲", "内容", "甲方改"); });
+        edit(b, kNow.addSecs(120), [](KeptCopy& f) { f.post("甲", "内容", "乙方改"); });
+        const MemoMerge::Result result = merge(a, b);
+        QCOMPARE(result.memosChangedOnBoth, 1);
+        QCOMPARE(result.memosChanged, 0);
+        const QStringList contents = columnInFile(a, "版本", "内容");
+        QVERIFY(contents.contains("甲方改"));
+        QVERIFY(contents.contains("一"));
+    }
+
+    void resultCounts()
+    {
+        QTemporaryDir dir;
+        const QString origin = ancestor(dir, true);
+        const QString a = copyOf(dir, origin, "a.dat");
+        const QString b = copyOf(dir, origin, "b.dat");
+        edit(a, kNow.addSecs(60), [](KeptCopy& f) {
+            f.add("丁", "四", 1);
+            f.post("甲", "内容", "一改");
+            f.remove("丙");
+            f.addGroup(3, "读书");
+            f.renameGroup("工作", "事业");
+        });
+        const MemoMerge::Result result = merge(b, a);
+        QCOMPARE(result.memosAdded, 1);
+        QCOMPARE(result.memosChanged, 1);
+        QCOMPARE(result.memosDeleted, 1);
+        QCOMPARE(result.memosChangedOnBoth, 0);
+        QCOMPARE(result.groupsAdded, 1);
+        QCOMPARE(result.groupsRenamed, 1);
+    }
+
+    // Three copies merged round a ring, and once more, end alike.
+    void threeCopiesInARing()
+    {
+        QTemporaryDir dir;
+        const QString origin = ancestor(dir, true);
+        const QString a = copyOf(dir, origin, "a.dat");
+        const QString b = copyOf(dir, origin, "b.dat");
+        const QString c = copyOf(dir, origin, "c.dat");
+        edit(a, kNow.addSecs(60), [](KeptCopy& f) {
+            f.add("丁", "四", 2);
+            f.post("甲", "内容", "甲方改");
+        });
+        edit(b, kNow.addSecs(120), [](KeptCopy& f) {
+            f.post("甲", "内容", "乙方改");
+            f.renameGroup("生活", "家");
+        });
+        edit(c, kNow.addSecs(180), [](KeptCopy& f) {
+            f.remove("丙");
+            f.addGroup(3, "读书");
+            f.post("乙", "分组", "3");
+        });
+        merge(b, a);
+        merge(c, b);
+        merge(a, c);
+        merge(b, a);
+        const CopySnapshot sa = snapshot(a);
+        QCOMPARE(sa.shown, (QStringList{"丁|四|家|0", "乙|二|读书|0", "甲|乙方改|工作|1"}));
+        QCOMPARE(snapshot(b), sa);
+        QCOMPARE(snapshot(c).memos, sa.memos);
+        QCOMPARE(snapshot(c).versions, sa.versions);
+        QCOMPARE(snapshot(c).groups, sa.groups);
+    }
+
+    // A merge stopped at any of its steps leaves the file byte for byte as it was.
+    void failureLeavesTheFile()
+    {
+        QTemporaryDir dir;
+        const QString origin = ancestor(dir, true);
+        const QString a = copyOf(dir, origin, "a.dat");
+        const QString b = copyOf(dir, origin, "b.dat");
+        edit(a, kNow.addSecs(60), [](KeptCopy& f) {
+            f.add("丁", "四", 2);
+            f.remove("乙");
+            f.addGroup(3, "读书");
+        });
+        edit(b, kNow.addSecs(120), [](KeptCopy& f) { f.post("甲", "内容", "乙方改"); });
+        const QByteArray before = fileBytes(b);
+        int steps = 0;
+        for (int failAt = 1;; ++failAt) {
+            Database db(b, key());
+            MemoMerge merge(db);
+            int step = 0;
+            merge.afterStep = [&] {
+                if (++step == failAt)
+                    throw DataError(QStringLiteral("中途停下"));
+            };
+            try {
+                merge.from(a, FileKey(key()));
+            } catch (const DataError& error) {
+                QCOMPARE(error.message(), QStringLiteral("中途停下"));
+                QCOMPARE(fileBytes(b), before);
+                QVERIFY(!QFile::exists(b + "-journal"));
+                ++steps;
+                continue;
+            }
+            break;
+        }
+        // Each group and each memo is a step.
+        QCOMPARE(steps, 4 + 4);
+        QCOMPARE(snapshot(b).shown, (QStringList{"丁|四|生活|0", "丙|三|生活|0", "甲|乙方改|工作|0"}));
+    }
+
+    // A merge whose write or sync fails at any point leaves the file as it was: byte for byte until
+    // the commit writes the file's pages; after, the journal puts back every page as it was, which
+    // the cipher writes again under a fresh IV, so the same content in other bytes.
+    void ioFaultLeavesTheFile_data()
+    {
+        QTest::addColumn<int>("target");
+        QTest::addColumn<int>("code");
+        QTest::newRow("a write") << int(FaultVfs::Target::Write) << SQLITE_IOERR_WRITE;
+        QTest::newRow("a sync") << int(FaultVfs::Target::Sync) << SQLITE_IOERR_FSYNC;
+    }
+    void ioFaultLeavesTheFile()
+    {
+        QFETCH(int, target);
+        QFETCH(int, code);
+        QTemporaryDir dir;
+        const QString origin = ancestor(dir, true);
+        const QString a = copyOf(dir, origin, "a.dat");
+        const QString b = copyOf(dir, origin, "b.dat");
+        edit(a, kNow.addSecs(60), [](KeptCopy& f) {
+            f.add("丁", "四", 2);
+            f.remove("乙");
+            f.renameGroup("生活", "家");
+        });
+        const QByteArray before = fileBytes(b);
+        const QStringList contents = dump(b);
+        int untouched = 0;
+        for (int k = 1;; ++k) {
+            QVERIFY2(k < 200, "the merge never ran to its end without a fault");
+            FaultVfs::arm({FaultVfs::Target(target), k, code, false});
+            const QString error = errorOf([&] { merge(b, a); });
+            FaultVfs::disarm();
+            if (FaultVfs::injected() == 0) {
+                QCOMPARE(error, QStringLiteral("<no error>"));
+                break;
+            }
+            QVERIFY2(error != QStringLiteral("<no error>"), qPrintable(QString::number(k)));
+            QVERIFY(!QFile::exists(b + "-journal"));
+            QCOMPARE(dump(b), contents);
+            if (fileBytes(b) == before)
+                ++untouched;
+        }
+        // The journal's writes come first: a fault in them never reaches the file.
+        QVERIFY(untouched > 0);
+        QCOMPARE(snapshot(b).shown, (QStringList{"丁|四|家|0", "丙|三|家|0", "甲|一|工作|0"}));
+    }
+
+    // The window's group views stamp a rename and give a new group its own identity, so a merge
+    // carries both to another copy.
+    void groupsWrittenThroughTheSession_data()
+    {
+        QTest::addColumn<bool>("moveTargets"); // the move menu's view rather than the group list
+        QTest::newRow("the group list") << false;
+        QTest::newRow("the move targets") << true;
+    }
+    void groupsWrittenThroughTheSession()
+    {
+        QFETCH(bool, moveTargets);
+        QTemporaryDir dir;
+        const QString origin = ancestor(dir, false);
+        const QString a = copyOf(dir, origin, "a.dat");
+        {
+            MemoSession session(a, FileKey(key()));
+            session.groupHistory().now = [] {
+                return kNow;
+            };
+            session.open();
+            TableView& groups = moveTargets ? session.moveTargets() : session.groups();
+            const int name = groups.fieldIndex(QStringLiteral("分组"));
+            for (int row = 0; row < groups.recordCount(); ++row)
+                if (groups.valueAt(row, name).toString() == QStringLiteral("生活")) {
+                    groups.moveTo(row + 1);
+                    groups.edit();
+                    groups.fieldByName(QStringLiteral("分组")).setAsString(QStringLiteral("家"));
+                    groups.post();
+                }
+            groups.insert();
+            groups.fieldByName(QStringLiteral("fz")).setAsInteger(3);
+            groups.fieldByName(QStringLiteral("分组")).setAsString(QStringLiteral("读书"));
+            groups.post();
+        }
+        QCOMPARE(columnInFile(a, "分组", "分组"), (QStringList{"全部", "工作", "家", "读书"}));
+        QCOMPARE(columnInFile(a, "分组", "改于"),
+                 (QStringList{"", "", "2026-12-18T17:48:33.000Z", "2026-12-18T17:48:33.000Z"}));
+        const QStringList ids = columnInFile(a, "分组", "身份");
+        QCOMPARE(ids[0],
+                 MemoIdentity::derivedGroupIdentity(FieldValue::fromInt(0), FieldValue::fromString("全部")));
+        QVERIFY(ids[3] !=
+                MemoIdentity::derivedGroupIdentity(FieldValue::fromInt(3), FieldValue::fromString("读书")));
+        QCOMPARE(ids[3].size(), 32);
+        // The copy never written takes the rename over its unchanged name, and the new group.
+        const MemoMerge::Result result = merge(origin, a);
+        QCOMPARE(result.groupsRenamed, 1);
+        QCOMPARE(result.groupsAdded, 1);
+        QCOMPARE(columnInFile(origin, "分组", "分组"), (QStringList{"全部", "工作", "家", "读书"}));
+    }
+
+    // A group moved up in the list (its values exchanged with the row above) keeps its identity and
+    // its name's time: a merge then renames nothing and moves no memo to another group.
+    void movedGroupKeepsItsIdentity()
+    {
+        QTemporaryDir dir;
+        const QString origin = ancestor(dir, true);
+        const QString a = copyOf(dir, origin, "a.dat");
+        const QStringList before = columnInFile(a, "分组", "身份");
+        {
+            MemoSession session(a, FileKey(key()));
+            session.open();
+            session.groups().exchangeRows(1, 2);
+        }
+        const QStringList names = columnInFile(a, "分组", "分组");
+        const QStringList ids = columnInFile(a, "分组", "身份");
+        QCOMPARE(names.mid(1, 2), (QStringList{"生活", "工作"}));
+        QCOMPARE(ids[1], before[2]);
+        QCOMPARE(ids[2], before[1]);
+        const MemoMerge::Result result = merge(origin, a);
+        QCOMPARE(result.groupsRenamed, 0);
+        QCOMPARE(result.memosChanged, 0);
+    }
+
+    // A copy that would run code, or is no data file, is refused before this file is written.
+    void refusedCopies_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a view for the memos")
+            << "DROP TABLE \"Quorrin\"; CREATE VIEW \"Quorrin\" AS SELECT 1 AS \"日期\";"
+            << "无法打开数据文件：其中的“Quorrin”不是一张普通的表";
+        QTest::newRow("no memo table") << "DROP TABLE \"Quorrin\";"
+                                       << "无法合并：文件里没有表“Quorrin”";
+    }
+    void wrongKeyOrSameFile_data()
+    {
+        QTest::addColumn<bool>("sameFile");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("another key") << false << "无法合并：要合并进来的文件打不开：密码不对";
+        QTest::newRow("the file itself") << true << "无法合并：要合并进来的文件就是正在使用的数据文件";
+    }
+    void wrongKeyOrSameFile()
+    {
+        QFETCH(bool, sameFile);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString origin = ancestor(dir, true);
+        const QString a = copyOf(dir, origin, "a.dat");
+        const QByteArray before = fileBytes(origin);
+        const QString error = errorOf([&] {
+            Database db(origin, key());
+            MemoMerge(db).from(sameFile ? origin : a,
+                               sameFile ? FileKey(key()) : FileKey::forPassword("别的"));
+        });
+        QVERIFY2(error.startsWith(message), qPrintable(error));
+        QCOMPARE(fileBytes(origin), before);
+    }
+
+    void refusedCopies()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString origin = ancestor(dir, true);
+        const QString a = copyOf(dir, origin, "a.dat");
+        Database(a, key()).exec(sql.toUtf8().constData());
+        const QByteArray aBytes = fileBytes(a);
+        const QByteArray before = fileBytes(origin);
+        const QString error = errorOf([&] { merge(origin, a); });
+        QVERIFY2(error.startsWith(message), qPrintable(error));
+        QCOMPARE(fileBytes(origin), before);
+        QCOMPARE(fileBytes(a), aBytes);
+    }
+};
+
+QTEST_MAIN(tst_memomerge)
+#include "tst_memomerge.moc"
