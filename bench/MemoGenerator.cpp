@@ -3,6 +3,7 @@
 #include "DataFile.h"
 #include "DataKey.h"
 #include "Database.h"
+#include "MemoIdentity.h"
 #include "PasswordDigest.h"
 #include "Statement.h"
 #include "Transaction.h"
@@ -188,6 +189,8 @@ MemoGenerator::Result MemoGenerator::create(const QString& path, qint64 memos)
         insert.run();
         result.plaintextBytes += date.size() + titleText.size() + contentText.size() + 16;
     }
+    // As the program keeps a file once it has written it: every memo and group with its ids.
+    MemoIdentity::ensure(db);
     transaction.commit();
     result.memos = memos;
     return result;
