@@ -341,3 +341,32 @@ void MemoMerge::dropFromTrash(const QString& identity)
     drop.bindText(1, identity);
     drop.run();
 }
+
+QString MemoMerge::Result::summary() const
+{
+    if (nothing())
+        return QStringLiteral("另一份数据文件中没有这里没有的修改");
+    QStringList parts;
+    const int memos = memosAdded + memosChanged + memosDeleted + memosChangedOnBoth;
+    if (memos > 0) {
+        QStringList kinds;
+        if (memosAdded > 0)
+            kinds << QStringLiteral("新增 %1 条").arg(memosAdded);
+        if (memosChanged > 0)
+            kinds << QStringLiteral("修改 %1 条").arg(memosChanged);
+        if (memosDeleted > 0)
+            kinds << QStringLiteral("删除 %1 条").arg(memosDeleted);
+        QString text = QStringLiteral("%1 条备忘").arg(memos);
+        if (!kinds.isEmpty())
+            text += QStringLiteral("（%1）").arg(kinds.join(QStringLiteral("，")));
+        parts << text;
+    }
+    if (groupsAdded + groupsRenamed > 0)
+        parts << QStringLiteral("%1 个分组").arg(groupsAdded + groupsRenamed);
+    if (parts.isEmpty())
+        parts << QStringLiteral("较早的版本 %1 个").arg(versionsAdded);
+    QString line = QStringLiteral("已合并另一份数据文件的修改：") + parts.join(QStringLiteral("，"));
+    if (memosChangedOnBoth > 0)
+        line += QStringLiteral("，其中 %1 条两边都改过").arg(memosChangedOnBoth);
+    return line;
+}

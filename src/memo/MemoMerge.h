@@ -30,6 +30,9 @@ public:
         int groupsAdded = 0;
         int groupsRenamed = 0;
         int versionsAdded = 0; // versions and deletion marks copied
+        // What came in, in one line: "已合并另一份数据文件的修改：3 条备忘，其中 1 条两边都改过",
+        // "另一份数据文件中没有这里没有的修改".
+        QString summary() const;
         bool nothing() const
         {
             return memosAdded + memosChanged + memosDeleted + memosChangedOnBoth + groupsAdded +

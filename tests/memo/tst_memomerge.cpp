@@ -427,6 +427,36 @@ private slots:
         QCOMPARE(result.memosChanged, 0);
     }
 
+    // The one line the window and the command line show of what came in.
+    void summary_data()
+    {
+        QTest::addColumn<QList<int>>("counts"); // added, changed, deleted, on both, groups, versions
+        QTest::addColumn<QString>("line");
+        QTest::newRow("nothing") << QList<int>{0, 0, 0, 0, 0, 0} << "另一份数据文件中没有这里没有的修改";
+        QTest::newRow("memos")
+            << QList<int>{2, 1, 0, 1, 0, 3}
+            << "已合并另一份数据文件的修改：4 条备忘（新增 2 条，修改 1 条），其中 1 条两边都改过";
+        QTest::newRow("on both only")
+            << QList<int>{0, 0, 0, 1, 0, 1} << "已合并另一份数据文件的修改：1 条备忘，其中 1 条两边都改过";
+        QTest::newRow("a group") << QList<int>{0, 0, 1, 0, 1, 1}
+                                 << "已合并另一份数据文件的修改：1 条备忘（删除 1 条），1 个分组";
+        QTest::newRow("versions only")
+            << QList<int>{0, 0, 0, 0, 0, 2} << "已合并另一份数据文件的修改：较早的版本 2 个";
+    }
+    void summary()
+    {
+        QFETCH(QList<int>, counts);
+        QFETCH(QString, line);
+        MemoMerge::Result result;
+        result.memosAdded = counts[0];
+        result.memosChanged = counts[1];
+        result.memosDeleted = counts[2];
+        result.memosChangedOnBoth = counts[3];
+        result.groupsAdded = counts[4];
+        result.versionsAdded = counts[5];
+        QCOMPARE(result.summary(), line);
+    }
+
     // A copy that would run code, or is no data file, is refused before this file is written.
     void refusedCopies_data()
     {
