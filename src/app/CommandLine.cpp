@@ -9,7 +9,8 @@
 
 namespace {
 
-// The program's options: --help, --version, --data FILE, --export FILE, --import FILE, --group NAME.
+// The program's options: --help, --version, --data FILE, --export FILE, --import FILE, --merge FILE,
+// --group NAME.
 struct Options {
     QCommandLineParser parser;
     QCommandLineOption data{QStringLiteral("data"),
@@ -23,6 +24,12 @@ struct Options {
         QStringLiteral("import"),
         QStringLiteral("从 <文件> 导入备忘，不打开窗口：.csv（列 日期、标题、内容、分组）或 "
                        ".txt（本程序导出的文本按其中各条导入，其他文本文件作为一条）。"),
+        QStringLiteral("文件")};
+    QCommandLineOption mergeFrom{
+        QStringLiteral("merge"),
+        QStringLiteral(
+            "把另一份数据文件 <文件>（例如另一台电脑上的副本）中这里没有的修改合并进来，不打开窗口；"
+            "<文件> 本身不会改动。"),
         QStringLiteral("文件")};
     QCommandLineOption group{
         QStringLiteral("group"),
@@ -40,6 +47,7 @@ struct Options {
         parser.addOption(data);
         parser.addOption(exportTo);
         parser.addOption(importFrom);
+        parser.addOption(mergeFrom);
         parser.addOption(group);
     }
     // Acts on a command line that parsed: --help and --version print and end the program with
@@ -55,8 +63,8 @@ struct Options {
             const QString stray = parser.positionalArguments().join(QLatin1Char(' '));
             refuse(QStringLiteral("多余的参数：%1").arg(stray));
         }
-        if (parser.isSet(exportTo) && parser.isSet(importFrom))
-            refuse(QStringLiteral("--export 和 --import 不能同时使用。"));
+        if (int(parser.isSet(exportTo)) + int(parser.isSet(importFrom)) + int(parser.isSet(mergeFrom)) > 1)
+            refuse(QStringLiteral("--export、--import 和 --merge 只能用其中一个。"));
         if (parser.isSet(group) && !parser.isSet(exportTo) && !parser.isSet(importFrom))
             refuse(QStringLiteral("--group 只能与 --export 或 --import 同用。"));
         CommandLine line{parser.value(data), std::nullopt};
@@ -64,6 +72,8 @@ struct Options {
             line.transfer = {TransferCommandLine::Job::Export, parser.value(exportTo), parser.value(group)};
         else if (parser.isSet(importFrom))
             line.transfer = {TransferCommandLine::Job::Import, parser.value(importFrom), parser.value(group)};
+        else if (parser.isSet(mergeFrom))
+            line.transfer = {TransferCommandLine::Job::Merge, parser.value(mergeFrom), QString()};
         return line;
     }
     [[noreturn]] static void refuse(const QString& reason)

@@ -13,6 +13,7 @@
 #include "MemoExport.h"
 #include "MemoHistory.h"
 #include "MemoImport.h"
+#include "MemoMerge.h"
 #include "PasswordDigest.h"
 #include "PasswordTries.h"
 #include "Schema.h"
@@ -68,6 +69,8 @@ public:
     }
 
     Database& database() { return m_connection.database(); }
+    // The key the file opened with.
+    const FileKey& key() const { return m_key; }
 
 private:
     // Asks for the password, once any wait is over, and checks it.
@@ -100,6 +103,7 @@ private:
             m_connection.open(path, key);
             SchemaCheck::check(m_connection.database());
             m_accounts.open();
+            m_key = key;
             return true;
         } catch (const DataError& error) {
             m_connection.close();
@@ -112,6 +116,7 @@ private:
     Connection m_connection;
     TableView m_accounts;
     PasswordTries m_tries;
+    FileKey m_key = FileKey::builtIn();
 };
 
 // The number of the group named name (the first row of that name in stored order), if any.
@@ -210,6 +215,37 @@ void importMemos(const TransferCommandLine::Request& request, const QString& dat
     say(stdout, QStringLiteral("已导入 %1 条备忘").arg(import.memos().size()));
 }
 
+void mergeCopy(const TransferCommandLine::Request& request, const QString& dataPath)
+{
+    if (!QFileInfo(request.file).isFile())
+        throw Refusal{QStringLiteral("要合并的数据文件不存在：%1").arg(request.file)};
+    // Merging writes: never while a running Quorrin has the file.
+    DataFileLock lock(dataPath);
+    if (!lock.tryLock())
+        throw Refusal{QStringLiteral("Quorrin 正在使用数据文件 %1：请先关闭它，再合并。").arg(dataPath)};
+    OpenedFile data(dataPath);
+    // The other copy opens with this file's key, the built-in one, or the password typed for it; a
+    // wrong key writes nothing, as the merge is one transaction.
+    const auto mergeWith = [&](const FileKey& key) -> std::optional<MemoMerge::Result> {
+        try {
+            return MemoMerge(data.database()).from(request.file, key);
+        } catch (const DataError& error) {
+            if (!FileKey::isWrongKey(error))
+                throw;
+            return std::nullopt;
+        }
+    };
+    std::optional<MemoMerge::Result> result = mergeWith(data.key());
+    if (!result && !(data.key() == FileKey::builtIn()))
+        result = mergeWith(FileKey::builtIn());
+    if (!result)
+        result = mergeWith(FileKey::forPassword(
+            TerminalPassword::read(QStringLiteral("要合并的数据文件用另一个密码加密。它的密码："))));
+    if (!result)
+        throw Refusal{QStringLiteral("密码不对，要合并的数据文件无法打开：%1").arg(request.file)};
+    say(stdout, result->summary());
+}
+
 } // namespace
 
 int TransferCommandLine::run(const Request& request, const QString& dataPath)
@@ -217,8 +253,10 @@ int TransferCommandLine::run(const Request& request, const QString& dataPath)
     try {
         if (request.job == Job::Export)
             exportMemos(request, dataPath);
-        else
+        else if (request.job == Job::Import)
             importMemos(request, dataPath);
+        else
+            mergeCopy(request, dataPath);
         return 0;
     } catch (const Refusal& refusal) {
         say(stderr, refusal.reason);
