@@ -86,7 +86,7 @@ private slots:
         QTest::newRow("import into 全部") << QStringList{"--import", "DIR/in.csv", "--group", "全部"} << good
                                           << QStringLiteral("不能放入“全部”");
         QTest::newRow("both jobs") << QStringList{"--import", "DIR/in.csv", "--export", "DIR/a.csv"} << good
-                                   << QStringLiteral("不能同时使用");
+                                   << QStringLiteral("只能用其中一个");
         QTest::newRow("group alone") << QStringList{"--group", "工作"} << good
                                      << QStringLiteral("--group 只能");
         QTest::newRow("no data file") << QStringList{"--export", "DIR/a.csv", "--data", "DIR/none.dat"}
