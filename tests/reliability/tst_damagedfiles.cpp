@@ -7,38 +7,24 @@
 #include "DBLookupComboBox.h"
 #include "DBMemo.h"
 #include "DamagedFile.h"
-#include "DataFile.h"
 #include "DataKey.h"
-#include "Database.h"
-#include "Field.h"
 #include "FileCheck.h"
+#include "HostileStart.h"
 #include "LockedLogin.h"
 #include "ModalAnswerer.h"
 #include "PasswordDigest.h"
-#include "RecordingPresenter.h"
-#include "Startup.h"
-#include "Statement.h"
-#include "TableView.h"
-#include "TestDataFile.h"
-#include "TypeText.h"
-#include "Unit_qrn.h"
-#include "UserInput.h"
 
 #include <QDir>
 #include <QFile>
-#include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QSpinBox>
-#include <QtTest>
 #include <functional>
 #include <sqlcipher/sqlite3.h>
 
 namespace {
 
-using Rows = QList<QVariantList>;
 // Damages the keyed data file through SQL before the start.
 using Damage = std::function<void(const TestDataFile&)>;
 // Checks what the main window shows once it is up.
@@ -47,88 +33,23 @@ using Expect = std::function<void()>;
 // The settings fields that closing the window writes.
 const QStringList kWrittenOnClose = {"索引", "指针", "Left", "Top", "W", "H", "day"};
 
-TableView* memoView()
-{
-    return Form_qrn->ADOTable_qrn;
-}
-
-QStringList shownTitles()
-{
-    QStringList titles;
-    for (int row = 0; row < memoView()->recordCount(); ++row)
-        titles << memoView()->valueAt(row, memoView()->fieldIndex("标题")).toString();
-    return titles;
-}
-
-// Every row of a table but the combined search's scratch mark, which a search may set.
-Rows withoutMarks(Rows rows, const QString& table)
-{
-    if (table == DataFile::memoTable)
-        for (QVariantList& row : rows)
-            row.removeLast();
-    return rows;
-}
-
-// Closes the main window as the user does; true when it closed and freed itself.
-bool closeMain()
-{
-    QPointer<TForm_qrn> window = Form_qrn;
-    const bool accepted = window->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return accepted && !window;
-}
-
-// A text from UTF-8 bytes that may hold NUL characters.
-template <size_t N>
-QString nul(const char (&utf8)[N])
-{
-    return QString::fromUtf8(utf8, N - 1);
-}
-
-QString repeated(const QString& unit, qsizetype length)
-{
-    QString text;
-    text.reserve(length + unit.size());
-    while (text.size() < length)
-        text += unit;
-    text.truncate(length);
-    return text;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Damage)
 Q_DECLARE_METATYPE(Expect)
 
-// Damaged and hostile data, each case through the real start-up: the program either works
-// sensibly or refuses with a clear message and ends, never crashes, and leaves the file as it was
-// apart from what the user changed and what closing saves (the view settings). A damaged file with
-// a sound backup is replaced by the backup the user chose, and kept beside it as it was.
-class tst_hostileinput : public QObject {
+// Damaged data, each case through the real start-up: rows and settings a damaged file holds, and
+// files that do not open at all. The program either works sensibly or refuses with a clear message
+// and ends, never crashes, and leaves the file as it was apart from what closing saves (the view
+// settings). A damaged file with a sound backup is replaced by the backup the user chose, and kept
+// beside it as it was.
+class tst_damagedfiles : public QObject {
     Q_OBJECT
 
     int m_tried = 0;
     int m_opened = 0;
     int m_refused = 0;
     int m_restored = 0;
-    int m_searches = 0;
-
-    static QString message(const RecordingPresenter& boxes) { return boxes.log.join('\n'); }
-
-    // The memos every started case begins with: two in group 1 (the stored choice), one in 2.
-    static void baseMemos(const TestDataFile& file)
-    {
-        file.setMemos(
-            {{"2024-05-01", "a", "x", 1}, {"2024-05-02", "b", "y", 1}, {"2024-05-03", "c", "z", 2}});
-    }
-
-    static void launchShown(const TestDataFile& file, RecordingPresenter& boxes)
-    {
-        QCOMPARE(Startup::launch(file.programPath()), 0);
-        QVERIFY2(Form_qrn && Form_qrn->isVisible(), qPrintable(message(boxes)));
-        QVERIFY(QTest::qWaitForWindowExposed(Form_qrn));
-        QVERIFY2(boxes.log.isEmpty(), qPrintable(message(boxes)));
-    }
 
     // The window is usable: at least its smallest size, on the screen, and every view shows what
     // the file holds.
@@ -170,18 +91,16 @@ class tst_hostileinput : public QObject {
     }
 
 private slots:
-    // A font size that wrapped around, or a window too large to paint, shows up as these.
-    void init() { QTest::failOnWarning(QRegularExpression("Pixel size <= 0|Painter not active")); }
+    void init() { failOnBrokenPainting(); }
 
     void cleanup() { delete Form_qrn; }
 
     void cleanupTestCase()
     {
-        qInfo("QUORRIN-FIGURE: hostile input: %d cases tried: %d started and worked, %d refused with a clear "
-              "message, %d damaged files restored from a backup at the start and kept beside it whole, %d "
-              "searches listed exactly the memos holding the text; nothing the user did not change was "
-              "written",
-              m_tried, m_opened, m_refused, m_restored, m_searches);
+        qInfo("QUORRIN-FIGURE: damaged files: %d cases tried: %d started and worked, %d refused with a clear "
+              "message, %d damaged files restored from a backup at the start and kept beside it whole; "
+              "nothing the user did not change was written",
+              m_tried, m_opened, m_refused, m_restored);
     }
 
     void damagedRowsStart_data()
@@ -349,89 +268,6 @@ private slots:
         ++m_opened;
     }
 
-    // The user adds to the end of a content holding odd characters and saves: the file holds the
-    // old content with the addition, every other character kept as it was.
-    void editKeepsOddText_data()
-    {
-        QTest::addColumn<QString>("content");
-        QTest::newRow("NUL characters") << nul("a\0b\0");
-        QTest::newRow("control characters") << QString("a\tb\fc\v\x1b[0m\x7f");
-        QTest::newRow("emoji and combining marks") << QString::fromUtf16(u"\U0001F600e\u0301\uFEFF");
-    }
-    void editKeepsOddText()
-    {
-        QFETCH(QString, content);
-        ++m_tried;
-        TestDataFile file;
-        file.setMemos({{"2024-05-01", "odd", content, 1}});
-        RecordingPresenter boxes;
-        launchShown(file, boxes);
-        if (QTest::currentTestFailed())
-            return;
-        DBMemo* editor = Form_qrn->DBMemo_nr;
-        editor->setFocus();
-        editor->moveCursor(QTextCursor::End);
-        typeText(editor, "加");
-        QTest::mouseClick(Form_qrn->Button_bc, Qt::LeftButton);
-        QVERIFY2(boxes.log.isEmpty(), qPrintable(message(boxes)));
-        QCOMPARE(file.scalar("SELECT 内容 FROM Quorrin").toString(), content + "加");
-        ++m_opened;
-    }
-
-    // Groups numbered outside 0..255 or sharing a number: adding a memo gives it the shown group's
-    // number whole, and moving a memo out and back by name keeps the numbers exact.
-    void oddGroupNumbers_data()
-    {
-        QTest::addColumn<qint64>("number");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("shown"); // the name the selector shows for the number
-        QTest::newRow("negative") << qint64(-1) << "负"
-                                  << "负";
-        QTest::newRow("above 255") << qint64(256) << "大"
-                                   << "大";
-        QTest::newRow("beyond 32 bits") << qint64(99999999999) << "巨"
-                                        << "巨";
-        QTest::newRow("held twice: the first row shows") << qint64(1) << "重复"
-                                                         << "工作";
-    }
-    void oddGroupNumbers()
-    {
-        QFETCH(qint64, number);
-        QFETCH(QString, name);
-        QFETCH(QString, shown);
-        ++m_tried;
-        TestDataFile file;
-        baseMemos(file);
-        {
-            Database db(file.dataPath(), QByteArray(kDataFileKey));
-            Statement group(db, "INSERT INTO 分组 VALUES (?, ?)");
-            group.bindInt(1, number);
-            group.bindText(2, name);
-            group.run();
-            Statement settings(db, "UPDATE 初始化 SET 分组 = ?");
-            settings.bindInt(1, number);
-            settings.run();
-        }
-        RecordingPresenter boxes;
-        launchShown(file, boxes);
-        if (QTest::currentTestFailed())
-            return;
-        QCOMPARE(Form_qrn->DBLookupComboBox_fz->currentText(), shown);
-        const int before = memoView()->recordCount();
-        Form_qrn->Button_zj->click();
-        QCOMPARE(memoView()->recordCount(), before + 1);
-        const QString added = "SELECT 分组 FROM Quorrin ORDER BY rowid DESC LIMIT 1";
-        QCOMPARE(file.scalar(added).toLongLong(), number);
-        QVERIFY(UserInput::pickItem(Form_qrn->DBLookupComboBox_zhdfz, "生活"));
-        QCOMPARE(file.scalar(added).toLongLong(), qint64(2));
-        QVERIFY(UserInput::pickItem(Form_qrn->DBLookupComboBox_fz, "全部"));
-        memoView()->last();
-        QVERIFY(UserInput::pickItem(Form_qrn->DBLookupComboBox_zhdfz, name));
-        QCOMPARE(file.scalar(added).toLongLong(), number);
-        QVERIFY2(boxes.log.isEmpty(), qPrintable(message(boxes)));
-        ++m_opened;
-    }
-
     void unopenableFile_data()
     {
         QTest::addColumn<QString>("damage");
@@ -553,90 +389,7 @@ private slots:
                  (QStringList{kept[0], QFileInfo(file.dataPath()).fileName()}));
         ++m_restored;
     }
-
-    // Search texts the other search tests leave out: emoji (two UTF-16 units), text after a NUL,
-    // very long texts, and hostile texts stored in the settings row and applied at start by a click.
-    void search_data()
-    {
-        QTest::addColumn<QString>("how"); // "typed", or "stored": in the settings row, applied by a click
-        QTest::addColumn<qint64>("group");
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QStringList>("shown");
-        const QString longText = repeated("长文本 long text 😀 ", 50000);
-        QTest::newRow("emoji, 综合 in a group")
-            << "typed" << qint64(1) << "综合"
-            << "😀" << QStringList{"smile 😀", "plain", "long", "long prefix", "odd 50%_'\"\\😀 x"};
-        QTest::newRow("emoji, 标题 in 全部")
-            << "typed" << qint64(0) << "标题"
-            << "😀" << QStringList{"smile 😀", "odd 50%_'\"\\😀 x", "other group 😀"};
-        QTest::newRow("emoji sharing the first unit") << "typed" << qint64(0) << "综合"
-                                                      << "😁" << QStringList{"grin 😁", "odd 50%_'\"\\😁 x"};
-        QTest::newRow("text after a NUL") << "typed" << qint64(1) << "内容"
-                                          << "y 😀" << QStringList{"plain"};
-        QTest::newRow("long, typed") << "typed" << qint64(1) << "内容" << longText.left(2000)
-                                     << QStringList{"long", "long prefix"};
-        QTest::newRow("long, stored") << "stored" << qint64(1) << "综合" << longText << QStringList{"long"};
-        QTest::newRow("long, stored, 全部")
-            << "stored" << qint64(0) << "内容" << longText << QStringList{"long"};
-        QTest::newRow("quotes, %, _ and \\, stored") << "stored" << qint64(1) << "综合"
-                                                     << "50%_'\"\\😀" << QStringList{"odd 50%_'\"\\😀 x"};
-        QTest::newRow("quotes, %, _ and \\, stored, 全部") << "stored" << qint64(0) << "标题"
-                                                           << "50%_'\"\\😀" << QStringList{"odd 50%_'\"\\😀 x"};
-    }
-    void search()
-    {
-        QFETCH(QString, how);
-        QFETCH(qint64, group);
-        QFETCH(QString, field);
-        QFETCH(QString, text);
-        QFETCH(QStringList, shown);
-        ++m_tried;
-        const QString longText = repeated("长文本 long text 😀 ", 50000);
-        TestDataFile file;
-        file.setMemos({{"2024-01-01", "smile 😀", "", 1},
-                       {"2024-01-02", "grin 😁", "", 1},
-                       {"2024-01-03", "plain", nul("x\0y 😀"), 1},
-                       {"2024-01-04", "long", longText, 1},
-                       {"2024-01-05", "long prefix", longText.left(40000), 1},
-                       {"2024-01-06", "odd 50%_'\"\\😀 x", "", 1},
-                       {"2024-01-07", "odd 50%_'\"\\😁 x", "", 1},
-                       {"2024-01-08", "other group 😀", "", 2}});
-        {
-            Database db(file.dataPath(), QByteArray(kDataFileKey));
-            Statement settings(db, "UPDATE 初始化 SET 分组 = ?, 搜索字段 = ?, 搜索内容 = ?");
-            settings.bindInt(1, group);
-            settings.bindText(2, field);
-            settings.bindText(3, how == "stored" ? text : QString());
-            settings.run();
-        }
-        const FileContents before = FileCheck(file.dataPath()).contents();
-        RecordingPresenter boxes;
-        launchShown(file, boxes);
-        if (QTest::currentTestFailed())
-            return;
-        DBEdit* box = Form_qrn->DBEdit_ssnr;
-        if (how == "stored") {
-            QCOMPARE(box->text(), text);
-            QTest::mouseClick(box, Qt::LeftButton);
-        } else {
-            box->setFocus(Qt::TabFocusReason);
-            typeText(box, text);
-            QCOMPARE(box->text(), text);
-            QTest::keyClick(box, Qt::Key_Return);
-        }
-        QCOMPARE(shownTitles(), shown);
-        QVERIFY(closeMain());
-        QVERIFY2(boxes.log.isEmpty(), qPrintable(message(boxes)));
-        const FileContents after = FileCheck(file.dataPath()).contents();
-        for (const QString& table : {DataFile::accountTable, DataFile::memoTable, DataFile::groupTable})
-            QVERIFY2(withoutMarks(after.tables[table], table) == withoutMarks(before.tables[table], table),
-                     qPrintable(table + " changed"));
-        // The text reached the settings row whole, to be shown again at the next start.
-        QCOMPARE(file.scalar("SELECT 搜索内容 FROM 初始化").toString(), text);
-        ++m_searches;
-    }
 };
 
-QTEST_MAIN(tst_hostileinput)
-#include "tst_hostileinput.moc"
+QTEST_MAIN(tst_damagedfiles)
+#include "tst_damagedfiles.moc"

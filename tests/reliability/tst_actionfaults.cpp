@@ -1,49 +1,20 @@
 #include "Advice.h"
-#include "BackupCommands.h"
-#include "BackupCopy.h"
-#include "BackupFolder.h"
-#include "BackupRekey.h"
 #include "Compactor.h"
 #include "DBLookupComboBox.h"
 #include "DBMemo.h"
-#include "DataFile.h"
 #include "DataKey.h"
-#include "Database.h"
-#include "FaultVfs.h"
-#include "Field.h"
-#include "FileCheck.h"
+#include "FaultWindow.h"
 #include "PasswordDigest.h"
 #include "PasswordEdit.h"
-#include "ProcessProtection.h"
-#include "RecordingPresenter.h"
-#include "Rekey.h"
-#include "Startup.h"
-#include "TableView.h"
-#include "TestDataFile.h"
 #include "Unit_fz.h"
-#include "Unit_qrn.h"
 #include "Unit_xgmm.h"
 #include "UserInput.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QPointer>
 #include <QPushButton>
-#include <QSpinBox>
-#include <QtTest>
-#include <functional>
-#include <sqlcipher/sqlite3.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // One try of an action: a text no earlier try used, and what the action works on.
 struct Round {
@@ -74,11 +45,6 @@ struct Operation {
     std::function<void(const Round&, FileContents&)> committedBeforeFault = {};
 };
 
-TableView* memos()
-{
-    return Form_qrn->ADOTable_qrn;
-}
-
 // Columns of a memo row as FileContents reads it.
 enum MemoColumn { Rowid, Date, Title, Content, Group, Mark };
 
@@ -101,25 +67,6 @@ void pickMemo(Round& round)
     memos()->moveTo(1 + round.number * 7 % memos()->recordCount());
     round.title = memos()->fieldByName(QStringLiteral("标题")).asString();
     round.shown = memos()->recordCount();
-}
-
-// The settings row as the window's settings save (baocun) writes it. Where the window stands on
-// the screen is the placement tests' subject: it is taken from the settings view.
-void settingsSaved(FileContents& contents)
-{
-    const std::vector<FieldDef> fields = DataFile::settingsFields();
-    QVariantList& row = contents.tables[DataFile::settingsTable][0];
-    const auto set = [&](const QString& name, const QVariant& value) {
-        for (size_t f = 0; f < fields.size(); ++f)
-            if (fields[f].name == name)
-                row[qsizetype(f) + 1] = value; // after the rowid
-    };
-    for (const QString& name :
-         {QStringLiteral("Left"), QStringLiteral("Top"), QStringLiteral("W"), QStringLiteral("H")})
-        set(name, Form_qrn->ADOTable_chshh->fieldByName(name).asInteger());
-    set(QStringLiteral("day"), Form_qrn->SpinEdit_day->value());
-    set(QStringLiteral("索引"), memos()->sort());
-    set(QStringLiteral("指针"), memos()->recNo() - 1);
 }
 
 bool settingsPending()
@@ -310,21 +257,6 @@ const QMap<QString, Operation>& operations()
     return table;
 }
 
-struct FaultKind {
-    const char* name;
-    FaultVfs::Target target;
-    int code;
-    bool lasting;
-    const char* message; // the engine's text as the error box shows it
-};
-
-const FaultKind kFaults[] = {
-    {"I/O error at write k", FaultVfs::Target::Write, SQLITE_IOERR_WRITE, false, "disk I/O error"},
-    {"disk full from write k", FaultVfs::Target::Write, SQLITE_FULL, true, "database or disk is full"},
-    {"I/O error at sync k", FaultVfs::Target::Sync, SQLITE_IOERR_FSYNC, false, "disk I/O error"},
-    {"syncs failing from k", FaultVfs::Target::Sync, SQLITE_IOERR_FSYNC, true, "disk I/O error"},
-};
-
 } // namespace
 
 // Disk failures along every write of the window's actions (memos posted, added and deleted, groups
@@ -332,42 +264,10 @@ const FaultKind kFaults[] = {
 // from then on. Each time the user sees the error box, the file is consistent and holds what it held
 // before, the window shows what the file holds, the change is still there to try again (a failed
 // compaction leaves no copy behind), and once the disk works again the same action succeeds.
-class tst_iofaults : public QObject {
+class tst_actionfaults : public QObject, FaultWindow {
     Q_OBJECT
 
-    std::unique_ptr<TestDataFile> file;
-    std::unique_ptr<RecordingPresenter> boxes;
     int tries = 0;
-    static inline int backupWarnings = 0;
-    static inline QtMessageHandler previousHandler = nullptr;
-
-    void start(const std::function<void()>& beforeLaunch = {})
-    {
-        file = std::make_unique<TestDataFile>();
-        QList<QVariantList> rows;
-        for (int i = 1; i <= 40; ++i)
-            rows << QVariantList{QStringLiteral("2024-05-%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0')),
-                                 QStringLiteral("m%1").arg(i), QStringLiteral("text of memo %1").arg(i), 1};
-        file->setMemos(rows);
-        boxes = std::make_unique<RecordingPresenter>();
-        if (beforeLaunch)
-            beforeLaunch();
-        QCOMPARE(Startup::launch(file->programPath()), 0);
-        QVERIFY(QTest::qWaitForWindowExposed(Form_qrn));
-    }
-
-    // One fresh open of the file: it holds exactly what is expected, and every view of the window
-    // shows what the file holds.
-    void checkFile(const FileContents& expected)
-    {
-        FileCheck check(file->dataPath(), Form_qrn->session().key());
-        QCOMPARE(check.contents(), expected);
-        for (TableView* view : {Form_qrn->ADOTable_yhb, Form_qrn->ADOTable_chshh, Form_qrn->ADOTable_qrn,
-                                Form_qrn->ADOTable_fz, Form_qrn->ADOTable_zhdfz}) {
-            const QString mismatch = check.viewMismatch(*view);
-            QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-        }
-    }
 
     // The action went through: no box, nothing pending, and the file holds its change.
     void checkSucceeded(const Operation& op, const Round& round, FileContents& contents)
@@ -381,20 +281,12 @@ class tst_iofaults : public QObject {
 private slots:
     void initTestCase() { FaultVfs::install(); }
 
-    void cleanup()
-    {
-        FaultVfs::disarm();
-        FaultVfs::denyWriting({});
-        delete Form_qrn;
-        boxes.reset();
-        if (file)
-            QFile::setPermissions(file->dataPath(), QFile::ReadOwner | QFile::WriteOwner);
-        file.reset();
-    }
+    void cleanup() { closeWindow(); }
 
     void cleanupTestCase()
     {
-        qInfo("QUORRIN-FIGURE: I/O faults: %ld faults injected and reported, %d actions retried with success",
+        qInfo("QUORRIN-FIGURE: I/O faults of the window's actions: %ld faults injected and reported, %d "
+              "actions retried with success",
               FaultVfs::totalInjected(), tries);
     }
 
@@ -463,146 +355,6 @@ private slots:
         QVERIFY(FaultVfs::totalInjected() > injectedBefore);
     }
 
-    // The start's backup with a clock once ahead (twelve monthly backups dated 2038), each write of
-    // the copy failing in turn: a backup that fails leaves the data file and the folder as they
-    // were, with a notice; once the disk works the day's backup is made, and rotation keeps it
-    // and every backup dated ahead.
-    void backupAtEveryWrite_data()
-    {
-        QTest::addColumn<int>("fault");
-        for (int f = 0; f < int(std::size(kFaults)); ++f)
-            if (kFaults[f].target == FaultVfs::Target::Write)
-                QTest::addRow("%s", kFaults[f].name) << f;
-    }
-    void backupAtEveryWrite()
-    {
-        QFETCH(int, fault);
-        const FaultKind& kind = kFaults[fault];
-        start();
-        if (QTest::currentTestFailed())
-            return;
-        const QString folder = BackupFolder::pathFor(file->dataPath());
-        QVERIFY(QDir().mkdir(folder));
-        QStringList before;
-        for (int month = 12; month >= 1; --month) {
-            before << QStringLiteral("2038-%1-01_090000.dat").arg(month, 2, 10, QLatin1Char('0'));
-            QVERIFY(QFile::copy(file->dataPath(), folder + QLatin1Char('/') + before.last()));
-        }
-        before << QStringLiteral("2026-12-12_090000.dat");
-        QVERIFY(QFile::copy(file->dataPath(), folder + QLatin1Char('/') + before.last()));
-        const QByteArray data = file->bytes();
-        BackupCommands& commands = *Form_qrn->backupCommands;
-        commands.now = [] {
-            return QDateTime(QDate(2026, 12, 13), QTime(9, 0));
-        };
-        commands.startDelayMs = 0;
-        // The line each failed backup writes to standard error is counted here, not printed.
-        backupWarnings = 0;
-        previousHandler = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context,
-                                                    const QString& text) {
-            if (type == QtWarningMsg && text.startsWith(QStringLiteral("Quorrin: 今天的自动备份没有完成：")))
-                ++backupWarnings;
-            else
-                previousHandler(type, context, text);
-        });
-        const auto restoreHandler = qScopeGuard([] { qInstallMessageHandler(previousHandler); });
-        const auto names = [&] {
-            return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System,
-                                          QDir::Name | QDir::Reversed);
-        };
-        for (int k = 1;; ++k) {
-            QVERIFY2(k < 100, "the backup never ran to its end without a fault");
-            FaultVfs::arm({kind.target, k, kind.code, kind.lasting});
-            QString failure;
-            const auto ended = connect(&commands, &BackupCommands::backupEnded, this,
-                                       [&](const QString&, const QString& why) { failure = why; });
-            commands.backUpAtStart();
-            QCoreApplication::processEvents();
-            commands.waitForBackup();
-            disconnect(ended);
-            FaultVfs::disarm();
-            QCOMPARE(file->bytes(), data);
-            if (FaultVfs::injected() == 0) {
-                // No write failed: the warning expected did not come, which QtTest accepts.
-                QVERIFY2(failure.isEmpty(), qPrintable(failure));
-                QStringList after = before;
-                after.insert(before.size() - 1, QStringLiteral("2026-12-13_090000.dat"));
-                QCOMPARE(names(), after);
-                QCOMPARE(
-                    BackupCopy::check(folder + QStringLiteral("/2026-12-13_090000.dat"), FileKey::builtIn()),
-                    qint64(40));
-                qInfo("%s: failed at each of its %d writes", QTest::currentDataTag(), k - 1);
-                break;
-            }
-            QVERIFY2(failure.contains(QString::fromLatin1(kind.message)), qPrintable(failure));
-            QCOMPARE(backupWarnings, k);
-            QCOMPARE(commands.notice, QStringLiteral("今天的自动备份没有完成：") + failure);
-            QCOMPARE(names(), before);
-            QVERIFY2(boxes->log.isEmpty(), qPrintable(boxes->log.join('\n')));
-            if (QTest::currentTestFailed())
-                return;
-        }
-    }
-
-    // Locking the backups with a new key, each write failing in turn: every backup is complete
-    // under its old key or its new one, no copy is left, and those left under the old key are
-    // the ones reported; without a fault all are locked.
-    void backupRekeyAtEveryWrite_data() { backupAtEveryWrite_data(); }
-    void backupRekeyAtEveryWrite()
-    {
-        QFETCH(int, fault);
-        const FaultKind& kind = kFaults[fault];
-        // Keys at a low cost, so that every try derives them quickly.
-        const FileKey oldKey("原来的密码", 4000);
-        const FileKey newKey("新密码", 4000);
-        QTemporaryDir dir;
-        const QString data = dir.filePath(QStringLiteral("quorrin.dat"));
-        DataFile::createFresh(data, QByteArray(kDataFileKey), QStringLiteral("Quorrin"), passwordDigest({}));
-        Database(data, FileKey::builtIn())
-            .exec("INSERT INTO \"Quorrin\" VALUES ('2024-05-01', 'm', '内容', 1, 0)");
-        const QString locked = dir.filePath(QStringLiteral("locked.dat"));
-        QVERIFY(QFile::copy(data, locked));
-        Rekey(locked, FileKey::builtIn(), oldKey, QStringLiteral("old digest")).run();
-        const QByteArray lockedBytes = fileBytes(locked);
-        const BackupFolder folder(data);
-        QVERIFY(QDir().mkdir(folder.path()));
-        const QStringList backups = {folder.path() + QStringLiteral("/2026-12-13_090000.dat"),
-                                     folder.path() + QStringLiteral("/2026-12-12_090000.dat")};
-        for (int k = 1;; ++k) {
-            QVERIFY2(k < 1000, "the re-keying never ran to its end without a fault");
-            for (const QString& backup : backups) {
-                QFile::remove(backup);
-                QVERIFY(QFile::copy(locked, backup));
-            }
-            FaultVfs::arm({kind.target, k, kind.code, kind.lasting});
-            BackupRekey rekey(data, oldKey, newKey, QStringLiteral("new digest"));
-            rekey.run();
-            FaultVfs::disarm();
-            QStringList left;
-            for (const BackupRekey::Left& l : rekey.left())
-                left << l.backup.path;
-            QStringList underOldKey;
-            for (const QString& backup : backups) {
-                if (BackupCopy::opens(backup, newKey))
-                    QCOMPARE(BackupCopy::check(backup, newKey), qint64(1));
-                else if (fileBytes(backup) == lockedBytes)
-                    underOldKey << backup;
-                else
-                    QFAIL(qPrintable(backup + " opens with neither key"));
-            }
-            QCOMPARE(left, underOldKey);
-            QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
-            if (FaultVfs::injected() == 0) {
-                QCOMPARE(left, QStringList());
-                qInfo("%s: failed at each of its %d writes", QTest::currentDataTag(), k - 1);
-                break;
-            }
-            QVERIFY(!left.isEmpty());
-            if (QTest::currentTestFailed())
-                return;
-        }
-    }
-
     // A full disk at the first write of what the user does in the window ("保存" of a change or of a
     // new memo, "增加", "压缩", a new password): the box says so in Chinese first, what to do, then
     // the engine's text and the data file; nothing is written.
@@ -648,106 +400,6 @@ private slots:
         if (op && op->committedBeforeFault)
             op->committedBeforeFault(round, expected);
         checkFile(expected);
-    }
-
-    // Another file put in the data file's place under the running window (a sync tool, a restore
-    // from a copy): the next write notices, says so, and the window reopens the file at its name
-    // with the typed change pending again: on its memo when the new file holds that memo as it
-    // was, otherwise as a new memo. Nothing reaches the file that was replaced.
-    void replacedFile_data()
-    {
-        QTest::addColumn<bool>("memoChanged");
-        QTest::newRow("the memo as it was") << false;
-        QTest::newRow("the memo changed meanwhile") << true;
-    }
-    void replacedFile()
-    {
-        QFETCH(bool, memoChanged);
-        start();
-        memos()->moveTo(3);
-        const QString title = memos()->fieldByName(QStringLiteral("标题")).asString();
-        const QString content = memos()->fieldByName(QStringLiteral("内容")).asString();
-        Form_qrn->DBMemo_nr->setFocus();
-        Form_qrn->DBMemo_nr->moveCursor(QTextCursor::End);
-        QTest::keyClicks(Form_qrn->DBMemo_nr, QStringLiteral(" typed"));
-
-        const QString copy = file->dir() + QStringLiteral("/copy.dat");
-        QVERIFY(QFile::copy(file->dataPath(), copy));
-        {
-            Database db(copy, QByteArray(kDataFileKey));
-            db.exec("INSERT INTO \"Quorrin\" VALUES ('2024-06-01', 'from the copy', 'x', 1, 0)");
-            if (memoChanged)
-                db.exec("UPDATE \"Quorrin\" SET \"内容\" = 'changed elsewhere' WHERE rowid = 3");
-        }
-        const QString replaced = file->dir() + QStringLiteral("/replaced.dat");
-        QVERIFY(::link(QFile::encodeName(file->dataPath()).constData(),
-                       QFile::encodeName(replaced).constData()) == 0);
-        const QByteArray replacedBytes = [&] {
-            QFile f(replaced);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }();
-        QCOMPARE(
-            ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file->dataPath()).constData()),
-            0);
-
-        Form_qrn->Button_bc->click();
-        QCOMPARE(boxes->log.size(), 1);
-        QVERIFY2(
-            boxes->log[0].startsWith(QStringLiteral("error: 数据文件在使用中被移走、删除或换成了另一个文件")),
-            qPrintable(boxes->log[0]));
-        QVERIFY(boxes->log[0].contains(file->dataPath()));
-        QTRY_VERIFY(memos()->recordCount() == 41);
-        // The typed change is pending again, on the new file.
-        QVERIFY(memos()->isEditing());
-        QCOMPARE(Form_qrn->DBMemo_nr->toPlainText(), content + QStringLiteral(" typed"));
-        QCOMPARE(memos()->state(), memoChanged ? TableView::State::Insert : TableView::State::Edit);
-        Form_qrn->Button_bc->click();
-        QCOMPARE(boxes->log.size(), 1);
-        QVERIFY(!memos()->isEditing());
-
-        QCOMPARE(
-            file->scalar(QStringLiteral("SELECT count(*) FROM \"Quorrin\" WHERE \"标题\" = 'from the copy'"))
-                .toInt(),
-            1);
-        const QList<QVariantList> rows =
-            file->rows(QStringLiteral("SELECT \"内容\" FROM \"Quorrin\" WHERE \"标题\" = '%1' ORDER BY rowid")
-                           .arg(title));
-        if (memoChanged)
-            QCOMPARE(rows, (QList<QVariantList>{{"changed elsewhere"}, {content + " typed"}}));
-        else
-            QCOMPARE(rows, QList<QVariantList>{{content + " typed"}});
-        QFile old(replaced);
-        QVERIFY(old.open(QIODevice::ReadOnly));
-        QCOMPARE(old.readAll(), replacedBytes);
-    }
-
-    // The program keeps no core dump and no other process may read it; a file-size limit makes
-    // the compaction's oversized copy an ordinary error, not the end of the program.
-    void fileSizeLimit()
-    {
-        ProcessProtection::apply();
-        rlimit core{};
-        QCOMPARE(::getrlimit(RLIMIT_CORE, &core), 0);
-        QCOMPARE(core.rlim_cur, rlim_t(0));
-        QCOMPARE(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
-        start();
-        for (int i = 0; i < 40; ++i)
-            file->exec(
-                QStringLiteral("UPDATE \"Quorrin\" SET \"内容\" = hex(randomblob(8000)) WHERE rowid = %1")
-                    .arg(i + 1));
-        Form_qrn->FormCreate();
-        FileContents contents = FileCheck(file->dataPath()).contents();
-        settingsSaved(contents);
-        rlimit size{};
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &size), 0);
-        const rlimit small{128 * 1024, size.rlim_max};
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        QTest::mouseClick(Form_qrn->Button_ys, Qt::LeftButton);
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &size), 0);
-        QCOMPARE(boxes->log.size(), 1);
-        QVERIFY(boxes->log[0].startsWith("error: "));
-        QVERIFY(!QFile::exists(Compactor::temporaryPathFor(file->dataPath())));
-        checkFile(contents);
     }
 
     // A data file that cannot be written, or is gone: the action fails with a clear error and
@@ -846,5 +498,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_iofaults)
-#include "tst_iofaults.moc"
+QTEST_MAIN(tst_actionfaults)
+#include "tst_actionfaults.moc"

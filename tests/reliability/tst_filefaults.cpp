@@ -1,0 +1,125 @@
+#include "Compactor.h"
+#include "DBMemo.h"
+#include "DataKey.h"
+#include "Database.h"
+#include "FaultWindow.h"
+#include "ProcessProtection.h"
+
+#include <QPushButton>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+// The data file failing the running window from outside: another file put in its place, and a
+// file-size limit the compaction runs into (with the program's own guard against core dumps).
+class tst_filefaults : public QObject, FaultWindow {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { FaultVfs::install(); }
+
+    void cleanup() { closeWindow(); }
+
+    // Another file put in the data file's place under the running window (a sync tool, a restore
+    // from a copy): the next write notices, says so, and the window reopens the file at its name
+    // with the typed change pending again: on its memo when the new file holds that memo as it
+    // was, otherwise as a new memo. Nothing reaches the file that was replaced.
+    void replacedFile_data()
+    {
+        QTest::addColumn<bool>("memoChanged");
+        QTest::newRow("the memo as it was") << false;
+        QTest::newRow("the memo changed meanwhile") << true;
+    }
+    void replacedFile()
+    {
+        QFETCH(bool, memoChanged);
+        start();
+        memos()->moveTo(3);
+        const QString title = memos()->fieldByName(QStringLiteral("标题")).asString();
+        const QString content = memos()->fieldByName(QStringLiteral("内容")).asString();
+        Form_qrn->DBMemo_nr->setFocus();
+        Form_qrn->DBMemo_nr->moveCursor(QTextCursor::End);
+        QTest::keyClicks(Form_qrn->DBMemo_nr, QStringLiteral(" typed"));
+
+        const QString copy = file->dir() + QStringLiteral("/copy.dat");
+        QVERIFY(QFile::copy(file->dataPath(), copy));
+        {
+            Database db(copy, QByteArray(kDataFileKey));
+            db.exec("INSERT INTO \"Quorrin\" VALUES ('2024-06-01', 'from the copy', 'x', 1, 0)");
+            if (memoChanged)
+                db.exec("UPDATE \"Quorrin\" SET \"内容\" = 'changed elsewhere' WHERE rowid = 3");
+        }
+        const QString replaced = file->dir() + QStringLiteral("/replaced.dat");
+        QVERIFY(::link(QFile::encodeName(file->dataPath()).constData(),
+                       QFile::encodeName(replaced).constData()) == 0);
+        const QByteArray replacedBytes = [&] {
+            QFile f(replaced);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        QCOMPARE(
+            ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file->dataPath()).constData()),
+            0);
+
+        Form_qrn->Button_bc->click();
+        QCOMPARE(boxes->log.size(), 1);
+        QVERIFY2(
+            boxes->log[0].startsWith(QStringLiteral("error: 数据文件在使用中被移走、删除或换成了另一个文件")),
+            qPrintable(boxes->log[0]));
+        QVERIFY(boxes->log[0].contains(file->dataPath()));
+        QTRY_VERIFY(memos()->recordCount() == 41);
+        // The typed change is pending again, on the new file.
+        QVERIFY(memos()->isEditing());
+        QCOMPARE(Form_qrn->DBMemo_nr->toPlainText(), content + QStringLiteral(" typed"));
+        QCOMPARE(memos()->state(), memoChanged ? TableView::State::Insert : TableView::State::Edit);
+        Form_qrn->Button_bc->click();
+        QCOMPARE(boxes->log.size(), 1);
+        QVERIFY(!memos()->isEditing());
+
+        QCOMPARE(
+            file->scalar(QStringLiteral("SELECT count(*) FROM \"Quorrin\" WHERE \"标题\" = 'from the copy'"))
+                .toInt(),
+            1);
+        const QList<QVariantList> rows =
+            file->rows(QStringLiteral("SELECT \"内容\" FROM \"Quorrin\" WHERE \"标题\" = '%1' ORDER BY rowid")
+                           .arg(title));
+        if (memoChanged)
+            QCOMPARE(rows, (QList<QVariantList>{{"changed elsewhere"}, {content + " typed"}}));
+        else
+            QCOMPARE(rows, QList<QVariantList>{{content + " typed"}});
+        QFile old(replaced);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), replacedBytes);
+    }
+
+    // The program keeps no core dump and no other process may read it; a file-size limit makes
+    // the compaction's oversized copy an ordinary error, not the end of the program.
+    void fileSizeLimit()
+    {
+        ProcessProtection::apply();
+        rlimit core{};
+        QCOMPARE(::getrlimit(RLIMIT_CORE, &core), 0);
+        QCOMPARE(core.rlim_cur, rlim_t(0));
+        QCOMPARE(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+        start();
+        for (int i = 0; i < 40; ++i)
+            file->exec(
+                QStringLiteral("UPDATE \"Quorrin\" SET \"内容\" = hex(randomblob(8000)) WHERE rowid = %1")
+                    .arg(i + 1));
+        Form_qrn->FormCreate();
+        FileContents contents = FileCheck(file->dataPath()).contents();
+        settingsSaved(contents);
+        rlimit size{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &size), 0);
+        const rlimit small{128 * 1024, size.rlim_max};
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        QTest::mouseClick(Form_qrn->Button_ys, Qt::LeftButton);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &size), 0);
+        QCOMPARE(boxes->log.size(), 1);
+        QVERIFY(boxes->log[0].startsWith("error: "));
+        QVERIFY(!QFile::exists(Compactor::temporaryPathFor(file->dataPath())));
+        checkFile(contents);
+    }
+};
+
+QTEST_MAIN(tst_filefaults)
+#include "tst_filefaults.moc"
