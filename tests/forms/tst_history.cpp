@@ -2,6 +2,7 @@
 #include "DBGrid.h"
 #include "DBMemo.h"
 #include "HistoryDialog.h"
+#include "LaunchedWindow.h"
 #include "MemoCommands.h"
 #include "ModalAnswerer.h"
 #include "RecordingPresenter.h"
@@ -24,20 +25,9 @@
 // A memo's history through the real window: "历史版本…" lists the current memo's versions, the
 // chosen one shows its differences from the current text, and "恢复此版本" makes it the memo's
 // text again, keeping the replaced one as a version of its own.
-class tst_history : public QObject {
+class tst_history : public QObject, LaunchedWindow {
     Q_OBJECT
 
-    std::unique_ptr<TestDataFile> file;
-    std::unique_ptr<RecordingPresenter> boxes;
-
-    void start(const QList<QVariantList>& memos)
-    {
-        file = std::make_unique<TestDataFile>();
-        file->setMemos(memos);
-        boxes = std::make_unique<RecordingPresenter>();
-        QCOMPARE(Startup::launch(file->programPath()), 0);
-        QVERIFY(QTest::qWaitForWindowActive(Form_qrn));
-    }
     static QList<QVariantList> memos()
     {
         return {{"2024-05-01", "甲", "first", 1}, {"2024-05-02", "乙", "x", 1}};

@@ -1,6 +1,7 @@
 #include "DBMemo.h"
 #include "DraftKeeper.h"
 #include "Field.h"
+#include "LaunchedWindow.h"
 #include "RecordingPresenter.h"
 #include "Startup.h"
 #include "TableView.h"
@@ -47,20 +48,9 @@ QString unbroken(int length)
 // the draft exactly, and a long stretch without a break opportunity is wrapped anywhere (wrapping
 // it at word boundaries takes seconds to hours per keystroke) while other text keeps its words
 // whole.
-class tst_largememo : public QObject {
+class tst_largememo : public QObject, LaunchedWindow {
     Q_OBJECT
 
-    std::unique_ptr<TestDataFile> file;
-    std::unique_ptr<RecordingPresenter> boxes;
-
-    void start(const QList<QVariantList>& memos)
-    {
-        file = std::make_unique<TestDataFile>();
-        file->setMemos(memos);
-        boxes = std::make_unique<RecordingPresenter>();
-        QCOMPARE(Startup::launch(file->programPath()), 0);
-        QVERIFY(QTest::qWaitForWindowActive(Form_qrn));
-    }
     // Moves to the memo titled title.
     static bool show(const QString& title)
     {

@@ -1,6 +1,7 @@
 #include "DBGrid.h"
 #include "DBMemo.h"
 #include "DataGridModel.h"
+#include "LaunchedWindow.h"
 #include "RecordingPresenter.h"
 #include "Startup.h"
 #include "TableView.h"
@@ -13,20 +14,9 @@
 #include <QtTest>
 
 // The memo grid and the content editor: editing, saving and deleting, and what reaches the file.
-class tst_memolist : public QObject {
+class tst_memolist : public QObject, LaunchedWindow {
     Q_OBJECT
 
-    std::unique_ptr<TestDataFile> file;
-    std::unique_ptr<RecordingPresenter> boxes;
-
-    void start(const QList<QVariantList>& memos)
-    {
-        file = std::make_unique<TestDataFile>();
-        file->setMemos(memos);
-        boxes = std::make_unique<RecordingPresenter>();
-        QCOMPARE(Startup::launch(file->programPath()), 0);
-        QVERIFY(QTest::qWaitForWindowActive(Form_qrn));
-    }
     QStringList titles() const
     {
         QStringList result;

@@ -1,5 +1,6 @@
 #include "Compactor.h"
 #include "DataFixture.h"
+#include "KeptCopy.h"
 #include "MemoHistory.h"
 #include "MemoIdentity.h"
 #include "MemoTrash.h"
@@ -69,45 +70,6 @@ bool hasIdentityColumns(const QString& path)
     return MemoIdentity::hasColumns(db, QStringLiteral("Quorrin"));
 }
 
-// The memo view of a file, its writes kept by a history stamped kNow by kComputer.
-struct KeptFile {
-    explicit KeptFile(const QString& at)
-        : path(at)
-    {
-        connection.open(path, key());
-        view = memoView(connection);
-        history->now = [this] {
-            return now;
-        };
-        view->setRowKeeper(history);
-        view->open();
-    }
-    // Makes the memo titled title current.
-    void go(const QString& title)
-    {
-        const int field = view->fieldIndex(QStringLiteral("标题"));
-        for (int row = 0; row < view->recordCount(); ++row)
-            if (view->valueAt(row, field).toString() == title) {
-                view->moveTo(row + 1);
-                return;
-            }
-        QFAIL(qPrintable(QStringLiteral("no memo titled ") + title));
-    }
-    void post(const QString& title, const QString& field, const QString& value)
-    {
-        go(title);
-        view->edit();
-        view->fieldByName(field).setAsString(value);
-        view->post();
-    }
-
-    QString path;
-    QDateTime now = kNow;
-    Connection connection;
-    std::shared_ptr<MemoHistory> history = std::make_shared<MemoHistory>(kComputer);
-    std::unique_ptr<TableView> view;
-};
-
 } // namespace
 
 // Every memo's identity and versions: a file from elsewhere is given identities the first time a
@@ -134,7 +96,7 @@ private slots:
         file.connection.close();
         {
             // Read and searched only: nothing is added.
-            KeptFile reader(file.path);
+            KeptCopy reader(file.path, kNow);
             QCOMPARE(shownTitles(*reader.view), (QStringList{"甲", "乙"}));
             QCOMPARE(reader.view->writeStoredValues(reader.view->fieldIndex("筛选"),
                                                     {{0, FieldValue::fromBool(true)}}),
@@ -142,11 +104,11 @@ private slots:
         }
         QVERIFY(!hasIdentityColumns(file.path));
         {
-            KeptFile here(file.path);
+            KeptCopy here(file.path, kNow);
             here.post("乙", "内容", "二，改过");
         }
         {
-            KeptFile there(copy);
+            KeptCopy there(copy, kNow);
             there.post("甲", "内容", "一，在另一台电脑上改过");
         }
         // A memo is given its ids when it is first changed; the rest get theirs before a rewrite.
@@ -184,7 +146,7 @@ private slots:
         const QString copy = file.dir.filePath("copy.dat");
         QVERIFY(QFile::copy(file.path, copy));
         {
-            KeptFile here(file.path);
+            KeptCopy here(file.path, kNow);
             here.go("甲");
             here.view->deleteRecord();
         }
@@ -227,7 +189,7 @@ private slots:
         file.m_view.reset();
         file.connection.close();
         {
-            KeptFile kept(file.path);
+            KeptCopy kept(file.path, kNow);
             kept.post("甲", "内容", "起初");
             kept.now = kNow.addSecs(60);
             kept.post("甲", "内容", "一");
@@ -244,7 +206,7 @@ private slots:
         MemoFile file({{"2024-05-01", "甲", "一", 1, false}, {"2024-05-02", "乙", "二", 1, false}});
         file.m_view.reset();
         file.connection.close();
-        KeptFile kept(file.path);
+        KeptCopy kept(file.path, kNow);
         kept.view->setDeleteKeeper([](Database& db, qint64 memo) { MemoTrash::keep(db, memo, kNow); });
         kept.go("甲");
         kept.view->deleteRecord();
@@ -282,7 +244,7 @@ private slots:
         const QString copy = file.dir.filePath("copy.dat");
         QVERIFY(QFile::copy(file.path, copy));
         for (const QString& path : {file.path, copy}) {
-            KeptFile kept(path);
+            KeptCopy kept(path, kNow);
             kept.view->insert();
             kept.view->fieldByName("标题").setAsString("同名");
             kept.view->fieldByName("分组").setAsInteger(1);
@@ -303,7 +265,7 @@ private slots:
         file.m_view.reset();
         file.connection.close();
         {
-            KeptFile kept(file.path);
+            KeptCopy kept(file.path, kNow);
             kept.post("甲", "内容", "一改");
         }
         // The first rewrite gives the memo not changed yet its ids; later ones keep them all.
