@@ -561,9 +561,9 @@ void BenchRun::measureMerge(double compaction)
     const QString first = QDir(m_folder).filePath(QStringLiteral("merge-here.dat"));
     const QString second = QDir(m_folder).filePath(QStringLiteral("merge-there.dat"));
     const QString into = QDir(m_folder).filePath(QStringLiteral("merge-into.dat"));
-    MemoCopies::makeMergeSides(m_ourPath, first, second, 1000);
+    const int changed = MemoCopies::makeMergeSides(m_ourPath, first, second, 1000);
     MemoMerge::Result merged;
-    measure({.name = QStringLiteral("merge, 1,000 changed on each side"),
+    measure({.name = QStringLiteral("merge, %1 changed on each side").arg(changed),
              .target = 1.0,
              .ours =
                  [&](int) {

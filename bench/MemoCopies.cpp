@@ -74,14 +74,16 @@ qint64 MemoCopies::addVersions(const QString& path, int versions)
     return QFileInfo(path).size();
 }
 
-void MemoCopies::makeMergeSides(const QString& source, const QString& first, const QString& second, int count)
+int MemoCopies::makeMergeSides(const QString& source, const QString& first, const QString& second, int count)
 {
     for (const QString& copy : {first, second}) {
         QFile::remove(copy);
         QFile::copy(source, copy);
     }
-    changeContents(first, spreadRows(first, count, 0), MemoIdentity::newId(), 5000);
+    const std::vector<qint64> here = spreadRows(first, count, 0);
+    changeContents(first, here, MemoIdentity::newId(), 5000);
     changeContents(second, spreadRows(second, count, 1), MemoIdentity::newId(), 7000);
+    return int(here.size());
 }
 
 qint64 MemoCopies::copyWithVersions(const QString& source, const QString& path, int versions)

@@ -15,8 +15,8 @@ public:
     static void changeContents(const QString& path, const std::vector<qint64>& rows, const QString& computer,
                                quint64 seed);
     // Copies the file at source to first and second, then changes count memos of each, different
-    // ones on each side, as two computers would.
-    static void makeMergeSides(const QString& source, const QString& first, const QString& second, int count);
+    // ones on each side, as two computers would; returns how many on each (fewer in a small file).
+    static int makeMergeSides(const QString& source, const QString& first, const QString& second, int count);
     // Copies the file at source to path (its folder made) and adds versions earlier versions of
     // every memo to the copy; returns the copy's size.
     static qint64 copyWithVersions(const QString& source, const QString& path, int versions);
