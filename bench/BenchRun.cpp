@@ -9,7 +9,10 @@
 #include "Database.h"
 #include "Field.h"
 #include "Filter.h"
+#include "MemoCopies.h"
 #include "MemoGenerator.h"
+#include "MemoIdentity.h"
+#include "MemoMerge.h"
 #include "MemoryProbe.h"
 #include "OurSession.h"
 #include "RawBaseline.h"
@@ -174,7 +177,7 @@ RunResult BenchRun::run()
     m_result.fileBytes = QFileInfo(m_ourPath).size();
     m_raw = std::make_unique<RawBaseline>(m_rawPath, QByteArray(kDataFileKey));
 
-    measureOpen();
+    m_rawOpen = measureOpen(m_ourPath, *m_raw, false);
     measureWindow();
     measureBackup();
     measureGroupSwitch();
@@ -183,7 +186,9 @@ RunResult BenchRun::run()
     measureSorts();
     measureWrites();
     measureWindowOperations();
-    measureCompaction();
+    const double compaction = measureCompaction();
+    measureMerge(compaction);
+    measureVersionsOpen();
     m_session.reset();
 
     progress(QStringLiteral("  peak memory ..."));
@@ -191,51 +196,60 @@ RunResult BenchRun::run()
     return m_result;
 }
 
-void BenchRun::measureOpen()
+double BenchRun::measureOpen(const QString& path, const RawBaseline& raw, bool versions)
 {
-    m_rawOpen = measure({.name = QStringLiteral("open: connect, 5 views, stored group"),
-                         .target = 1.0,
-                         .ours =
-                             [&](int) {
-                                 m_session = std::make_unique<OurSession>(m_ourPath);
-                                 m_session->open();
-                             },
-                         .raw = [&](int) { m_rawRows = m_raw->openAndReadAll(); },
-                         .prepare =
-                             [&](int) {
-                                 m_session.reset();
-                             }})
-                    .raw;
+    const double rawOpen = measure({.name = versions ? QStringLiteral("open (5 versions of every memo)")
+                                                     : QStringLiteral("open: connect, 5 views, stored group"),
+                                    .target = 1.0,
+                                    .ours =
+                                        [&](int) {
+                                            m_session = std::make_unique<OurSession>(path);
+                                            m_session->open();
+                                        },
+                                    .raw = [&](int) { m_rawRows = raw.openAndReadAll(); },
+                                    .prepare =
+                                        [&](int) {
+                                            m_session.reset();
+                                        }})
+                               .raw;
     // Until every content is read: the open, then the wait for the background reading.
     // Below 100,000 memos the readers' own connections (each derives the key anew) outweigh the
     // reading they share, as making the window does for the window's row.
-    measure({.name = QStringLiteral("open until every content is read"),
+    measure({.name = versions ? QStringLiteral("open until read (5 versions each)")
+                              : QStringLiteral("open until every content is read"),
              .target = m_memos >= 100000 ? 0.6 : 1.0,
              .ours =
                  [&](int) {
-                     m_session = std::make_unique<OurSession>(m_ourPath);
+                     m_session = std::make_unique<OurSession>(path);
                      m_session->open();
                      m_session->memos().ensureContentsLoaded();
                  },
              .prepare = [&](int) { m_session.reset(); },
              .repetitions = m_repetitions})
-        .raw = m_rawOpen;
+        .raw = rawOpen;
+    return rawOpen;
 }
 
-void BenchRun::measureWindow()
+double BenchRun::measureWindowShown(const QString& programPath, double rawOpen, bool versions)
 {
     // The raw side of the window's start is the open baseline measured just before.
-    Measurement& shown = measure({.name = QStringLiteral("main window shown (offscreen)"),
+    Measurement& shown = measure({.name = versions ? QStringLiteral("main window shown (5 versions each)")
+                                                   : QStringLiteral("main window shown (offscreen)"),
                                   .target = m_memos >= 100000 ? 0.2 : 1.0,
-                                  .ours = [&](int) { WindowTiming::showMainWindow(m_programPath); },
+                                  .ours = [&](int) { WindowTiming::showMainWindow(programPath); },
                                   .prepare =
                                       [&](int i) {
                                           if (i > 0)
                                               WindowTiming::closeMainWindow();
                                       }});
-    shown.raw = m_rawOpen;
-    const double withoutBackup = shown.ours;
+    shown.raw = rawOpen;
     WindowTiming::closeMainWindow();
+    return shown.ours;
+}
+
+void BenchRun::measureWindow()
+{
+    const double withoutBackup = measureWindowShown(m_programPath, m_rawOpen, false);
 
     // A day's first start: the same start with the backup armed, which runs in the background
     // once the window shows; its side is the start without a backup. Each start finds no backup of
@@ -516,7 +530,7 @@ void BenchRun::measureWindowOperations()
     WindowTiming::closeMainWindow();
 }
 
-void BenchRun::measureCompaction()
+double BenchRun::measureCompaction()
 {
     // Quorrin compacts with the data file closed, as the main window does after disconnecting
     // its views; closing and reopening the views are not part of the compaction itself.
@@ -527,12 +541,60 @@ void BenchRun::measureCompaction()
     QFile::remove(rawCopyPath);
     QFile::copy(m_ourPath, rawCopyPath);
     RawBaseline rawCopy(rawCopyPath, QByteArray(kDataFileKey));
-    measure({.name = QStringLiteral("compaction"),
-             .target = 1.2,
-             .ours = [&](int) { Compactor(m_ourPath, QByteArray(kDataFileKey)).run(); },
-             .raw =
-                 [&](int) {
-                     rawCopy.compact();
-                 }});
+    const double ours = measure({.name = QStringLiteral("compaction"),
+                                 .target = 1.2,
+                                 .ours = [&](int) { Compactor(m_ourPath, QByteArray(kDataFileKey)).run(); },
+                                 .raw =
+                                     [&](int) {
+                                         rawCopy.compact();
+                                     }})
+                            .ours;
     QFile::remove(rawCopyPath);
+    return ours;
+}
+
+void BenchRun::measureMerge(double compaction)
+{
+    // Two copies of the file, each with 1,000 memos of its own changed as the program changes them
+    // (on two computers); each run merges the second into a fresh copy of the first, made untimed.
+    // The copy merged from is only read, so one serves every run. Our compaction is the baseline.
+    const QString first = QDir(m_folder).filePath(QStringLiteral("merge-here.dat"));
+    const QString second = QDir(m_folder).filePath(QStringLiteral("merge-there.dat"));
+    const QString into = QDir(m_folder).filePath(QStringLiteral("merge-into.dat"));
+    const int changed = MemoCopies::makeMergeSides(m_ourPath, first, second, 1000);
+    MemoMerge::Result merged;
+    measure({.name = QStringLiteral("merge, %1 changed on each side").arg(changed),
+             .target = 1.0,
+             .ours =
+                 [&](int) {
+                     Database db(into, QByteArray(kDataFileKey));
+                     merged = MemoMerge(db).from(second, FileKey::builtIn());
+                 },
+             .prepare =
+                 [&](int) {
+                     QFile::remove(into);
+                     QFile::copy(first, into);
+                 },
+             .repetitions = m_repetitions})
+        .raw = compaction;
+    progress(QStringLiteral("    %1 (%2 versions)").arg(merged.summary()).arg(merged.versionsAdded));
+    for (const QString& copy : {first, second, into})
+        QFile::remove(copy);
+}
+
+void BenchRun::measureVersionsOpen()
+{
+    // A copy whose every memo has five earlier versions; the raw side reads that same file.
+    const QString programPath = QDir(m_folder).filePath(QStringLiteral("versions/quorrin"));
+    const QString path = DataFile::pathFor(programPath);
+    progress(QStringLiteral("  five versions of every memo ..."));
+    m_result.versionsFileBytes = MemoCopies::copyWithVersions(m_ourPath, path, 5);
+    m_result.versionsBaseFileBytes = QFileInfo(m_ourPath).size();
+    {
+        const RawBaseline raw(path, QByteArray(kDataFileKey));
+        const double rawOpen = measureOpen(path, raw, true);
+        m_session.reset();
+        measureWindowShown(programPath, rawOpen, true);
+    }
+    QDir(QFileInfo(path).path()).removeRecursively();
 }

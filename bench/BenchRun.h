@@ -44,7 +44,11 @@ private:
     Measurement& measure(const Operation& operation);
 
     static void dropIndexes(const QString& path);
-    void measureOpen();
+    // The open and the open until every content is read of the file at path, against raw's read of
+    // every memo, whose median this returns; versions: the rows of the file with earlier versions.
+    double measureOpen(const QString& path, const RawBaseline& raw, bool versions);
+    // The main window shown on the data file of programPath beside rawOpen; returns our median.
+    double measureWindowShown(const QString& programPath, double rawOpen, bool versions);
     void measureWindow();
     void measureBackup();
     void measureGroupSwitch();
@@ -54,7 +58,12 @@ private:
     void measureWrites();
     void measureWindowOperations();
     // Quorrin's compaction of the closed data file beside the raw export and rename.
-    void measureCompaction();
+    // Returns our median.
+    double measureCompaction();
+    // The merge of two copies differing in 1,000 memos on each side, beside our compaction.
+    void measureMerge(double compaction);
+    // The open rows on a copy whose every memo has five earlier versions.
+    void measureVersionsOpen();
 
     QString m_folder;
     qint64 m_memos;

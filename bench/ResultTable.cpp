@@ -72,6 +72,9 @@ void ResultTable::printRun(const RunResult& run, int repetitions, int oursPerRaw
     }
     out(QStringLiteral("data: plaintext %1, file %2")
             .arg(mib(double(run.plaintextBytes)), mib(double(run.fileBytes))));
+    if (run.versionsFileBytes >= 0)
+        out(QStringLiteral("with five earlier versions of every memo: file %1, against %2 without them")
+                .arg(mib(double(run.versionsFileBytes)), mib(double(run.versionsBaseFileBytes))));
     if (run.peakRssBytes >= 0) {
         const bool ok = double(run.peakRssBytes) <= run.memoryLimitBytes();
         out(QStringLiteral("peak resident memory of Quorrin (window shown, every operation): %1, limit %2 x "

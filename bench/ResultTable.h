@@ -22,6 +22,9 @@ struct RunResult {
     qint64 memos = 0;
     qint64 plaintextBytes = 0;
     qint64 fileBytes = 0;
+    // The copy whose every memo has five earlier versions, and the file it was copied from.
+    qint64 versionsFileBytes = -1;
+    qint64 versionsBaseFileBytes = -1;
     qint64 peakRssBytes = -1;
     std::vector<Measurement> measurements;
 
