@@ -224,7 +224,10 @@ private slots:
         QCOMPARE(markInFile("甲").toInt(), 1);
         stop();
         start();
-        QCOMPARE(Form_qrn->GridHint_tsh->text(), BothSidesMarks::hint(1));
+        QCOMPARE(
+            Form_qrn->GridHint_tsh->text(),
+            QString(
+                "有 1 条备忘在两台电脑上都改过（标题前标有 ⚠），已保留两边的内容：较早的一份在“历史版本”中"));
         QVERIFY(Form_qrn->GridHint_tsh->isVisible());
         moveToTitle("乙");
         QCOMPARE(shownTitle("甲"), BothSidesMarks::prefix + "甲");

@@ -51,8 +51,10 @@ void BothSidesMarks::forget()
 
 QString BothSidesMarks::hint(int count)
 {
-    return QStringLiteral("有 %1 条备忘在两台电脑上都改过，已保留两边的内容：较早的一份在“历史版本”中")
-        .arg(count);
+    return QStringLiteral("有 %1 条备忘在两台电脑上都改过（标题前标有 %2），已保留两边的内容："
+                          "较早的一份在“历史版本”中")
+        .arg(count)
+        .arg(prefix.trimmed());
 }
 
 void BothSidesMarks::memoMadeCurrent()
