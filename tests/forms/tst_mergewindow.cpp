@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QtTest>
 
@@ -208,6 +209,25 @@ private slots:
         QCOMPARE(shownTitle("甲"), QString("甲"));
         QVERIFY(markInFile("甲").isNull());
         QCOMPARE(bytesOf(otherPath()), otherBytes);
+    }
+
+    // The command sits beside "导入…" in both right-click menus, its shortcut shown.
+    void inBothMenus()
+    {
+        makeCopies();
+        QAction* merge = Form_qrn->commands->mergeFile;
+        QCOMPARE(merge->text() + ' ' + merge->shortcut().toString(), QString("合并数据文件… Ctrl+Shift+M"));
+        const QList<QAction*> grid = Form_qrn->DBGrid_bg->actions();
+        QCOMPARE(grid.indexOf(merge), grid.indexOf(Form_qrn->commands->importMemos) + 1);
+        emit Form_qrn->DBMemo_nr->customContextMenuRequested(QPoint(5, 5));
+        QMenu* menu = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* shown = qobject_cast<QMenu*>(window); shown && shown->isVisible())
+                menu = shown;
+        QVERIFY(menu);
+        const QList<QAction*> entries = menu->actions();
+        QCOMPARE(entries.indexOf(merge), entries.indexOf(Form_qrn->commands->importMemos) + 1);
+        menu->close();
     }
 
     void marksAtStart()
