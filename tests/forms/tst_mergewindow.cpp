@@ -260,6 +260,24 @@ private slots:
         QVERIFY(Form_qrn->GridHint_tsh->text() != BothSidesMarks::hint(1));
     }
 
+    // A copy the merge refuses (this very file) is told of in a box, and nothing is written.
+    void refusalInABox()
+    {
+        makeCopies();
+        const QByteArray before = file->bytes();
+        const QString self = file->dataPath();
+        ModalAnswerer files("QFileDialog", [self](QWidget* window) {
+            auto* dialog = qobject_cast<QFileDialog*>(window);
+            dialog->selectFile(self);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        trigger("keys");
+        QCOMPARE(boxes->log.size(), 1);
+        QVERIFY2(boxes->log.front().startsWith("error: "), qPrintable(boxes->log.front()));
+        QCOMPARE(file->bytes(), before);
+        QCOMPARE(Form_qrn->ADOTable_qrn->recordCount(), 2);
+    }
+
     void cancelsLeaveTheFileAsItWas()
     {
         makeCopies();
