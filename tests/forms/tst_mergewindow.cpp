@@ -184,7 +184,7 @@ private slots:
             QVERIFY(asked.isEmpty());
             QCOMPARE(boxes->log, QStringList());
         } else {
-            QCOMPARE(asked, QDir::toNativeSeparators(otherPath()) + " 用另一个密码加密。请输入它的密码：");
+            QCOMPARE(asked, QString("另一台电脑.dat 用另一个密码加密。请输入它的密码："));
             QCOMPARE(boxes->log, QStringList{"information: 密码错误,请重新输入!"});
         }
         QCOMPARE(

@@ -244,7 +244,7 @@ bool TransferCommands::keyOf(const QString& path, FileKey& key)
     BackupPasswordDialog dialog(
         BoxOwner::of(&m_window.widget()),
         {QStringLiteral("MergePasswordDialog"), QStringLiteral("数据文件的密码"),
-         QStringLiteral("%1 用另一个密码加密。请输入它的密码：").arg(QDir::toNativeSeparators(path)),
+         QStringLiteral("%1 用另一个密码加密。请输入它的密码：").arg(QFileInfo(path).fileName()),
          QStringLiteral("数据文件的密码"), QStringLiteral("要合并的数据文件加密时用的密码"),
          QStringLiteral("不合并这个数据文件")},
         [&](const QString& password) {
