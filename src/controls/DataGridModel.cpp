@@ -75,7 +75,11 @@ QVariant DataGridModel::data(const QModelIndex& index, int role) const
 {
     if ((role == Qt::FontRole || role == Qt::ForegroundRole) && index.isValid() && index.row() < rowCount())
         return dateLook(index.row(), role);
-    if (!index.isValid() || index.row() >= rowCount() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    if (role == Qt::ToolTipRole)
+        return marked(index) ? QVariant(m_mark.tip) : QVariant();
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     const int field = m_fieldIndex[size_t(index.column())];
     if (field < 0)
@@ -89,8 +93,36 @@ QVariant DataGridModel::data(const QModelIndex& index, int role) const
         const qsizetype end = text.indexOf(QLatin1Char('\n'));
         if (end >= 0)
             text.truncate(end);
+        if (marked(index))
+            text.prepend(m_mark.prefix);
     }
     return text;
+}
+
+void DataGridModel::setRowMark(RowMark mark)
+{
+    m_mark = std::move(mark);
+    m_markColumn = -1;
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].field == m_mark.field)
+            m_markColumn = int(i);
+    if (m_markColumn >= 0 && rowCount() > 0)
+        emit dataChanged(index(0, m_markColumn), index(rowCount() - 1, m_markColumn));
+}
+
+void DataGridModel::unmarkRow(qint64 rowid)
+{
+    if (!m_mark.rowids.remove(rowid) || m_markColumn < 0)
+        return;
+    for (int row = 0; row < rowCount(); ++row)
+        if (m_view->rowIdAt(row) == rowid)
+            emit dataChanged(index(row, m_markColumn), index(row, m_markColumn));
+}
+
+bool DataGridModel::marked(const QModelIndex& index) const
+{
+    return index.column() == m_markColumn && !m_mark.rowids.isEmpty() &&
+           m_mark.rowids.contains(m_view->rowIdAt(index.row()));
 }
 
 QFont DataGridModel::todayFont()

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QFont>
 #include <QPointer>
+#include <QSet>
 #include <vector>
 
 #include "TableView.h"
@@ -31,6 +32,19 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
+    // Rows whose rowid is in rowids show prefix before the text of field's column, and tip as that
+    // cell's tooltip; what the cell edits stays the text alone. A later call replaces the mark.
+    struct RowMark {
+        QString field;
+        QString prefix;
+        QString tip;
+        QSet<qint64> rowids;
+    };
+    void setRowMark(RowMark mark);
+    const RowMark& rowMark() const { return m_mark; }
+    // Takes rowid's row out of the mark.
+    void unmarkRow(qint64 rowid);
+
     // How a date shows in the grid (the system's short date format).
     static QString dateText(const QDate& date);
     // What a row dated today changes in the grid's font: it is bold.
@@ -39,10 +53,13 @@ public:
 private:
     void writeCell(const QModelIndex& index, const QString& text);
     QVariant dateLook(int row, int role) const;
+    bool marked(const QModelIndex& index) const;
 
     QPointer<TableView> m_view;
     std::vector<Column> m_columns;
     std::vector<int> m_fieldIndex;
     int m_dateField = -1; // the view's first date field, which decides a row's look
     int m_indicatorRow = -1;
+    RowMark m_mark;
+    int m_markColumn = -1;
 };

@@ -224,12 +224,26 @@ private slots:
             QVERIFY(action->isShortcutVisibleInContextMenu() || action->shortcut().isEmpty());
             shown << (action->text() + ' ' + action->shortcut().toString()).trimmed();
         }
-        QCOMPARE(shown, (QStringList{"只看今天", "未来 7 天", "过去 7 天", "本月", "全部日期", "-",
-                                     "按日期排序 Ctrl+1", "按标题排序 Ctrl+2", "增加31天后的记录 Ctrl+D",
-                                     "输入搜索内容 Ctrl+F", "选择分组 Ctrl+G", "-", "撤销删除 Ctrl+Z",
-                                     "回收站… Ctrl+Shift+T", "历史版本… Ctrl+Shift+H",
-                                     "备份与恢复… Ctrl+Shift+B", "导出显示的备忘… Ctrl+Shift+E",
-                                     "导出全部备忘… Ctrl+Shift+A", "导入… Ctrl+Shift+I"}));
+        QCOMPARE(shown, (QStringList{"只看今天",
+                                     "未来 7 天",
+                                     "过去 7 天",
+                                     "本月",
+                                     "全部日期",
+                                     "-",
+                                     "按日期排序 Ctrl+1",
+                                     "按标题排序 Ctrl+2",
+                                     "增加31天后的记录 Ctrl+D",
+                                     "输入搜索内容 Ctrl+F",
+                                     "选择分组 Ctrl+G",
+                                     "-",
+                                     "撤销删除 Ctrl+Z",
+                                     "回收站… Ctrl+Shift+T",
+                                     "历史版本… Ctrl+Shift+H",
+                                     "备份与恢复… Ctrl+Shift+B",
+                                     "导出显示的备忘… Ctrl+Shift+E",
+                                     "导出全部备忘… Ctrl+Shift+A",
+                                     "导入… Ctrl+Shift+I",
+                                     "合并数据文件… Ctrl+Shift+M"}));
         // The entry names the offset a click on "天数" would use.
         Form_qrn->SpinEdit_day->setValue(5);
         QCOMPARE(Form_qrn->commands->addDaysAhead->text(), QString("增加5天后的记录"));

@@ -33,6 +33,7 @@ MemoCommands::MemoCommands(QWidget* window, QWidget* grid, QPlainTextEdit* edito
           command(this, "menu_dchxsh", "导出显示的备忘…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)))
     , exportAll(command(this, "menu_dchqb", "导出全部备忘…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)))
     , importMemos(command(this, "menu_dr", "导入…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I)))
+    , mergeFile(command(this, "menu_hbsjwj", "合并数据文件…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)))
 {
     undoDelete->setShortcutContext(Qt::WidgetShortcut);
     const auto separator = [this] {
@@ -57,7 +58,7 @@ MemoCommands::MemoCommands(QWidget* window, QWidget* grid, QPlainTextEdit* edito
 
 QList<QAction*> MemoCommands::all() const
 {
-    return {undoDelete, trash, history, backups, exportShown, exportAll, importMemos};
+    return {undoDelete, trash, history, backups, exportShown, exportAll, importMemos, mergeFile};
 }
 
 void MemoCommands::showEditorMenu(QPlainTextEdit* editor, const QPoint& pos)

@@ -1,15 +1,20 @@
 #include "TransferCommands.h"
 
+#include "BackupPasswordDialog.h"
+#include "BothSidesMarks.h"
+#include "BoxOwner.h"
 #include "ContentWaitProgress.h"
 #include "DBLookupComboBox.h"
 #include "DataError.h"
 #include "Database.h"
+#include "GridHint.h"
 #include "Guarded.h"
 #include "ImportDialog.h"
 #include "MemoCommands.h"
 #include "MemoExport.h"
 #include "MemoHistory.h"
 #include "MemoImport.h"
+#include "MemoMerge.h"
 #include "MemoSession.h"
 #include "MemoWindow.h"
 #include "MessagePresenter.h"
@@ -58,11 +63,26 @@ std::vector<MemoRecord> shownMemos(const TableView& memos, const TableView& grou
     return out;
 }
 
+// A merge's line beside the grid stays a little longer than a hint: it may say two things.
+constexpr int kMergedHintMs = 10000;
+
+// Whether key reads the file at path, opened without writing it.
+bool opensWith(const QString& path, const FileKey& key)
+{
+    try {
+        Database db(path, key, Database::Mode::ReadOnly);
+        return true;
+    } catch (const DataError&) {
+        return false;
+    }
+}
+
 } // namespace
 
-TransferCommands::TransferCommands(MemoWindow& window)
+TransferCommands::TransferCommands(MemoWindow& window, BothSidesMarks& marks)
     : QObject(&window.widget())
     , m_window(window)
+    , m_marks(marks)
 {
     connect(window.memoCommands().exportShown, &QAction::triggered, this,
             guard(this, &TransferCommands::exportShown));
@@ -70,6 +90,8 @@ TransferCommands::TransferCommands(MemoWindow& window)
             guard(this, &TransferCommands::exportAll));
     connect(window.memoCommands().importMemos, &QAction::triggered, this,
             guard(this, &TransferCommands::importMemos));
+    connect(window.memoCommands().mergeFile, &QAction::triggered, this,
+            guard(this, &TransferCommands::mergeFile));
 }
 
 void TransferCommands::exportShown()
@@ -170,6 +192,69 @@ void TransferCommands::importMemos()
         return;
     reopenViews();
     MessagePresenter::instance().information(QStringLiteral("已导入 %1 条备忘").arg(import.memos().size()));
+}
+
+void TransferCommands::mergeFile()
+{
+    // What is being typed is written first: the merge compares the memo as it is.
+    m_window.postPendingMemo();
+    QFileDialog files(&m_window.widget(), QStringLiteral("合并数据文件"), startFolder(),
+                      QStringLiteral("数据文件 (*.dat);;所有文件 (*)"));
+    files.setAcceptMode(QFileDialog::AcceptOpen);
+    files.setFileMode(QFileDialog::ExistingFile);
+    const bool chosen = files.exec() == QDialog::Accepted && !files.selectedFiles().isEmpty();
+    m_folder = files.directory().absolutePath();
+    if (!chosen)
+        return;
+    const QString path = files.selectedFiles().front();
+    m_folder = QFileInfo(path).absolutePath();
+    FileKey key = FileKey::builtIn();
+    if (!keyOf(path, key))
+        return;
+    MemoMerge::Result result;
+    {
+        // Without "取消": the merge is one transaction that runs to its end; a busy bar after each
+        // memo written keeps the window answering.
+        const WorkProgress progress(&m_window.widget(), QStringLiteral("合并数据文件"),
+                                    QStringLiteral("正在合并数据文件…"), QString());
+        MemoMerge merge(m_window.session().connection().database());
+        qint64 steps = 0;
+        merge.afterStep = [&] {
+            progress(++steps, 0);
+        };
+        result = merge.from(path, key);
+    }
+    reopenViews();
+    const int marked = m_marks.reload();
+    QString text = result.summary();
+    if (marked > 0)
+        text += QLatin1Char('\n') + BothSidesMarks::hint(marked);
+    m_window.gridHint().showHint(text, kMergedHintMs);
+}
+
+bool TransferCommands::keyOf(const QString& path, FileKey& key)
+{
+    for (const FileKey& tried : {m_window.session().key(), FileKey::builtIn()}) {
+        if (opensWith(path, tried)) {
+            key = tried;
+            return true;
+        }
+    }
+    bool opened = false;
+    BackupPasswordDialog dialog(
+        BoxOwner::of(&m_window.widget()),
+        {QStringLiteral("MergePasswordDialog"), QStringLiteral("数据文件的密码"),
+         QStringLiteral("%1 用另一个密码加密。请输入它的密码：").arg(QFileInfo(path).fileName()),
+         QStringLiteral("数据文件的密码"), QStringLiteral("要合并的数据文件加密时用的密码"),
+         QStringLiteral("不合并这个数据文件")},
+        [&](const QString& password) {
+            const FileKey typed = FileKey::forPassword(password);
+            opened = opensWith(path, typed);
+            if (opened)
+                key = typed;
+            return opened;
+        });
+    return dialog.exec() == QDialog::Accepted && opened;
 }
 
 QString TransferCommands::startFolder() const

@@ -1,6 +1,7 @@
 #include "Unit_qrn.h"
 
 #include "Accessible.h"
+#include "BothSidesMarks.h"
 #include "ClickLabel.h"
 #include "DBComboBox.h"
 #include "DBEdit.h"
@@ -132,7 +133,8 @@ void TForm_qrn::createControls()
     commands = new MemoCommands(this, DBGrid_bg, DBMemo_nr);
     trashCommands = new TrashCommands(*this);
     historyCommands = new HistoryCommands(*this);
-    transfer = new TransferCommands(*this);
+    bothSidesMarks = new BothSidesMarks(*this);
+    transfer = new TransferCommands(*this, *bothSidesMarks);
 
     DBLookupComboBox_fz->bind(ADOTable_chshh, Schema::settingsGroup, ADOTable_fz, Schema::groupNumber,
                               Schema::groupName);

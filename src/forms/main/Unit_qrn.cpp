@@ -1,6 +1,7 @@
 #include "Unit_qrn.h"
 
 #include "BackupCommands.h"
+#include "BothSidesMarks.h"
 #include "ClickLabel.h"
 #include "ColumnSort.h"
 #include "CombinedSearchMarks.h"
@@ -153,6 +154,7 @@ bool TForm_qrn::ensureDataFile()
 
 void TForm_qrn::FormCreate()
 {
+    bothSidesMarks->forget();
     m_session.connect();
     // The file just opened may be another than the one locked at start (made fresh, compacted,
     // put in its place): the lock goes with it.
@@ -167,6 +169,9 @@ void TForm_qrn::FormCreate()
     DBLookupComboBox_fzClick();
     // Back to the memo that was current when the window last closed.
     ADOTable_qrn->moveBy(int(ADOTable_chshh->fieldByName(Schema::settingsRow).asInteger()));
+    // Memos a merge found changed on both computers, not looked at since: marked, and told of.
+    if (const int marked = bothSidesMarks->reload(); marked > 0)
+        GridHint_tsh->showHint(BothSidesMarks::hint(marked), 10000);
 }
 
 qint64 TForm_qrn::selectedGroup() const

@@ -12,6 +12,7 @@
 #include <functional>
 
 class BackupCommands;
+class BothSidesMarks;
 class ClickLabel;
 class DateViewMenu;
 class DraftKeeper;
@@ -114,8 +115,10 @@ public:
     TrashCommands* trashCommands = nullptr;
     // A memo's earlier versions, "历史版本…".
     HistoryCommands* historyCommands = nullptr;
-    // Export and import, behind three of those commands.
+    // Export, import and merging another copy, behind four of those commands.
     TransferCommands* transfer = nullptr;
+    // The grid's mark of the memos a merge found changed on both computers.
+    BothSidesMarks* bothSidesMarks = nullptr;
     // The automatic backups and "备份与恢复…".
     BackupCommands* backupCommands = nullptr;
     // The pending memo change kept as a draft, and drafts left by an earlier run offered back.
