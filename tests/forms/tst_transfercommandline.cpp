@@ -2,6 +2,7 @@
 #include "FileCheck.h"
 #include "MemoIdentity.h"
 #include "PasswordDigest.h"
+#include "PasswordTries.h"
 #include "ProgramRun.h"
 #include "Rekey.h"
 #include "TestDataFile.h"
@@ -172,8 +173,8 @@ private slots:
     }
 
     // After the third wrong password in a row, here or in the window, the next one is asked for
-    // only once a second has passed (then 2, 4 ... seconds, as the login waits: tst_login); the
-    // right one clears the count.
+    // only once a second has passed (then 2, 4 ... seconds, as the login waits: tst_login), the
+    // count shared with other programs on the file; the right one clears it.
     void waitsAfterThirdWrong_data()
     {
         QTest::addColumn<bool>("keyed"); // the file locked with the password, else only its account
@@ -198,9 +199,19 @@ private slots:
             QCOMPARE(wrong.status, 1);
             QVERIFY2(wrong.err.startsWith(QStringLiteral("密码：")), qPrintable(wrong.err));
         }
+        // The third run's end and the next one's start, slow under the sanitizers, must not outlast
+        // the wait the next run is to meet: one more wrong try is counted here, made a little ahead
+        // of the clock, so the wait of 2 s after it has hardly begun when the right one comes.
+        PasswordTries tries(data.dataPath());
+        PasswordTries::setClock([] { return QDateTime::currentMSecsSinceEpoch() + 1100; });
+        QCOMPARE(tries.begin(), qint64(0));
+        PasswordTries::setClock({});
+        QCOMPARE(tries.failures(), 4);
         const Run right = run(line, password.toUtf8() + '\n');
         QCOMPARE(right.status, 0);
-        QVERIFY2(right.err.startsWith(QStringLiteral("密码已连续输错 3 次，请等 1 秒……\n密码：")),
+        QVERIFY2(QRegularExpression(QStringLiteral("^密码已连续输错 4 次，请等 [1-4] 秒……\n密码："))
+                     .match(right.err)
+                     .hasMatch(),
                  qPrintable(right.err));
         const Run again = run(line, "错的\n");
         QCOMPARE(again.status, 1);
