@@ -5,13 +5,12 @@
 #include "MemoIdentity.h"
 #include "Schema.h"
 #include "Statement.h"
+#include "TableInfo.h"
 #include "Transaction.h"
 
 CopyIdentities::CopyIdentities(Database& source)
 {
-    Statement table(source, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"));
-    table.bindText(1, Schema::memoTable);
-    if (!table.step())
+    if (!TableInfo::exists(source, Schema::memoTable))
         return;
     const bool identified = MemoIdentity::hasColumns(source, Schema::memoTable);
     if (identified) {

@@ -2,7 +2,9 @@
 
 #include "Connection.h"
 #include "Database.h"
+#include "Schema.h"
 #include "Statement.h"
+#include "TableInfo.h"
 #include "Transaction.h"
 
 DraftStore::DraftStore(Connection& connection)
@@ -17,9 +19,7 @@ DraftStore::DraftStore(Database& db)
 
 bool DraftStore::tableExists()
 {
-    Statement find(m_db,
-                   QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '草稿'"));
-    return find.step();
+    return TableInfo::exists(m_db, Schema::draftTable);
 }
 
 void DraftStore::save(const Draft& draft)

@@ -4,26 +4,14 @@
 #include "MemoIdentity.h"
 #include "Schema.h"
 #include "Statement.h"
-
-namespace {
-
-bool hasGroupColumns(Database& db)
-{
-    Statement info(db, QStringLiteral("PRAGMA table_info(\"分组\")"));
-    int found = 0;
-    while (info.step())
-        if (info.columnText(1) == MemoIdentity::identity || info.columnText(1) == MemoIdentity::madeAt)
-            ++found;
-    return found == 2;
-}
-
-} // namespace
+#include "TableInfo.h"
 
 void GroupHistory::ready(Database& db)
 {
     // As the memos' history: the columns are looked at again, as a compaction or a restore may
     // have put another file under the connection's name since.
-    if (m_ready == &db && hasGroupColumns(db))
+    if (m_ready == &db && TableInfo::hasColumn(db, Schema::groupTable, MemoIdentity::identity) &&
+        TableInfo::hasColumn(db, Schema::groupTable, MemoIdentity::madeAt))
         return;
     MemoIdentity::ensureGroups(db);
     m_ready = &db;

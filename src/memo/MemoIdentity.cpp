@@ -4,6 +4,7 @@
 #include "Schema.h"
 #include "SqlName.h"
 #include "Statement.h"
+#include "TableInfo.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
@@ -46,20 +47,23 @@ QString derived(const char* prefix, qint64 rowid, const FieldValue& date, const 
     return QString::fromLatin1(hash.result().toHex().left(32));
 }
 
-QStringList columnsOf(Database& db, const QString& table)
-{
-    Statement info(db, QStringLiteral("PRAGMA table_info(") + SqlName::quoted(table) + QStringLiteral(")"));
-    QStringList columns;
-    while (info.step())
-        columns << info.columnText(1);
-    return columns;
-}
+// Gives the memo with rowid the ids derived from its four fields, which fields holds from column
+// first on: through give, a statement of kGiveDerived.
+const QString kGiveDerived =
+    QStringLiteral("UPDATE OR ABORT \"Quorrin\" SET \"身份\" = coalesce(\"身份\", ?1), "
+                   "\"版本\" = coalesce(\"版本\", ?2) WHERE rowid = ?3");
 
-bool tableExists(Database& db, const QString& table)
+void giveDerived(Statement& give, qint64 rowid, const Statement& fields, int first)
 {
-    Statement find(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
-    find.bindText(1, table);
-    return find.step();
+    const FieldValue date = fields.columnValue(first);
+    const FieldValue title = fields.columnValue(first + 1);
+    const FieldValue content = fields.columnValue(first + 2);
+    const FieldValue group = fields.columnValue(first + 3);
+    give.reset();
+    give.bindText(1, MemoIdentity::derivedIdentity(rowid, date, title, content, group));
+    give.bindText(2, MemoIdentity::derivedVersion(rowid, date, title, content, group));
+    give.bindInt(3, rowid);
+    give.run();
 }
 
 } // namespace
@@ -112,7 +116,7 @@ QDateTime MemoIdentity::timeOf(const QString& text)
 
 bool MemoIdentity::hasColumns(Database& db, const QString& table)
 {
-    const QStringList existing = columnsOf(db, table);
+    const QStringList existing = TableInfo::columns(db, table);
     for (const QString& name : columns())
         if (!existing.contains(name, Qt::CaseInsensitive))
             return false;
@@ -121,12 +125,12 @@ bool MemoIdentity::hasColumns(Database& db, const QString& table)
 
 bool MemoIdentity::present(Database& db)
 {
-    return hasColumns(db, Schema::memoTable) && tableExists(db, QStringLiteral("版本"));
+    return hasColumns(db, Schema::memoTable) && TableInfo::exists(db, Schema::versionsTable);
 }
 
 void MemoIdentity::addMissingColumns(Database& db, const QString& table)
 {
-    const QStringList existing = columnsOf(db, table);
+    const QStringList existing = TableInfo::columns(db, table);
     for (const QString& name : columns())
         if (!existing.contains(name, Qt::CaseInsensitive))
             db.exec((QStringLiteral("ALTER TABLE ") + SqlName::quoted(table) +
@@ -173,7 +177,7 @@ void MemoIdentity::swapKept(Database& db, const QString& table, const QStringLis
 
 void MemoIdentity::ensureTrashColumns(Database& db)
 {
-    if (tableExists(db, Schema::trashTable))
+    if (TableInfo::exists(db, Schema::trashTable))
         addMissingColumns(db, Schema::trashTable);
 }
 
@@ -181,27 +185,16 @@ void MemoIdentity::identifyOldMemos(Database& db)
 {
     Statement old(db, QStringLiteral("SELECT rowid, \"日期\", \"标题\", \"内容\", \"分组\" FROM \"Quorrin\" "
                                      "WHERE \"身份\" IS NULL OR \"版本\" IS NULL"));
-    Statement give(db, QStringLiteral("UPDATE OR ABORT \"Quorrin\" SET \"身份\" = coalesce(\"身份\", ?1), "
-                                      "\"版本\" = coalesce(\"版本\", ?2) WHERE rowid = ?3"));
-    while (old.step()) {
-        const qint64 rowid = old.columnInt(0);
-        const FieldValue date = old.columnValue(1);
-        const FieldValue title = old.columnValue(2);
-        const FieldValue content = old.columnValue(3);
-        const FieldValue group = old.columnValue(4);
-        give.reset();
-        give.bindText(1, derivedIdentity(rowid, date, title, content, group));
-        give.bindText(2, derivedVersion(rowid, date, title, content, group));
-        give.bindInt(3, rowid);
-        give.run();
-    }
+    Statement give(db, kGiveDerived);
+    while (old.step())
+        giveDerived(give, old.columnInt(0), old, 1);
 }
 
 void MemoIdentity::ensureGroups(Database& db)
 {
-    if (!tableExists(db, Schema::groupTable))
+    if (!TableInfo::exists(db, Schema::groupTable))
         return;
-    const QStringList existing = columnsOf(db, Schema::groupTable);
+    const QStringList existing = TableInfo::columns(db, Schema::groupTable);
     for (const QString& name : {identity, madeAt})
         if (!existing.contains(name, Qt::CaseInsensitive))
             db.exec((QStringLiteral("ALTER TABLE \"分组\" ADD COLUMN ") + SqlName::quoted(name) +
@@ -220,7 +213,7 @@ void MemoIdentity::ensureGroups(Database& db)
 
 void MemoIdentity::ensureColumns(Database& db)
 {
-    if (present(db) && (!tableExists(db, Schema::trashTable) || hasColumns(db, Schema::trashTable)))
+    if (present(db) && (!TableInfo::exists(db, Schema::trashTable) || hasColumns(db, Schema::trashTable)))
         return;
     addMissingColumns(db, Schema::memoTable);
     ensureTrashColumns(db);
@@ -235,24 +228,16 @@ void MemoIdentity::identify(Database& db, qint64 rowid)
     row.bindInt(1, rowid);
     if (!row.step())
         return;
-    const FieldValue date = row.columnValue(0);
-    const FieldValue title = row.columnValue(1);
-    const FieldValue content = row.columnValue(2);
-    const FieldValue group = row.columnValue(3);
-    Statement give(db, QStringLiteral("UPDATE OR ABORT \"Quorrin\" SET \"身份\" = coalesce(\"身份\", ?1), "
-                                      "\"版本\" = coalesce(\"版本\", ?2) WHERE rowid = ?3"));
-    give.bindText(1, derivedIdentity(rowid, date, title, content, group));
-    give.bindText(2, derivedVersion(rowid, date, title, content, group));
-    give.bindInt(3, rowid);
-    give.run();
+    Statement give(db, kGiveDerived);
+    giveDerived(give, rowid, row, 0);
 }
 
 void MemoIdentity::ensure(Database& db)
 {
-    if (!tableExists(db, Schema::memoTable))
+    if (!TableInfo::exists(db, Schema::memoTable))
         return;
     ensureColumns(db);
-    if (!columnsOf(db, Schema::memoTable).contains(changedOnBoth, Qt::CaseInsensitive))
+    if (!TableInfo::columns(db, Schema::memoTable).contains(changedOnBoth, Qt::CaseInsensitive))
         db.exec("ALTER TABLE \"Quorrin\" ADD COLUMN \"两边改过\" INTEGER");
     ensureGroups(db);
     // Made first, so that the search for memos without ids reads the index, not every content.

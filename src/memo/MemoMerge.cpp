@@ -9,6 +9,7 @@
 #include "Schema.h"
 #include "SchemaCheck.h"
 #include "Statement.h"
+#include "TableInfo.h"
 #include "Transaction.h"
 
 #include <QDateTime>
@@ -333,9 +334,7 @@ void MemoMerge::deleteMemo(qint64 rowid, const QString& deletedAt)
 void MemoMerge::dropFromTrash(const QString& identity)
 {
     // The memo is back: the trash's copy of it would only come back as a second one.
-    Statement find(m_db,
-                   QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '回收站'"));
-    if (!find.step() || !MemoIdentity::hasColumns(m_db, Schema::trashTable))
+    if (!TableInfo::exists(m_db, Schema::trashTable) || !MemoIdentity::hasColumns(m_db, Schema::trashTable))
         return;
     Statement drop(m_db, QStringLiteral("DELETE FROM \"回收站\" WHERE \"身份\" = ?1"));
     drop.bindText(1, identity);

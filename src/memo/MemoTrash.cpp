@@ -6,6 +6,7 @@
 #include "RowKeeper.h"
 #include "Schema.h"
 #include "Statement.h"
+#include "TableInfo.h"
 #include "Transaction.h"
 
 namespace {
@@ -56,10 +57,7 @@ QString MemoTrash::timeText(const QDateTime& time)
 
 bool MemoTrash::tableExists()
 {
-    Statement find(m_connection.database(),
-                   QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
-    find.bindText(1, Schema::trashTable);
-    return find.step();
+    return TableInfo::exists(m_connection.database(), Schema::trashTable);
 }
 
 void MemoTrash::keep(Database& db, qint64 memo, const QDateTime& deletedAt)

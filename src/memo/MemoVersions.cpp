@@ -2,7 +2,9 @@
 
 #include "Database.h"
 #include "MemoIdentity.h"
+#include "Schema.h"
 #include "Statement.h"
+#include "TableInfo.h"
 
 #include <QSet>
 
@@ -112,6 +114,5 @@ int MemoVersions::prune(Database& db, const QDateTime& now)
 
 bool MemoVersions::exist(Database& db)
 {
-    Statement find(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '版本'"));
-    return find.step();
+    return TableInfo::exists(db, Schema::versionsTable);
 }

@@ -7,6 +7,7 @@
 #include "Schema.h"
 #include "SqlName.h"
 #include "Statement.h"
+#include "TableInfo.h"
 
 #include <QStringList>
 
@@ -15,26 +16,10 @@ namespace {
 const QString kFields = QStringLiteral("\"日期\", \"标题\", \"内容\", \"分组\"");
 const QString kNoFields = QStringLiteral("NULL, NULL, NULL, NULL");
 
-QStringList columnsOf(Database& db, const QString& table)
-{
-    Statement info(db, QStringLiteral("PRAGMA table_info(") + SqlName::quoted(table) + QStringLiteral(")"));
-    QStringList columns;
-    while (info.step())
-        columns << info.columnText(1);
-    return columns;
-}
-
 // The column when the table has it, else NULL, so one query reads files with and without it.
 QString columnOrNull(const QStringList& columns, const QString& name)
 {
     return columns.contains(name, Qt::CaseInsensitive) ? SqlName::quoted(name) : QStringLiteral("NULL");
-}
-
-bool tableExists(Database& db, const QString& table)
-{
-    Statement find(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
-    find.bindText(1, table);
-    return find.step();
 }
 
 } // namespace
@@ -44,7 +29,7 @@ MergeCopy::MergeCopy(Database& db, Read read)
     const bool inTransaction = read == Read::Identities;
     const bool fields = read == Read::Whole;
     for (const QString& table : {Schema::memoTable, Schema::groupTable})
-        if (!tableExists(db, table))
+        if (!TableInfo::exists(db, table))
             throw DataError(QStringLiteral("无法合并：文件里没有表“%1”，它不是 Quorrin 的数据文件。\n%2")
                                 .arg(table, db.path()),
                             0, db.path());
@@ -65,7 +50,7 @@ MergeCopy::MergeCopy(Database& db, Read read)
 
 void MergeCopy::readMemos(Database& db, bool fields)
 {
-    const QStringList columns = columnsOf(db, Schema::memoTable);
+    const QStringList columns = TableInfo::columns(db, Schema::memoTable);
     QStringList extra;
     for (const QString& name : MemoIdentity::columns())
         extra << columnOrNull(columns, name);
@@ -133,7 +118,7 @@ void MergeCopy::readVersions(Database& db, bool fields)
 
 void MergeCopy::readGroups(Database& db)
 {
-    const QStringList columns = columnsOf(db, Schema::groupTable);
+    const QStringList columns = TableInfo::columns(db, Schema::groupTable);
     Statement select(db, QStringLiteral("SELECT rowid, \"fz\", \"分组\", %1, %2 FROM \"分组\" "
                                         "ORDER BY \"fz\", rowid")
                              .arg(columnOrNull(columns, MemoIdentity::identity),

@@ -9,6 +9,7 @@
 #include "MemoWindow.h"
 #include "Schema.h"
 #include "Statement.h"
+#include "TableInfo.h"
 #include "TableView.h"
 
 #include <QWidget>
@@ -25,13 +26,8 @@ int BothSidesMarks::reload()
 {
     QSet<qint64> rowids;
     Database& db = m_window.session().connection().database();
-    // A file no merge has written has no such column.
-    bool hasColumn = false;
-    Statement columns(db, QStringLiteral("PRAGMA table_info(\"Quorrin\")"));
-    while (columns.step())
-        hasColumn =
-            hasColumn || columns.columnText(1).compare(MemoIdentity::changedOnBoth, Qt::CaseInsensitive) == 0;
-    if (hasColumn) {
+    // A file no merge or rewrite has written has no such column.
+    if (TableInfo::hasColumn(db, Schema::memoTable, MemoIdentity::changedOnBoth)) {
         Statement marked(db, QStringLiteral("SELECT rowid FROM \"Quorrin\" WHERE \"两边改过\" = 1"));
         while (marked.step())
             rowids.insert(marked.columnInt(0));
