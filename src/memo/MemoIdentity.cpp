@@ -20,6 +20,8 @@ const char* const kVersionsIndex =
     "CREATE INDEX IF NOT EXISTS \"版本_身份\" ON \"版本\" (\"身份\", \"改于\")";
 // The memos by identity, their current version beside it: a merge or a reload compares two copies
 // from this index alone, never reading a memo's content.
+const char* const kChangedOnBothIndex = "CREATE INDEX IF NOT EXISTS \"Quorrin_两边改过\" ON \"Quorrin\" "
+                                        "(\"两边改过\") WHERE \"两边改过\" = 1";
 const char* const kIdentityIndex =
     "CREATE INDEX IF NOT EXISTS \"Quorrin_身份\" ON \"Quorrin\" (\"身份\", \"版本\")";
 
@@ -237,8 +239,11 @@ void MemoIdentity::ensure(Database& db)
     if (!TableInfo::exists(db, Schema::memoTable))
         return;
     ensureColumns(db);
-    if (!TableInfo::columns(db, Schema::memoTable).contains(changedOnBoth, Qt::CaseInsensitive))
+    if (!TableInfo::hasColumn(db, Schema::memoTable, changedOnBoth))
         db.exec("ALTER TABLE \"Quorrin\" ADD COLUMN \"两边改过\" INTEGER");
+    // The marked memos alone, so the window finds them at every open without reading past every
+    // content to the column at the end of each row.
+    db.exec(kChangedOnBothIndex);
     ensureGroups(db);
     // Made first, so that the search for memos without ids reads the index, not every content.
     db.exec(kIdentityIndex);
