@@ -1,0 +1,79 @@
+#include "TwoComputers.h"
+
+#include <QtTest>
+
+// The data file in a folder Syncthing keeps the same on two computers, each with the real window
+// open on its copy: an edit on one computer reaches the other's file, online or after a time
+// offline.
+class tst_twocomputers : public QObject {
+    Q_OBJECT
+
+    static QList<TwoComputers::Memo> twoMemos()
+    {
+        return {{QStringLiteral("周会"), QStringLiteral("周一上午九点")},
+                {QStringLiteral("购物"), QStringLiteral("牛奶、面包")}};
+    }
+
+private slots:
+    void editReachesTheOtherComputer_data()
+    {
+        QTest::addColumn<bool>("apart");
+        QTest::newRow("both online") << false;
+        QTest::newRow("B offline meanwhile") << true;
+    }
+    void editReachesTheOtherComputer()
+    {
+        QFETCH(bool, apart);
+        TwoComputers computers;
+        computers.share(twoMemos());
+        if (QTest::currentTestFailed())
+            return;
+        computers.openBoth();
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList before = computers.memosOnDisk(TwoComputers::B);
+        QCOMPARE(before, (QStringList{"周会|周一上午九点", "购物|牛奶、面包"}));
+
+        const TwoComputers::Step edit =
+            TwoComputers::edit(QStringLiteral("周会"), QStringLiteral("改到周二下午"));
+        if (apart) {
+            QVERIFY2(computers.pair.goOffline(TwoComputers::B), qPrintable(computers.pair.error()));
+            computers.play(TwoComputers::A, edit);
+            if (QTest::currentTestFailed())
+                return;
+            // Offline, B's copy is as it was, however long A's change waits.
+            QVERIFY(computers.pair.scan(TwoComputers::A));
+            QCOMPARE(computers.memosOnDisk(TwoComputers::B), before);
+            QVERIFY2(computers.pair.goOnline(TwoComputers::B), qPrintable(computers.pair.error()));
+            computers.waitInSync();
+        } else {
+            computers.playTogether(edit, {});
+        }
+        if (QTest::currentTestFailed())
+            return;
+
+        const QStringList after{"周会|改到周二下午", "购物|牛奶、面包"};
+        QCOMPARE(computers.memosOnDisk(TwoComputers::A), after);
+        QCOMPARE(computers.memosOnDisk(TwoComputers::B), after);
+        QVERIFY(computers.conflictCopies(TwoComputers::A).isEmpty());
+        QVERIFY(computers.conflictCopies(TwoComputers::B).isEmpty());
+        // A's window shows its edit and said nothing about it.
+        const std::optional<QList<QJsonObject>> rows = computers.window(TwoComputers::A).rows();
+        QVERIFY2(rows, qPrintable(computers.window(TwoComputers::A).error()));
+        QCOMPARE(rows->size(), 2);
+        QStringList shown;
+        for (const QJsonObject& row : *rows)
+            shown << row["title"].toString() + "|" + row["content"].toString();
+        QCOMPARE(shown, after);
+        const std::optional<QList<QJsonObject>> boxes = computers.window(TwoComputers::A).boxes();
+        QVERIFY2(boxes, qPrintable(computers.window(TwoComputers::A).error()));
+        QVERIFY(boxes->isEmpty());
+        // A's window ends as the user closes it. B's stays: it keeps the file Syncthing replaced and
+        // says so at its close, until it reloads a replaced file; the fixture ends it.
+        QVERIFY2(computers.window(TwoComputers::A).quit(),
+                 qPrintable(computers.window(TwoComputers::A).error()));
+    }
+};
+
+WINDOW_PROCESS_TEST_MAIN(tst_twocomputers)
+#include "tst_twocomputers.moc"
