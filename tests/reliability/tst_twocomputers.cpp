@@ -15,6 +15,39 @@ class tst_twocomputers : public QObject {
     }
 
 private slots:
+    // The window's steps themselves, on one computer: each reaches the file as the user's would.
+    void windowStepsReachTheFile()
+    {
+        TwoComputers computers;
+        computers.share(twoMemos());
+        if (QTest::currentTestFailed())
+            return;
+        computers.open(TwoComputers::A);
+        if (QTest::currentTestFailed())
+            return;
+        WindowProcess& window = computers.window(TwoComputers::A);
+        QVERIFY2(window.add("工作", "2024-05-02", "出差", "周三去上海"), qPrintable(window.error()));
+        QVERIFY2(window.type("购物", "、鸡蛋"), qPrintable(window.error()));
+        // Typed, not saved: the file holds the memo as it was.
+        QCOMPARE(computers.memosOnDisk(TwoComputers::A).value(1), QString("购物|牛奶、面包"));
+        QVERIFY2(window.post(), qPrintable(window.error()));
+        QVERIFY2(window.remove("周会"), qPrintable(window.error()));
+        QCOMPARE(computers.memosOnDisk(TwoComputers::A),
+                 (QStringList{"购物|牛奶、面包、鸡蛋", "出差|周三去上海"}));
+        const std::optional<QList<QJsonObject>> rows = window.rows();
+        QVERIFY2(rows, qPrintable(window.error()));
+        QStringList shown;
+        for (const QJsonObject& row : *rows)
+            shown << row["date"].toString() + "|" + row["title"].toString();
+        shown.sort();
+        QCOMPARE(shown, (QStringList{"2024-05-01|购物", "2024-05-02|出差"}));
+        QVERIFY(!window.edit("没有这条", "x"));
+        QVERIFY2(window.error().contains("没有这条"), qPrintable(window.error()));
+        const std::optional<QList<QJsonObject>> boxes = window.boxes();
+        QVERIFY2(boxes && boxes->isEmpty(), qPrintable(window.error()));
+        QVERIFY2(window.quit(), qPrintable(window.error()));
+    }
+
     void editReachesTheOtherComputer_data()
     {
         QTest::addColumn<bool>("apart");

@@ -4,6 +4,7 @@
 #include "DBGrid.h"
 #include "DBLookupComboBox.h"
 #include "DBMemo.h"
+#include "GridHint.h"
 #include "ProcessProtection.h"
 #include "Program.h"
 #include "TableView.h"
@@ -16,7 +17,6 @@
 #include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -155,17 +155,17 @@ QString WindowChild::add(const QStringList& command)
     if (Form_qrn->DBLookupComboBox_fz->currentText() != command[1] &&
         !UserInput::pickItem(Form_qrn->DBLookupComboBox_fz, command[1]))
         return QStringLiteral("no group ") + command[1];
+    const int before = Form_qrn->ADOTable_qrn->recordCount();
     Form_qrn->today = [date] {
         return date;
     };
     Form_qrn->Button_zj->click();
     Form_qrn->today = &Clock::today;
-    if (Form_qrn->ADOTable_qrn->state() != TableView::State::Insert)
-        return QStringLiteral("the memo was not added");
+    // The new memo is written at once, titled with a placeholder, and left in edit.
+    if (Form_qrn->ADOTable_qrn->recordCount() != before + 1 || !Form_qrn->ADOTable_qrn->isEditing())
+        return QStringLiteral("the memo was not added (%1)").arg(Form_qrn->GridHint_tsh->text());
     // Typing into the grid opens the new memo's title with its placeholder selected.
     UserInput::typeText(Form_qrn->DBGrid_bg, command[3]);
-    if (auto* editor = Form_qrn->DBGrid_bg->findChild<QLineEdit*>())
-        QTest::keyClick(editor, Qt::Key_Return);
     Form_qrn->DBMemo_nr->setFocus();
     UserInput::replaceText(Form_qrn->DBMemo_nr, command[4]);
     Form_qrn->Button_bc->click();
