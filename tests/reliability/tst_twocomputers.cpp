@@ -14,7 +14,43 @@ class tst_twocomputers : public QObject {
                 {QStringLiteral("购物"), QStringLiteral("牛奶、面包")}};
     }
 
+    // The running processes whose command line names path.
+    static QStringList processesNaming(const QString& path)
+    {
+        QStringList found;
+        for (const QString& pid :
+             QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs)) {
+            QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = file.readAll().replace('\0', ' ');
+            if (line.contains(path.toUtf8()))
+                found << pid + QStringLiteral(": ") + QString::fromUtf8(line);
+        }
+        return found;
+    }
+
 private slots:
+    // Syncthing and the windows end with the fixture, and its folders go.
+    void nothingOutlivesTheComputers()
+    {
+        QString root;
+        {
+            TwoComputers computers;
+            computers.share(twoMemos());
+            if (QTest::currentTestFailed())
+                return;
+            computers.openBoth();
+            if (QTest::currentTestFailed())
+                return;
+            root = QFileInfo(computers.pair.computerPath(TwoComputers::A)).path();
+            // A Syncthing (1.19 runs a monitor and the program it watches) and a window on each.
+            QVERIFY2(processesNaming(root).size() >= 4, qPrintable(processesNaming(root).join('\n')));
+        }
+        QCOMPARE(processesNaming(root), QStringList());
+        QVERIFY(!QFileInfo::exists(root));
+    }
+
     // The window's steps themselves, on one computer: each reaches the file as the user's would.
     void windowStepsReachTheFile()
     {
