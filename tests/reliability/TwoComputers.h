@@ -124,6 +124,12 @@ public:
             return window.remove(title);
         };
     }
+    static Step setPassword(const QString& current, const QString& next)
+    {
+        return [=](WindowProcess& window) {
+            return window.setPassword(current, next);
+        };
+    }
     static Step add(const QString& group, const QString& title, const QString& content)
     {
         return [=](WindowProcess& window) {

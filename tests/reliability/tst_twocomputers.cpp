@@ -1,3 +1,4 @@
+#include "FileCheck.h"
 #include "TwoComputers.h"
 
 #include <QtTest>
@@ -79,8 +80,18 @@ private slots:
         QCOMPARE(shown, (QStringList{"2024-05-01|购物", "2024-05-02|出差"}));
         QVERIFY(!window.edit("没有这条", "x"));
         QVERIFY2(window.error().contains("没有这条"), qPrintable(window.error()));
-        const std::optional<QList<QJsonObject>> boxes = window.boxes();
+        std::optional<QList<QJsonObject>> boxes = window.boxes();
         QVERIFY2(boxes && boxes->isEmpty(), qPrintable(window.error()));
+
+        // A password locks the file with a key of its own; the box that says so is answered.
+        QVERIFY(!window.setPassword("错的", "暗号"));
+        QVERIFY2(window.setPassword("", "暗号"), qPrintable(window.error()));
+        QVERIFY(computers.memosOnDisk(TwoComputers::A).isEmpty());
+        const FileCheck locked(computers.dataPath(TwoComputers::A), FileKey::forPassword("暗号"));
+        QCOMPARE(locked.tableRows("Quorrin", {"日期", "分组", "筛选"}).size(), 2);
+        boxes = window.boxes();
+        QVERIFY2(boxes, qPrintable(window.error()));
+        QCOMPARE(boxes->last()["text"].toString(), QString("修改密码成功!"));
         QVERIFY2(window.quit(), qPrintable(window.error()));
     }
 

@@ -62,11 +62,6 @@ QMap<QString, QByteArray> folderFiles(const QString& folder)
     return files;
 }
 
-QString xmlEscaped(const QString& text)
-{
-    return text.toHtmlEscaped();
-}
-
 } // namespace
 
 SyncthingPair::SyncthingPair()
@@ -181,7 +176,7 @@ bool SyncthingPair::writeConfig(Node node, const QString& configVersion)
             "  <folder id=\"%1\" label=\"%1\" path=\"%2\" type=\"sendreceive\" rescanIntervalS=\"10\""
             " fsWatcherEnabled=\"true\" fsWatcherDelayS=\"1\" ignorePerms=\"false\" autoNormalize=\"true\">\n"
             "    <filesystemType>basic</filesystemType>\n")
-            .arg(QLatin1String(folderId), xmlEscaped(folderPath(node))) +
+            .arg(QLatin1String(folderId), folderPath(node).toHtmlEscaped()) +
         folderDevices +
         QStringLiteral("    <markerName>.stfolder</markerName>\n"
                        "    <maxConflicts>10</maxConflicts>\n"

@@ -5,11 +5,13 @@
 #include "DBLookupComboBox.h"
 #include "DBMemo.h"
 #include "GridHint.h"
+#include "PasswordEdit.h"
 #include "ProcessProtection.h"
 #include "Program.h"
 #include "TableView.h"
 #include "Translations.h"
 #include "Unit_qrn.h"
+#include "Unit_xgmm.h"
 #include "UserInput.h"
 
 #include <QAbstractButton>
@@ -18,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -93,9 +96,20 @@ bool WindowChild::eventFilter(QObject* watched, QEvent* event)
         if (dialog && dialog->isWindow()) {
             QJsonObject box{{QStringLiteral("kind"), QString::fromLatin1(dialog->metaObject()->className())},
                             {QStringLiteral("title"), dialog->windowTitle()}};
-            if (auto* message = qobject_cast<QMessageBox*>(dialog))
+            auto* message = qobject_cast<QMessageBox*>(dialog);
+            if (message)
                 box.insert(QStringLiteral("text"), message->text().section(QLatin1Char('\n'), 0, 0));
             m_boxes << box;
+            // A box a command expects is answered by its default button once it runs.
+            if (message && m_answerBoxes) {
+                const QPointer<QMessageBox> shown = message;
+                QTimer::singleShot(0, message, [shown] {
+                    if (shown && shown->defaultButton())
+                        shown->defaultButton()->click();
+                    else if (shown)
+                        shown->accept();
+                });
+            }
         }
     }
     return QObject::eventFilter(watched, event);
@@ -174,6 +188,34 @@ QString WindowChild::add(const QStringList& command)
     return {};
 }
 
+QString WindowChild::password(const QString& current, const QString& next)
+{
+    bool shown = false;
+    QTimer::singleShot(0, Form_qrn, [&] {
+        if (!Form_xgmm || QApplication::activeModalWidget() != Form_xgmm)
+            return;
+        shown = true;
+        UserInput::type(Form_xgmm->Edit_jmm, current);
+        UserInput::type(Form_xgmm->Edit_xmm, next);
+        UserInput::type(Form_xgmm->Edit_qrxmm, next);
+        m_answerBoxes = true;
+        const QPointer<TForm_xgmm> dialog = Form_xgmm;
+        Form_xgmm->Button_dl->click();
+        m_answerBoxes = false;
+        // A refused password leaves the dialog up: it is cancelled.
+        if (dialog && dialog->isVisible())
+            dialog->Button_qx->click();
+    });
+    const qsizetype before = m_boxes.size();
+    Form_qrn->Button_mm->click();
+    if (!shown)
+        return QStringLiteral("the password dialog did not open");
+    const QString said =
+        m_boxes.size() > before ? m_boxes.last()[QStringLiteral("text")].toString() : QString();
+    return said == QStringLiteral("修改密码成功!") ? QString()
+                                                   : QStringLiteral("the password was not changed: ") + said;
+}
+
 QString WindowChild::answer(const QString& button)
 {
     QWidget* modal = QApplication::activeModalWidget();
@@ -235,6 +277,9 @@ void WindowChild::runCommand(const QStringList& command)
     } else if (verb == QStringLiteral("boxes")) {
         for (const QJsonObject& box : std::as_const(m_boxes))
             reply(QString::fromUtf8(QJsonDocument(box).toJson(QJsonDocument::Compact)));
+    } else if (verb == QStringLiteral("password")) {
+        failure = command.size() == 3 ? password(command[1], command[2])
+                                      : QStringLiteral("password takes the current and the new password");
     } else if (verb == QStringLiteral("answer")) {
         failure = command.size() == 2 ? answer(command[1]) : QStringLiteral("answer takes a button's text");
     } else if (verb == QStringLiteral("quit")) {

@@ -28,9 +28,12 @@ private:
     // Makes the memo titled title the current one by a click on its row; false when none is shown.
     bool select(const QString& title);
     QString add(const QStringList& command);
+    // Changes the password through "密码" and its dialog; its boxes are answered by their default button.
+    QString password(const QString& current, const QString& next);
     QString answer(const QString& button);
     void reply(const QString& line) const;
 
     QByteArray m_pending;
     QList<QJsonObject> m_boxes;
+    bool m_answerBoxes = false;
 };

@@ -131,6 +131,11 @@ bool WindowProcess::remove(const QString& title)
     return send({QStringLiteral("delete"), title}).has_value();
 }
 
+bool WindowProcess::setPassword(const QString& current, const QString& next)
+{
+    return send({QStringLiteral("password"), current, next}).has_value();
+}
+
 std::optional<QList<QJsonObject>> WindowProcess::objects(const std::optional<QStringList>& lines)
 {
     if (!lines)

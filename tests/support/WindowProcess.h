@@ -29,6 +29,8 @@
 //   ["rows"]                      one {"date", "title", "content"} for each memo the grid shows
 //   ["boxes"]                     one {"kind", "title", "text"} for each message box or dialog
 //                                 shown since the start, in order
+//   ["password", current, new]    changes the password by 密码 and its dialog (the boxes it shows
+//                                 answered by their default button); an error when refused
 //   ["answer", button]            clicks the button with that text on the box that is up
 //   ["quit"]                      answers "ok", then closes the window as the user does
 // A box the window shows stays up until answered; commands are still taken meanwhile.
@@ -50,6 +52,7 @@ public:
     bool post();
     bool add(const QString& group, const QString& date, const QString& title, const QString& content);
     bool remove(const QString& title);
+    bool setPassword(const QString& current, const QString& next);
     // The memos the grid shows, and the boxes shown so far; nothing when the command failed.
     std::optional<QList<QJsonObject>> rows();
     std::optional<QList<QJsonObject>> boxes();
