@@ -130,6 +130,12 @@ public:
             return window.setPassword(current, next);
         };
     }
+    static Step addGroup(const QString& name)
+    {
+        return [=](WindowProcess& window) {
+            return window.addGroup(name);
+        };
+    }
     static Step add(const QString& group, const QString& title, const QString& content)
     {
         return [=](WindowProcess& window) {

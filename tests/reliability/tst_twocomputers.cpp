@@ -63,6 +63,10 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         WindowProcess& window = computers.window(TwoComputers::A);
+        QVERIFY2(window.addGroup("旅行"), qPrintable(window.error()));
+        QCOMPARE(TwoComputers::toolRows(computers.dataPath(TwoComputers::A),
+                                        "SELECT \"fz\", \"分组\" FROM \"分组\" ORDER BY rowid;"),
+                 (QStringList{"0|全部", "1|工作", "2|生活", "3|旅行"}));
         QVERIFY2(window.add("工作", "2024-05-02", "出差", "周三去上海"), qPrintable(window.error()));
         QVERIFY2(window.type("购物", "、鸡蛋"), qPrintable(window.error()));
         // Typed, not saved: the file holds the memo as it was.
@@ -80,8 +84,11 @@ private slots:
         QCOMPARE(shown, (QStringList{"2024-05-01|购物", "2024-05-02|出差"}));
         QVERIFY(!window.edit("没有这条", "x"));
         QVERIFY2(window.error().contains("没有这条"), qPrintable(window.error()));
+        // The groups dialog was the only one shown.
         std::optional<QList<QJsonObject>> boxes = window.boxes();
-        QVERIFY2(boxes && boxes->isEmpty(), qPrintable(window.error()));
+        QVERIFY2(boxes, qPrintable(window.error()));
+        QCOMPARE(boxes->size(), 1);
+        QCOMPARE(boxes->first()["kind"].toString(), QString("TForm_fz"));
 
         // A password locks the file with a key of its own; the box that says so is answered.
         QVERIFY(!window.setPassword("错的", "暗号"));

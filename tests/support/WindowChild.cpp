@@ -10,6 +10,7 @@
 #include "Program.h"
 #include "TableView.h"
 #include "Translations.h"
+#include "Unit_fz.h"
 #include "Unit_qrn.h"
 #include "Unit_xgmm.h"
 #include "UserInput.h"
@@ -216,6 +217,29 @@ QString WindowChild::password(const QString& current, const QString& next)
                                                    : QStringLiteral("the password was not changed: ") + said;
 }
 
+QString WindowChild::addGroup(const QString& name)
+{
+    bool shown = false;
+    QTimer::singleShot(0, Form_qrn, [&] {
+        if (!Form_fz || QApplication::activeModalWidget() != Form_fz)
+            return;
+        shown = true;
+        m_answerBoxes = true;
+        Form_fz->Button_zj->click();
+        // Typing into the grid renames the new group; 返回 writes the name and closes.
+        UserInput::typeText(Form_fz->DBGrid_fz, name);
+        if (Form_fz)
+            Form_fz->Button_fh->click();
+        m_answerBoxes = false;
+    });
+    Form_qrn->Button_fz->click();
+    if (!shown)
+        return QStringLiteral("the groups dialog did not open");
+    if (Form_qrn->DBLookupComboBox_fz->findText(name) < 0)
+        return QStringLiteral("the group selector does not list ") + name;
+    return {};
+}
+
 QString WindowChild::answer(const QString& button)
 {
     QWidget* modal = QApplication::activeModalWidget();
@@ -280,6 +304,8 @@ void WindowChild::runCommand(const QStringList& command)
     } else if (verb == QStringLiteral("password")) {
         failure = command.size() == 3 ? password(command[1], command[2])
                                       : QStringLiteral("password takes the current and the new password");
+    } else if (verb == QStringLiteral("group")) {
+        failure = command.size() == 2 ? addGroup(command[1]) : QStringLiteral("group takes a name");
     } else if (verb == QStringLiteral("answer")) {
         failure = command.size() == 2 ? answer(command[1]) : QStringLiteral("answer takes a button's text");
     } else if (verb == QStringLiteral("quit")) {

@@ -30,6 +30,8 @@ private:
     QString add(const QStringList& command);
     // Changes the password through "密码" and its dialog; its boxes are answered by their default button.
     QString password(const QString& current, const QString& next);
+    // Adds a group named name through "分组" and its dialog, as password does.
+    QString addGroup(const QString& name);
     QString answer(const QString& button);
     void reply(const QString& line) const;
 

@@ -136,6 +136,11 @@ bool WindowProcess::setPassword(const QString& current, const QString& next)
     return send({QStringLiteral("password"), current, next}).has_value();
 }
 
+bool WindowProcess::addGroup(const QString& name)
+{
+    return send({QStringLiteral("group"), name}).has_value();
+}
+
 std::optional<QList<QJsonObject>> WindowProcess::objects(const std::optional<QStringList>& lines)
 {
     if (!lines)

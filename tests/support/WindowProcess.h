@@ -31,6 +31,8 @@
 //                                 shown since the start, in order
 //   ["password", current, new]    changes the password by 密码 and its dialog (the boxes it shows
 //                                 answered by their default button); an error when refused
+//   ["group", name]               adds a group by 分组 and its dialog (增加, the name typed, 返回),
+//                                 its boxes answered by their default button
 //   ["answer", button]            clicks the button with that text on the box that is up
 //   ["quit"]                      answers "ok", then closes the window as the user does
 // A box the window shows stays up until answered; commands are still taken meanwhile.
@@ -53,6 +55,7 @@ public:
     bool add(const QString& group, const QString& date, const QString& title, const QString& content);
     bool remove(const QString& title);
     bool setPassword(const QString& current, const QString& next);
+    bool addGroup(const QString& name);
     // The memos the grid shows, and the boxes shown so far; nothing when the command failed.
     std::optional<QList<QJsonObject>> rows();
     std::optional<QList<QJsonObject>> boxes();
