@@ -9,9 +9,9 @@
 
 namespace {
 
-std::function<void()>& replacedHandler()
+std::function<bool()>& replacedHandler()
 {
-    static std::function<void()> handler;
+    static std::function<bool()> handler;
     return handler;
 }
 
@@ -237,13 +237,12 @@ bool ErrorAdvice::isFileReplaced(const std::exception& error)
     return dataError && dataError->sqliteCode() == DataError::fileReplaced;
 }
 
-void ErrorAdvice::setFileReplacedHandler(std::function<void()> handler)
+void ErrorAdvice::setFileReplacedHandler(std::function<bool()> handler)
 {
     replacedHandler() = std::move(handler);
 }
 
-void ErrorAdvice::fileReplaced()
+bool ErrorAdvice::fileReplaced()
 {
-    if (replacedHandler())
-        replacedHandler()();
+    return replacedHandler() && replacedHandler()();
 }

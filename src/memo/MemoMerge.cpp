@@ -341,10 +341,10 @@ void MemoMerge::dropFromTrash(const QString& identity)
     drop.run();
 }
 
-QString MemoMerge::Result::summary() const
+QString MemoMerge::Result::summary(const QString& source) const
 {
     if (nothing())
-        return QStringLiteral("另一份数据文件中没有这里没有的修改");
+        return source + QStringLiteral("中没有这里没有的修改");
     QStringList parts;
     const int memos = memosAdded + memosChanged + memosDeleted + memosChangedOnBoth;
     if (memos > 0) {
@@ -364,7 +364,8 @@ QString MemoMerge::Result::summary() const
         parts << QStringLiteral("%1 个分组").arg(groupsAdded + groupsRenamed);
     if (parts.isEmpty())
         parts << QStringLiteral("较早的版本 %1 个").arg(versionsAdded);
-    QString line = QStringLiteral("已合并另一份数据文件的修改：") + parts.join(QStringLiteral("，"));
+    QString line =
+        QStringLiteral("已合并") + source + QStringLiteral("的修改：") + parts.join(QStringLiteral("，"));
     if (memosChangedOnBoth > 0)
         line += QStringLiteral("，其中 %1 条两边都改过").arg(memosChangedOnBoth);
     return line;

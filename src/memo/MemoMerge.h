@@ -31,8 +31,8 @@ public:
         int groupsRenamed = 0;
         int versionsAdded = 0; // versions and deletion marks copied
         // What came in, in one line: "已合并另一份数据文件的修改：3 条备忘，其中 1 条两边都改过",
-        // "另一份数据文件中没有这里没有的修改".
-        QString summary() const;
+        // "另一份数据文件中没有这里没有的修改"; source names where it came from.
+        QString summary(const QString& source = QStringLiteral("另一份数据文件")) const;
         bool nothing() const
         {
             return memosAdded + memosChanged + memosDeleted + memosChangedOnBoth + groupsAdded +
