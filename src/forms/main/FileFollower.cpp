@@ -39,9 +39,9 @@ FileFollower::FileFollower(TForm_qrn& window)
     connect(&m_timer, &QTimer::timeout, this, &FileFollower::look);
     // A sync engine renames its finished copy into the folder: the folder's notice comes at once.
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
-            [this] { QTimer::singleShot(100, this, &FileFollower::look); });
+            [this] { QTimer::singleShot(0, this, &FileFollower::look); });
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this,
-            [this] { QTimer::singleShot(100, this, &FileFollower::look); });
+            [this] { QTimer::singleShot(0, this, &FileFollower::look); });
     m_timer.start();
 }
 
