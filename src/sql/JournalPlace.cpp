@@ -79,16 +79,19 @@ QByteArray sincePath()
     return native(JournalPlace::folder() + QStringLiteral("/journal"));
 }
 
-// When this computer's folder of journals came into being, in milliseconds since the epoch; 0 when
-// that is not known.
+// When a file came into being, in nanoseconds of the file system's clock: its birth time, or where
+// the file system keeps none, the last change of its entry (which is never earlier).
+qint64 bornAt(const struct statx& st)
+{
+    return nanoseconds((st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_ctime);
+}
+
+// When this computer's folder of journals came into being: when its first file did, by the same
+// clock as the journals' times; 0 when that is not known.
 qint64 folderSince()
 {
-    QFile file(QFile::decodeName(sincePath()));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    bool ok = false;
-    const qint64 since = file.read(32).trimmed().toLongLong(&ok);
-    return ok ? since : 0;
+    const std::optional<struct statx> st = statOf(sincePath(), AT_SYMLINK_NOFOLLOW);
+    return st && S_ISREG(st->stx_mode) ? bornAt(*st) : 0;
 }
 
 } // namespace

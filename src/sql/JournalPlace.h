@@ -22,7 +22,7 @@
 // A journal from before journals were kept here lies beside its file as "<name>-journal". It is
 // taken in (stamped, moved here, and then rolled back by the engine as any other) by the first open
 // of the file for writing, but only while it can be this computer's own: it is unstamped, it came
-// into being before this computer's folder of journals did (the time kept in its file "journal"; a
+// into being before this computer's folder of journals did (the birth of its file "journal"; a
 // sync engine's copy of anyone's journal that arrives later is younger), and not before the data
 // file itself (a file put over the path later is younger than the journal). Any other file beside
 // the data file is left as it is, neither used nor removed.
