@@ -1,5 +1,6 @@
 #include "BackupFolder.h"
 
+#include "ComputerId.h"
 #include "DataError.h"
 #include "FolderHandle.h"
 
@@ -16,7 +17,8 @@ namespace {
 
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd_HHmmss");
 const QString kEnding = QStringLiteral(".dat");
-// A copy being made carries a name of its own, hidden, until it is checked.
+// A copy being made carries a name of its own, hidden and with this computer's id, until it is
+// checked.
 const QString kPartEnding = QStringLiteral(".part");
 
 // A date and time as a plain calendar reading, whatever the local rules make of it.
@@ -111,7 +113,7 @@ QString BackupFolder::backUp(const FileKey& key, const QDateTime& taken,
     QString name = taken.toString(kTimeFormat) + kEnding;
     for (int n = 2; folder.identityOf(name); ++n)
         name = taken.toString(kTimeFormat) + QStringLiteral("-%1").arg(n) + kEnding;
-    BackupCopy copy(folder, QLatin1Char('.') + name + kPartEnding);
+    BackupCopy copy(folder, partNameFor(name));
     if (!copy.make(m_dataPath, key, progress))
         return {};
     copy.moveTo(name);
@@ -149,11 +151,19 @@ QStringList BackupFolder::rotate(const QDateTime& now, const FileKey& key) const
     return removed;
 }
 
+QString BackupFolder::partNameFor(const QString& name)
+{
+    return QLatin1Char('.') + name + QLatin1Char('.') + ComputerId::get() + kPartEnding;
+}
+
 void BackupFolder::removeLeftovers() const
 {
+    // Only this computer's own: another computer's copy, which a sync engine brought here, may be
+    // in the making there, and removed here its removal would be copied back to it.
     const QDir folder(m_path);
+    const QString own = QLatin1Char('.') + ComputerId::get() + kPartEnding;
     const QStringList parts = folder.entryList(
-        {QStringLiteral(".*") + kPartEnding, QStringLiteral(".*") + kPartEnding + QStringLiteral("-journal")},
+        {QStringLiteral(".*") + own, QStringLiteral(".*") + own + QStringLiteral("-journal")},
         QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& part : parts)
         QFile::remove(folder.filePath(part));

@@ -48,9 +48,12 @@ public:
     // and copies left half-made; returns the backups removed. The newest backup is never removed,
     // nor the newest one that opens with key (the data file's), whatever its date.
     QStringList rotate(const QDateTime& now, const FileKey& key) const;
-    // Removes the hidden copies an interrupted backup, restore or change of key left behind: they
-    // are never complete backups.
+    // Removes the hidden copies an interrupted backup, restore or change of key of this computer
+    // left behind: they are never complete backups. Those of other computers are left alone.
     void removeLeftovers() const;
+    // The hidden name a copy has while it is made here to become the backup name:
+    // ".2026-12-13_184801.dat.<computer id>.part".
+    static QString partNameFor(const QString& name);
 
     // The time a backup's file name gives, invalid for a name that is not a backup's.
     static QDateTime takenOf(const QString& path);

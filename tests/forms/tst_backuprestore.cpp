@@ -154,15 +154,22 @@ private slots:
         start(file, at("2026-12-13 09:00"));
         closeMain();
         const QString folder = BackupFolder::pathFor(file.dataPath());
-        for (const char* name : {".2026-12-13_100000.dat.part", ".2026-12-13_090000.dat.part",
-                                 ".2026-12-13_090000.dat.part-journal"}) {
-            QFile leftover(folder + "/" + QString::fromUtf8(name));
+        // This computer's copies go. Another computer's, which a sync engine brought here while it
+        // was being made there, and one named as before copies carried a computer's id, stay:
+        // removed here, their removal would be copied back to the computer making them.
+        const QString other = ".2026-12-13_110000.dat.0123456789abcdef0123456789abcdef.part";
+        const QString unnamed = ".2026-12-13_080000.dat.part";
+        for (const QString& name :
+             {BackupFolder::partNameFor("2026-12-13_100000.dat"),
+              BackupFolder::partNameFor("2026-12-13_090000.dat"),
+              BackupFolder::partNameFor("2026-12-13_090000.dat") + "-journal", other, unnamed}) {
+            QFile leftover(folder + "/" + name);
             QVERIFY(leftover.open(QIODevice::WriteOnly));
             leftover.write("half made");
         }
         start(file, at("2026-12-13 12:00"));
         closeMain();
-        QCOMPARE(filesIn(folder), QStringList{"2026-12-13_090000.dat"});
+        QCOMPARE(filesIn(folder), (QStringList{unnamed, other, "2026-12-13_090000.dat"}));
         QVERIFY2(boxes.log.isEmpty(), qPrintable(boxes.log.join('\n')));
     }
 

@@ -159,7 +159,7 @@ private slots:
         // Earlier days' backups, and a copy a kill left half-made.
         for (QDate d(2026, 11, 29); d < QDate(2026, 12, 13); d = d.addDays(1))
             QVERIFY(QFile::copy(made, folder.path() + "/" + d.toString("yyyy-MM-dd") + "_090000.dat"));
-        QFile leftover(folder.path() + "/.2026-12-13_100000.dat.part");
+        QFile leftover(folder.path() + "/" + BackupFolder::partNameFor("2026-12-13_100000.dat"));
         QVERIFY(leftover.open(QIODevice::WriteOnly));
         leftover.close();
         QVERIFY(folder.hasBackupOn(QDate(2026, 12, 13)));
