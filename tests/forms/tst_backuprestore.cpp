@@ -4,6 +4,7 @@
 #include "BackupFolder.h"
 #include "BackupPasswordDialog.h"
 #include "Compactor.h"
+#include "ComputerId.h"
 #include "DataError.h"
 #include "GridHint.h"
 #include "MemoCommands.h"
@@ -31,6 +32,11 @@ class tst_backuprestore : public QObject {
     Q_OBJECT
 
     static QDateTime at(const QString& text) { return QDateTime::fromString(text, "yyyy-MM-dd HH:mm"); }
+    // A backup's name as this computer makes it: its time, then the computer's digits.
+    static QString ours(const QString& time)
+    {
+        return time + "_" + BackupFolder::shortId(ComputerId::get()) + ".dat";
+    }
     static void fill(const TestDataFile& file, int count)
     {
         QList<QVariantList> memos;
@@ -106,17 +112,17 @@ private slots:
         start(file, at("2026-12-13 08:30"));
         closeMain();
         QCOMPARE(backupNames(file),
-                 (QStringList{"2026-12-13_083000.dat", "2026-12-08_090000.dat", "2026-12-07_090000.dat",
+                 (QStringList{ours("2026-12-13_083000"), "2026-12-08_090000.dat", "2026-12-07_090000.dat",
                               "2026-12-06_090000.dat", "2026-12-05_090000.dat", "2026-12-04_090000.dat",
                               "2026-12-03_090000.dat", "2026-11-30_090000.dat", "2026-11-29_090000.dat"}));
-        QCOMPARE(BackupCopy::check(folder + "/2026-12-13_083000.dat", FileKey::builtIn()), 5);
+        QCOMPARE(BackupCopy::check(folder + "/" + ours("2026-12-13_083000"), FileKey::builtIn()), 5);
 
         start(file, at("2026-12-13 21:00"));
         closeMain();
         QCOMPARE(backupNames(file).size(), 9);
         start(file, at("2026-12-14 07:00"));
         closeMain();
-        QCOMPARE(backupNames(file).first(), QString("2026-12-14_070000.dat"));
+        QCOMPARE(backupNames(file).first(), ours("2026-12-14_070000"));
         QVERIFY2(boxes.log.isEmpty(), qPrintable(boxes.log.join('\n')));
     }
 
@@ -136,11 +142,12 @@ private slots:
         }
         start(file, at("2026-12-13 09:00"));
         closeMain();
-        QCOMPARE(backupNames(file), ahead + QStringList{"2026-12-13_090000.dat"});
+        QCOMPARE(backupNames(file), ahead + QStringList{ours("2026-12-13_090000")});
         start(file, at("2026-12-14 09:00"));
         closeMain();
-        QCOMPARE(backupNames(file), ahead + QStringList({"2026-12-14_090000.dat", "2026-12-13_090000.dat"}));
-        QCOMPARE(BackupCopy::check(folder + "/2026-12-14_090000.dat", FileKey::builtIn()), 2);
+        QCOMPARE(backupNames(file),
+                 ahead + QStringList({ours("2026-12-14_090000"), ours("2026-12-13_090000")}));
+        QCOMPARE(BackupCopy::check(folder + "/" + ours("2026-12-14_090000"), FileKey::builtIn()), 2);
         QVERIFY2(boxes.log.isEmpty(), qPrintable(boxes.log.join('\n')));
     }
 
@@ -162,7 +169,7 @@ private slots:
         }
         start(file, at("2026-12-13 12:00"));
         closeMain();
-        QCOMPARE(filesIn(folder), QStringList{"2026-12-13_090000.dat"});
+        QCOMPARE(filesIn(folder), QStringList{ours("2026-12-13_090000")});
         QVERIFY2(boxes.log.isEmpty(), qPrintable(boxes.log.join('\n')));
     }
 
@@ -186,7 +193,7 @@ private slots:
         RecordingPresenter boxes;
         boxes.answers = {true};
         start(file, at("2026-12-13 09:00"));
-        const QString backup = BackupFolder::pathFor(file.dataPath()) + "/2026-12-13_090000.dat";
+        const QString backup = BackupFolder::pathFor(file.dataPath()) + "/" + ours("2026-12-13_090000");
         Rekey(backup, FileKey::builtIn(), FileKey::forPassword(password), passwordDigest(password)).run();
         QTest::mouseClick(Form_qrn->Button_shch, Qt::LeftButton);
 
@@ -322,13 +329,14 @@ private slots:
         const int memos = answer ? 3 : 2;
         QCOMPARE(Form_qrn->ADOTable_qrn->recordCount(), memos);
         QCOMPARE(file.scalar("SELECT count(*) FROM Quorrin").toInt(), memos);
-        const QStringList expected = answer ? QStringList{"2026-12-13_090000.dat", "2026-12-13_090000-2.dat"}
-                                            : QStringList{"2026-12-13_090000.dat"};
+        const QString second = ours("2026-12-13_090000").replace(".dat", "-2.dat");
+        const QStringList expected =
+            answer ? QStringList{ours("2026-12-13_090000"), second} : QStringList{ours("2026-12-13_090000")};
         QCOMPARE(backupNames(file), expected);
         if (answer)
-            QCOMPARE(BackupCopy::check(BackupFolder::pathFor(file.dataPath()) + "/2026-12-13_090000-2.dat",
-                                       FileKey::builtIn()),
-                     2);
+            QCOMPARE(
+                BackupCopy::check(BackupFolder::pathFor(file.dataPath()) + "/" + second, FileKey::builtIn()),
+                2);
         QVERIFY(!QFile::exists(Compactor::temporaryPathFor(file.dataPath())));
         // The window goes on working on the restored file.
         QTest::mouseClick(Form_qrn->Button_shch, Qt::LeftButton);
