@@ -151,6 +151,40 @@ private slots:
         QVERIFY2(boxes.log.isEmpty(), qPrintable(boxes.log.join('\n')));
     }
 
+    // Another computer's backups in a synced folder are listed with every other, marked as that
+    // computer's, and neither counted as this computer's day nor rotated here.
+    void otherComputersListed()
+    {
+        TestDataFile file;
+        fill(file, 2);
+        RecordingPresenter boxes;
+        const QString folder = BackupFolder::pathFor(file.dataPath());
+        QVERIFY(QDir().mkdir(folder));
+        QStringList others;
+        for (QDate d(2025, 1, 13); d <= QDate(2026, 12, 13); d = d.addMonths(1)) {
+            others << d.toString("yyyy-MM-dd") + "_090000_bbbbbbbb.dat";
+            QVERIFY(QFile::copy(file.dataPath(), folder + "/" + others.last()));
+        }
+        QVERIFY(QFile::copy(file.dataPath(), folder + "/2026-12-11_090000.dat"));
+        start(file, at("2026-12-13 10:00"));
+        QStringList listed;
+        ModalAnswerer lister("BackupDialog", [&](QWidget* window) {
+            auto* dialog = static_cast<BackupDialog*>(window);
+            for (int r = 0; r < 3; ++r)
+                listed << dialog->Table_bf->item(r, 0)->text() + " " + dialog->Table_bf->item(r, 3)->text();
+            dialog->reject();
+        });
+        Form_qrn->commands->backups->trigger();
+        QCOMPARE(listed, (QStringList{"2026-12-13 10:00:00 本机", "2026-12-13 09:00:00 其他电脑",
+                                      "2026-12-11 09:00:00 本机"}));
+        closeMain();
+        QStringList names = backupNames(file);
+        for (const QString& other : others)
+            QVERIFY2(names.removeOne(other), qPrintable(other));
+        QCOMPARE(names, (QStringList{ours("2026-12-13_100000"), "2026-12-11_090000.dat"}));
+        QVERIFY2(boxes.log.isEmpty(), qPrintable(boxes.log.join('\n')));
+    }
+
     // Hidden copies a killed backup, restore or change of key left in the folder go at the next
     // start, also on a day that has its backup already.
     void leftoversGoAtStart()

@@ -68,12 +68,12 @@ void ViewSettings::save()
     s.fieldByName(Schema::settingsHeight).setAsInteger(frame.height());
     // An emptied spinner counts as 0 here as it does when adding a memo.
     s.fieldByName(Schema::settingsDay).setAsInteger(MemoGroups::dayOffset(m_controls.days));
-    s.post();
     // The settings row keeps the place last saved on any computer; each computer's own is kept
-    // beside it.
+    // beside it, written first: when that fails the row stays pending, to be saved again.
     WindowPlaces::write(m_settings->connection().database(),
                         {ComputerId::get(), frame.left(), frame.top(), frame.width(), frame.height(), {}},
                         QDateTime::currentDateTimeUtc());
+    s.post();
 }
 
 void ViewSettings::chooseFont(QWidget* parent)
