@@ -20,7 +20,7 @@ const QString kEnding = QStringLiteral(".dat");
 const QString kPartEnding = QStringLiteral(".part");
 // The computer's digits in a name: "2026-12-13_184801_3fa9c0d2.dat", "…_3fa9c0d2-2.dat".
 constexpr int kIdDigits = 8;
-const QRegularExpression kComputerPart(QStringLiteral("^_([0-9a-f]{8})(?:[-.]|$)"));
+const QRegularExpression kComputerDigits(QStringLiteral("^_([0-9a-f]{8})(?:[-.]|$)"));
 
 // A date and time as a plain calendar reading, whatever the local rules make of it.
 QDateTime plain(const QDateTime& time)
@@ -88,7 +88,7 @@ QString BackupFolder::computerOf(const QString& path)
         name.remove(0, 1);
     if (!takenFrom(name.left(kTimeFormat.size()) + kEnding).isValid())
         return {};
-    const QRegularExpressionMatch match = kComputerPart.match(name.mid(kTimeFormat.size()));
+    const QRegularExpressionMatch match = kComputerDigits.match(name.mid(kTimeFormat.size()));
     return match.hasMatch() ? match.captured(1) : QString();
 }
 

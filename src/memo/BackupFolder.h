@@ -71,7 +71,7 @@ public:
     // The computer's digits a backup's file name carries (also behind the "." of a hidden copy of
     // it), empty for none.
     static QString computerOf(const QString& path);
-    // The part of a computer's id that its backups' names carry.
+    // The digits of a computer's id that its backups' names carry.
     static QString shortId(const QString& computer);
     // Of backups taken at these times, the times rotation keeps at now: every one after now, and
     // of the others the newest of each period; the newest of all is always among them.
