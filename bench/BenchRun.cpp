@@ -146,24 +146,6 @@ Measurement& BenchRun::measure(const Operation& operation)
     return m_result.measurements.back();
 }
 
-void BenchRun::dropIndexes(const QString& path)
-{
-    // The raw baseline works on the plain tables, as the file was before Quorrin indexed it.
-    Database db(path, QByteArray(kDataFileKey));
-    QStringList names;
-    {
-        Statement list(
-            db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
-        while (list.step())
-            names << list.columnText(0);
-    }
-    for (QString name : names)
-        db.exec(QByteArray("DROP INDEX \"")
-                    .append(name.replace(QLatin1Char('"'), QLatin1String("\"\"")).toUtf8())
-                    .append('"')
-                    .constData());
-}
-
 RunResult BenchRun::run()
 {
     progress(QStringLiteral("generating %1 memos in %2 ...").arg(m_memos).arg(m_folder));
@@ -171,7 +153,7 @@ RunResult BenchRun::run()
     const MemoGenerator::Result data = MemoGenerator::create(m_ourPath, m_memos);
     QFile::remove(m_rawPath);
     QFile::copy(m_ourPath, m_rawPath);
-    dropIndexes(m_rawPath);
+    RawBaseline::dropIndexes(m_rawPath, QByteArray(kDataFileKey));
     m_result.memos = m_memos;
     m_result.plaintextBytes = data.plaintextBytes;
     m_result.fileBytes = QFileInfo(m_ourPath).size();
@@ -268,8 +250,18 @@ void BenchRun::measureWindow()
                  }})
         .raw = withoutBackup;
     Form_qrn->backupCommands->waitForBackup();
-    WindowTiming::closeMainWindow();
     QDir(backups).removeRecursively();
+
+    // Another computer's copy renamed over the file by a sync engine, against the window's start.
+    const QString replacement = QDir(m_folder).filePath(QStringLiteral(".syncthing.quorrin.dat.tmp"));
+    measure({.name = QStringLiteral("replaced file shown in the window"),
+             .ours = [&](int) { WindowTiming::followReplacedFile(replacement); },
+             .prepare =
+                 [&](int) {
+                     QFile::remove(replacement), QFile::copy(m_ourPath, replacement);
+                 }})
+        .raw = withoutBackup;
+    WindowTiming::closeMainWindow();
 }
 
 void BenchRun::measureBackup()

@@ -43,7 +43,6 @@ private:
     // Times ours and raw in turn and records the medians.
     Measurement& measure(const Operation& operation);
 
-    static void dropIndexes(const QString& path);
     // The open and the open until every content is read of the file at path, against raw's read of
     // every memo, whose median this returns; versions: the rows of the file with earlier versions.
     double measureOpen(const QString& path, const RawBaseline& raw, bool versions);

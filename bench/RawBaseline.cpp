@@ -1,8 +1,11 @@
 #include "RawBaseline.h"
 
 #include "DataError.h"
+#include "Database.h"
+#include "Statement.h"
 
 #include <QFile>
+#include <QStringList>
 #include <cstdio>
 #include <sqlcipher/sqlite3.h>
 
@@ -239,4 +242,22 @@ qint64 RawBaseline::someRowid(qint64 group)
         prepare(m_db.get(), QStringLiteral("SELECT rowid FROM \"Quorrin\" WHERE \"分组\" = ?1 LIMIT 1"));
     bindInt(m_db.get(), stmt.get(), 1, group);
     return sqlite3_step(stmt.get()) == SQLITE_ROW ? sqlite3_column_int64(stmt.get(), 0) : -1;
+}
+
+void RawBaseline::dropIndexes(const QString& path, const QByteArray& key)
+{
+    // The raw baseline works on the plain tables, as the file was before Quorrin indexed it.
+    Database db(path, key);
+    QStringList names;
+    {
+        Statement list(
+            db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
+        while (list.step())
+            names << list.columnText(0);
+    }
+    for (QString name : names)
+        db.exec(QByteArray("DROP INDEX \"")
+                    .append(name.replace(QLatin1Char('"'), QLatin1String("\"\"")).toUtf8())
+                    .append('"')
+                    .constData());
 }

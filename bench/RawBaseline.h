@@ -24,6 +24,9 @@ public:
     using Memos = std::vector<Memo>;
 
     RawBaseline(const QString& path, const QByteArray& key);
+    // The raw side works on the plain tables, as the file was before Quorrin indexed it: drops every
+    // index of the file at path that a statement made.
+    static void dropIndexes(const QString& path, const QByteArray& key);
     ~RawBaseline();
 
     // Connects anew and reads every memo with all its fields.

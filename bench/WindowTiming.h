@@ -11,4 +11,7 @@ public:
     // once the window shows.
     static double showMainWindow(const QString& programPath, bool backUpAtStart = false);
     static void closeMainWindow();
+    // With the window open: milliseconds from the rename of replacement over the data file (a sync
+    // engine's last step) until the window has read it and the memo grid painted again.
+    static double followReplacedFile(const QString& replacement);
 };

@@ -3,7 +3,6 @@
 #include "ErrorAdvice.h"
 #include "MessagePresenter.h"
 
-#include <QTimer>
 #include <exception>
 #include <utility>
 
@@ -16,9 +15,11 @@ bool runGuarded(Handler&& handler)
         std::forward<Handler>(handler)();
         return true;
     } catch (const std::exception& e) {
+        // A file a sync engine put in the data file's place is taken up without a box: the window
+        // reads it, and what was being written is pending again on it.
+        if (ErrorAdvice::isFileReplaced(e) && ErrorAdvice::fileReplaced())
+            return false;
         MessagePresenter::instance().error(ErrorAdvice::text(e));
-        if (ErrorAdvice::isFileReplaced(e))
-            QTimer::singleShot(0, [] { ErrorAdvice::fileReplaced(); });
     }
     return false;
 }

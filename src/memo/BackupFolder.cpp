@@ -1,5 +1,6 @@
 #include "BackupFolder.h"
 
+#include "ComputerId.h"
 #include "DataError.h"
 #include "FolderHandle.h"
 
@@ -16,8 +17,12 @@ namespace {
 
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd_HHmmss");
 const QString kEnding = QStringLiteral(".dat");
-// A copy being made carries a name of its own, hidden, until it is checked.
+// A copy being made carries a name of its own, hidden and with this computer's id, until it is
+// checked.
 const QString kPartEnding = QStringLiteral(".part");
+// The computer's digits in a name: "2026-12-13_184801_3fa9c0d2.dat", "…_3fa9c0d2-2.dat".
+constexpr int kIdDigits = 8;
+const QRegularExpression kComputerDigits(QStringLiteral("^_([0-9a-f]{8})(?:[-.]|$)"));
 
 // A date and time as a plain calendar reading, whatever the local rules make of it.
 QDateTime plain(const QDateTime& time)
@@ -61,15 +66,38 @@ void keepNewestOf(const QList<QDateTime>& newestFirst, int count, Period period,
 
 } // namespace
 
-BackupFolder::BackupFolder(const QString& dataPath)
+BackupFolder::BackupFolder(const QString& dataPath, const QString& computer)
     : m_dataPath(dataPath)
     , m_path(pathFor(dataPath))
+    , m_computer(shortId(computer))
 {
 }
 
 QDateTime BackupFolder::takenOf(const QString& path)
 {
     return takenFrom(QFileInfo(path).fileName());
+}
+
+QString BackupFolder::shortId(const QString& computer)
+{
+    return computer.left(kIdDigits).toLower();
+}
+
+QString BackupFolder::computerOf(const QString& path)
+{
+    QString name = QFileInfo(path).fileName();
+    if (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    if (!takenFrom(name.left(kTimeFormat.size()) + kEnding).isValid())
+        return {};
+    const QRegularExpressionMatch match = kComputerDigits.match(name.mid(kTimeFormat.size()));
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+bool BackupFolder::ownName(const QString& fileName) const
+{
+    const QString computer = computerOf(fileName);
+    return computer.isEmpty() || computer == m_computer;
 }
 
 QString BackupFolder::pathFor(const QString& dataPath)
@@ -88,7 +116,8 @@ QList<BackupFolder::Backup> BackupFolder::list() const
     for (const QFileInfo& file : files) {
         const QDateTime taken = takenFrom(file.fileName());
         if (taken.isValid())
-            backups.append({file.absoluteFilePath(), taken, file.size()});
+            backups.append({file.absoluteFilePath(), taken, file.size(), computerOf(file.fileName()),
+                            ownName(file.fileName())});
     }
     std::stable_sort(backups.begin(), backups.end(),
                      [](const Backup& a, const Backup& b) { return a.taken > b.taken; });
@@ -99,7 +128,7 @@ bool BackupFolder::hasBackupOn(const QDate& day) const
 {
     const QList<Backup> backups = list();
     return std::any_of(backups.begin(), backups.end(),
-                       [&](const Backup& b) { return b.taken.date() == day; });
+                       [&](const Backup& b) { return b.own && b.taken.date() == day; });
 }
 
 QString BackupFolder::backUp(const FileKey& key, const QDateTime& taken,
@@ -108,10 +137,12 @@ QString BackupFolder::backUp(const FileKey& key, const QDateTime& taken,
     makeFolder(m_path);
     const FolderHandle folder(m_path);
     // Two backups within a second (a restore right after the start's backup) keep both.
-    QString name = taken.toString(kTimeFormat) + kEnding;
+    const QString base =
+        taken.toString(kTimeFormat) + (m_computer.isEmpty() ? QString() : QLatin1Char('_') + m_computer);
+    QString name = base + kEnding;
     for (int n = 2; folder.identityOf(name); ++n)
-        name = taken.toString(kTimeFormat) + QStringLiteral("-%1").arg(n) + kEnding;
-    BackupCopy copy(folder, QLatin1Char('.') + name + kPartEnding);
+        name = base + QStringLiteral("-%1").arg(n) + kEnding;
+    BackupCopy copy(folder, partNameFor(name));
     if (!copy.make(m_dataPath, key, progress))
         return {};
     copy.moveTo(name);
@@ -121,7 +152,9 @@ QString BackupFolder::backUp(const FileKey& key, const QDateTime& taken,
 
 QStringList BackupFolder::rotate(const QDateTime& now, const FileKey& key) const
 {
-    const QList<Backup> backups = list();
+    QList<Backup> backups = list();
+    // Another computer's backups are its to rotate.
+    backups.removeIf([](const Backup& b) { return !b.own; });
     QList<QDateTime> taken;
     for (const Backup& b : backups)
         taken.append(b.taken);
@@ -149,11 +182,19 @@ QStringList BackupFolder::rotate(const QDateTime& now, const FileKey& key) const
     return removed;
 }
 
+QString BackupFolder::partNameFor(const QString& name)
+{
+    return QLatin1Char('.') + name + QLatin1Char('.') + ComputerId::get() + kPartEnding;
+}
+
 void BackupFolder::removeLeftovers() const
 {
+    // Only this computer's own: another computer's copy, which a sync engine brought here, may be
+    // in the making there, and removed here its removal would be copied back to it.
     const QDir folder(m_path);
+    const QString own = QLatin1Char('.') + ComputerId::get() + kPartEnding;
     const QStringList parts = folder.entryList(
-        {QStringLiteral(".*") + kPartEnding, QStringLiteral(".*") + kPartEnding + QStringLiteral("-journal")},
+        {QStringLiteral(".*") + own, QStringLiteral(".*") + own + QStringLiteral("-journal")},
         QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& part : parts)
         QFile::remove(folder.filePath(part));

@@ -14,7 +14,7 @@ namespace {
 // The copy that takes a backup's place carries a hidden name of its own until the rename.
 QString copyNameFor(const QString& backupPath)
 {
-    return QLatin1Char('.') + QFileInfo(backupPath).fileName() + QStringLiteral(".part");
+    return BackupFolder::partNameFor(QFileInfo(backupPath).fileName());
 }
 
 } // namespace

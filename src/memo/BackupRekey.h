@@ -14,7 +14,8 @@
 // data file is (Rekey: an exported copy, checked, flushed and renamed over the backup, with the
 // account's digest changed in the copy), so a kill or a failed write at any moment leaves each
 // backup complete under its old key or its new one. The copy is made in the backups' folder under
-// a hidden name (".2026-12-13_090000.dat.part"), which the next start removes if it is left.
+// a hidden name with this computer's id (BackupFolder::partNameFor), which the next start removes
+// if it is left.
 //
 // A backup that cannot be rewritten (damaged, read-only, the disk full) keeps its old key and is
 // reported; one that opens with neither key (another password, or damaged past opening) is left

@@ -1,5 +1,6 @@
 #include "Compactor.h"
 
+#include "ComputerId.h"
 #include "CopyIdentities.h"
 #include "DataError.h"
 #include "Database.h"
@@ -56,10 +57,9 @@ void Compactor::rekeyTo(const FileKey& newKey, std::function<void(Database&)> am
 
 QString Compactor::temporaryPathFor(const QString& dataPath)
 {
-    // A symlink's target may be named otherwise: its copy then carries ".da_" after the name.
-    if (!dataPath.endsWith(QStringLiteral("dat")))
-        return dataPath + QStringLiteral(".da_");
-    return dataPath.left(dataPath.size() - 3) + QStringLiteral("da_");
+    const QFileInfo data(dataPath);
+    return data.absoluteDir().filePath(QLatin1Char('.') + data.fileName() + QLatin1Char('.') +
+                                       ComputerId::get() + QStringLiteral(".da_"));
 }
 
 void Compactor::run(const StepHook& beforeStep)

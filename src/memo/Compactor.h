@@ -10,7 +10,7 @@
 class Database;
 
 // Rewrites the data file compactly in place. SQLCipher exports every table into a fresh file
-// beside it (the data file's name with "da_" in place of "dat") under the same key; the copy is
+// beside it (a hidden name with this computer's id, see temporaryPathFor) under the same key; the copy is
 // checked, flushed to disk and moved over the data file with one atomic rename. Until that rename
 // the data file is untouched, and at every moment a complete data file stands under its name.
 //
@@ -45,8 +45,11 @@ public:
     // export and before the copy is checked, so that what it changes takes effect with the key.
     void rekeyTo(const FileKey& newKey, std::function<void(Database&)> amendCopy = {});
 
-    // The temporary file that belongs to a data file: "dat" at the end becomes "da_" (a name
-    // ending otherwise gets ".da_"). The compaction uses the one beside the file's target.
+    // The temporary file that belongs to a data file on this computer: ".<name>.<computer id>.da_"
+    // beside it (".quorrin.dat.4f1c….da_"). A sync engine may copy it to another computer at any
+    // moment: hidden, carrying this computer's id and not ending in ".dat", it is never taken for
+    // a data file or a sync engine's copy of one there, and another computer's compaction never
+    // takes it for its own leftover. The compaction uses the one beside the file's target.
     static QString temporaryPathFor(const QString& dataPath);
 
     // Throws DataError on failure. A failure before the rename leaves the data file as it was and

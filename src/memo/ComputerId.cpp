@@ -33,10 +33,13 @@ QString ComputerId::get()
 {
     static QMutex mutex;
     static QString known;
+    static QString knownFile;
     const QMutexLocker lock(&mutex);
-    if (!known.isEmpty())
-        return known;
+    // Read again only when the config folder is another one (a test plays a second computer so).
     const QString file = path();
+    if (!known.isEmpty() && file == knownFile)
+        return known;
+    knownFile = file;
     QFile stored(file);
     if (stored.open(QIODevice::ReadOnly)) {
         const QByteArray id = stored.read(64).trimmed();

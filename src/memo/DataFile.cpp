@@ -1,5 +1,6 @@
 #include "DataFile.h"
 
+#include "ComputerId.h"
 #include "DataError.h"
 #include "Database.h"
 #include "NewFile.h"
@@ -7,6 +8,7 @@
 #include "Statement.h"
 #include "Transaction.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -87,7 +89,11 @@ void DataFile::createFresh(const QString& path, const QByteArray& key, const QSt
         throw DataError(QStringLiteral("Cannot create %1: the file exists").arg(path), 0, path, EEXIST);
     // Built beside the target under another name and renamed into place when complete, so a
     // failure never leaves a half-made data file behind.
-    const QString building = path + QStringLiteral(".new");
+    // Hidden and with this computer's id: a sync engine may copy it elsewhere meanwhile, where it is
+    // neither taken for a data file nor for that computer's own.
+    const QFileInfo target(path);
+    const QString building = target.absoluteDir().filePath(
+        QLatin1Char('.') + target.fileName() + QLatin1Char('.') + ComputerId::get() + QStringLiteral(".new"));
     QFile::remove(building);
     createNewFile(building, 0600);
     try {

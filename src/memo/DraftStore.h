@@ -7,10 +7,11 @@
 class Connection;
 class Database;
 
-// A memo change not yet posted, kept inside the data file (table "草稿", one row at most) so that a
-// crash or a power cut does not lose what was typed. It lives in the encrypted file like every
-// memo; other programs ignore the extra table. A change the data file cannot take is kept in a
-// file of its own with the same table (DraftFile).
+// A memo change not yet posted, kept inside the data file (table "草稿", one row at most for each
+// computer, ComputerId in its "电脑") so that a crash or a power cut does not lose what was typed;
+// another computer's draft, come with a synced copy of the file, is left alone. It lives in the encrypted
+// file like every memo; other programs ignore the extra table. A change the data file cannot take is kept in
+// a file of its own with the same table (DraftFile).
 class DraftStore {
 public:
     struct Draft {
@@ -32,6 +33,7 @@ public:
 
 private:
     bool tableExists();
+    bool hasComputer();
 
     Database& m_db;
 };

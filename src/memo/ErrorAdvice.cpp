@@ -9,9 +9,9 @@
 
 namespace {
 
-std::function<void()>& replacedHandler()
+std::function<bool()>& replacedHandler()
 {
-    static std::function<void()> handler;
+    static std::function<bool()> handler;
     return handler;
 }
 
@@ -190,7 +190,7 @@ QString ErrorAdvice::firstLine(const DataError& error)
         return QStringLiteral("该位置上已有同名的文件或文件夹，操作没有完成。请移走它后再试。");
     case Trouble::FolderInPlace:
         return QStringLiteral(
-            "无法打开数据文件或它旁边的日志文件（名字以“-journal”结尾）：该位置上是一个文件夹，"
+            "无法打开数据文件或它的日志文件（它在本机的日志文件夹里）：该位置上是一个文件夹，"
             "操作没有完成。请移走这个文件夹后再试。");
     case Trouble::Busy:
         return QStringLiteral("数据文件正被另一个程序使用，操作没有完成。请关闭使用它的程序，稍后再试。");
@@ -237,13 +237,12 @@ bool ErrorAdvice::isFileReplaced(const std::exception& error)
     return dataError && dataError->sqliteCode() == DataError::fileReplaced;
 }
 
-void ErrorAdvice::setFileReplacedHandler(std::function<void()> handler)
+void ErrorAdvice::setFileReplacedHandler(std::function<bool()> handler)
 {
     replacedHandler() = std::move(handler);
 }
 
-void ErrorAdvice::fileReplaced()
+bool ErrorAdvice::fileReplaced()
 {
-    if (replacedHandler())
-        replacedHandler()();
+    return replacedHandler() && replacedHandler()();
 }

@@ -20,8 +20,10 @@ public:
 
     // True for the error raised when the data file under its name is no longer the one opened.
     static bool isFileReplaced(const std::exception& error);
-    // What the program does after such an error has been shown (the main window reopens the file);
-    // runGuarded queues it to run once the failed handler has unwound.
-    static void setFileReplacedHandler(std::function<void()> handler);
-    static void fileReplaced();
+    // What the program does after such an error (the main window reads the file now under the
+    // name, once the failed handler has unwound); runGuarded asks it before showing a box.
+    static void setFileReplacedHandler(std::function<bool()> handler);
+    // Runs the handler: true when the program takes up the file now under the name (the window
+    // reads it, with the change pending again), so the error needs no box.
+    static bool fileReplaced();
 };

@@ -234,16 +234,21 @@ void MemoIdentity::identify(Database& db, qint64 rowid)
     giveDerived(give, rowid, row, 0);
 }
 
-void MemoIdentity::ensure(Database& db)
+void MemoIdentity::ensureChangedOnBoth(Database& db)
 {
-    if (!TableInfo::exists(db, Schema::memoTable))
-        return;
-    ensureColumns(db);
     if (!TableInfo::hasColumn(db, Schema::memoTable, changedOnBoth))
         db.exec("ALTER TABLE \"Quorrin\" ADD COLUMN \"两边改过\" INTEGER");
     // The marked memos alone, so the window finds them at every open without reading past every
     // content to the column at the end of each row.
     db.exec(kChangedOnBothIndex);
+}
+
+void MemoIdentity::ensure(Database& db)
+{
+    if (!TableInfo::exists(db, Schema::memoTable))
+        return;
+    ensureColumns(db);
+    ensureChangedOnBoth(db);
     ensureGroups(db);
     // Made first, so that the search for memos without ids reads the index, not every content.
     db.exec(kIdentityIndex);

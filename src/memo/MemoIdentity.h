@@ -58,6 +58,8 @@ public:
     // and the memos' index by identity is made: it reads the whole memo table, as a compaction or
     // a merge does anyway. Does nothing to a file without a memo table.
     static void ensure(Database& db);
+    // The memo table's changedOnBoth and its index, in the caller's write transaction.
+    static void ensureChangedOnBoth(Database& db);
     // Exchanges the values of columns between the rows first and second of table.
     static void swapKept(Database& db, const QString& table, const QStringList& columns, qint64 first,
                          qint64 second);

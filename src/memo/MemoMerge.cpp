@@ -11,6 +11,7 @@
 #include "Statement.h"
 #include "TableInfo.h"
 #include "Transaction.h"
+#include "WindowPlaces.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -45,8 +46,9 @@ DataError readFailure(const DataError& error, const QString& path)
 
 } // namespace
 
-MemoMerge::MemoMerge(Database& db)
+MemoMerge::MemoMerge(Database& db, const QString& computer)
     : m_db(db)
+    , m_computer(computer)
 {
 }
 
@@ -61,10 +63,12 @@ MemoMerge::Result MemoMerge::from(const QString& otherPath, const FileKey& other
                 otherPath,
             0, otherPath);
     // The other copy is read whole first, read-only, and closed before this file is written.
+    QList<WindowPlaces::Place> otherPlaces;
     const MergeCopy other = [&] {
         try {
             Database theirs(otherPath, otherKey, Database::Mode::ReadOnly);
             SchemaCheck::check(theirs);
+            otherPlaces = WindowPlaces::readAll(theirs);
             return MergeCopy(theirs);
         } catch (const DataError& error) {
             throw readFailure(error, otherPath);
@@ -89,6 +93,7 @@ MemoMerge::Result MemoMerge::from(const QString& otherPath, const FileKey& other
     std::sort(rest.begin(), rest.end());
     for (const QString& identity : rest)
         mergeMemo(here, other, identity);
+    WindowPlaces::mergeIn(m_db, otherPlaces, m_computer);
     transaction.commit();
     return m_result;
 }
@@ -341,10 +346,10 @@ void MemoMerge::dropFromTrash(const QString& identity)
     drop.run();
 }
 
-QString MemoMerge::Result::summary() const
+QString MemoMerge::Result::summary(const QString& source) const
 {
     if (nothing())
-        return QStringLiteral("另一份数据文件中没有这里没有的修改");
+        return source + QStringLiteral("中没有这里没有的修改");
     QStringList parts;
     const int memos = memosAdded + memosChanged + memosDeleted + memosChangedOnBoth;
     if (memos > 0) {
@@ -364,7 +369,8 @@ QString MemoMerge::Result::summary() const
         parts << QStringLiteral("%1 个分组").arg(groupsAdded + groupsRenamed);
     if (parts.isEmpty())
         parts << QStringLiteral("较早的版本 %1 个").arg(versionsAdded);
-    QString line = QStringLiteral("已合并另一份数据文件的修改：") + parts.join(QStringLiteral("，"));
+    QString line =
+        QStringLiteral("已合并") + source + QStringLiteral("的修改：") + parts.join(QStringLiteral("，"));
     if (memosChangedOnBoth > 0)
         line += QStringLiteral("，其中 %1 条两边都改过").arg(memosChangedOnBoth);
     return line;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ComputerId.h"
 #include "FileKey.h"
 #include "MergeCopy.h"
 
@@ -19,7 +20,9 @@ class Database;
 // change. Groups are matched by identity: the name set later wins; a group new here whose number
 // is taken takes the smallest free one, and its memos follow it. Merging either copy into the
 // other gives the same memos, versions and group names, and merging the same copy again changes
-// nothing. This file's account, settings, draft and key stay as they are.
+// nothing. This file's account, settings, draft and key stay as they are, and so does this
+// computer's window place; the places of other computers come along where the other copy's are
+// newer or this file has none (WindowPlaces).
 class MemoMerge {
 public:
     struct Result {
@@ -31,8 +34,8 @@ public:
         int groupsRenamed = 0;
         int versionsAdded = 0; // versions and deletion marks copied
         // What came in, in one line: "已合并另一份数据文件的修改：3 条备忘，其中 1 条两边都改过",
-        // "另一份数据文件中没有这里没有的修改".
-        QString summary() const;
+        // "另一份数据文件中没有这里没有的修改"; source names where it came from.
+        QString summary(const QString& source = QStringLiteral("另一份数据文件")) const;
         bool nothing() const
         {
             return memosAdded + memosChanged + memosDeleted + memosChangedOnBoth + groupsAdded +
@@ -42,7 +45,8 @@ public:
     };
 
     // db: the data file merged into, open, under its lock; no transaction of the caller's open.
-    explicit MemoMerge(Database& db);
+    // computer: this computer's id, whose window place the merge leaves alone.
+    explicit MemoMerge(Database& db, const QString& computer = ComputerId::get());
 
     // Merges the copy at otherPath, opened with otherKey read-only and never written, into this
     // file in one transaction: a throw leaves this file as it was. Throws DataError, its first
@@ -67,6 +71,7 @@ private:
     void step();
 
     Database& m_db;
+    QString m_computer;
     Result m_result;
     // The other copy's group numbers as this file numbers the same groups.
     QHash<qint64, qint64> m_groupNumber;

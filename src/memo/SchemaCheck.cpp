@@ -75,6 +75,6 @@ void SchemaCheck::check(Database& db)
 {
     for (const QString& table :
          {Schema::accountTable, Schema::settingsTable, Schema::memoTable, Schema::groupTable,
-          Schema::draftTable, Schema::trashTable, Schema::versionsTable})
+          Schema::draftTable, Schema::trashTable, Schema::versionsTable, Schema::placeTable})
         checkTable(db, table);
 }

@@ -1,8 +1,10 @@
 #include "Database.h"
 
 #include "DataError.h"
+#include "DataFileVfs.h"
 #include "FileAccess.h"
-#include "ReadAheadVfs.h"
+#include "JournalPlace.h"
+#include "NewFile.h"
 #include "Statement.h"
 
 #include <QFile>
@@ -21,11 +23,24 @@ Database::Database(const QString& path, const FileKey& key, Mode mode)
     // Only a regular file the program may read reaches the engine, which would wait for ever on a
     // FIFO and read a device as a file.
     FileAccess::checkOpenable(path);
+    // A file is written only with a place for its journal away from its folder, which a sync
+    // engine may copy to another computer (see JournalPlace); beside the file it would be rolled
+    // into whatever copy lies there.
+    if (mode != Mode::ReadOnly && !JournalPlace::makeFolder())
+        throw DataError(
+            QStringLiteral("无法打开数据文件：无法建立存放日志文件的本机文件夹，Quorrin 不会把日志文件放在"
+                           "数据文件旁边（同步软件会把它复制到别的电脑上）。请检查这个文件夹及其上级文件夹"
+                           "的权限：\n") +
+                JournalPlace::folder(),
+            0, path);
+    // The file is named to the engine by what it is, so it is made first.
+    if (mode == Mode::Create && !QFileInfo::exists(path))
+        createNewFile(path, 0600);
     sqlite3* raw = nullptr;
     int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     if (mode == Mode::Create)
         flags |= SQLITE_OPEN_CREATE;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, ReadAheadVfs::name());
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, DataFileVfs::name());
     m_db.reset(raw);
     if (rc != SQLITE_OK) {
         const QString text = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QStringLiteral("out of memory");

@@ -37,14 +37,37 @@ bool PendingRow::restore(TableView& view) const
         for (int row = 0; row < view.recordCount(); ++row)
             if (sameRow(row)) {
                 view.moveTo(row + 1);
-                view.edit();
-                for (int f = 0; f < fields; ++f)
-                    if (!(values[size_t(f)] == stored[size_t(f)]))
-                        view.setValue(f, values[size_t(f)]);
+                setChanged(view);
                 return true;
             }
-    view.insert();
-    for (int f = 0; f < fields; ++f)
-        view.setValue(f, values[size_t(f)]);
+    insertInto(view);
     return false;
+}
+
+bool PendingRow::restoreAt(TableView& view, qint64 target) const
+{
+    if (!inserting && target != 0)
+        for (int row = 0; row < view.recordCount(); ++row)
+            if (view.rowIdAt(row) == target) {
+                view.moveTo(row + 1);
+                setChanged(view);
+                return true;
+            }
+    insertInto(view);
+    return false;
+}
+
+void PendingRow::setChanged(TableView& view) const
+{
+    view.edit();
+    for (size_t f = 0; f < values.size(); ++f)
+        if (!(values[f] == stored[f]))
+            view.setValue(int(f), values[f]);
+}
+
+void PendingRow::insertInto(TableView& view) const
+{
+    view.insert();
+    for (size_t f = 0; f < values.size(); ++f)
+        view.setValue(int(f), values[f]);
 }

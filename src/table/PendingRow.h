@@ -19,8 +19,20 @@ public:
     // row with the same rowid that still holds what the change started from, otherwise as a new
     // row holding every value. Returns false in the second case. Writes nothing.
     bool restore(TableView& view) const;
+    // Makes the change pending again on the shown row with rowid target, found by whoever knows
+    // which row of the reopened file is this one: only the fields the change set are set there, the
+    // others keep what the file holds now. Without such a row, as restore()'s new row. Returns false
+    // in that case. Writes nothing.
+    bool restoreAt(TableView& view, qint64 target) const;
+
+    // Whether the change is a new row, and otherwise the rowid of the row it was made on.
+    bool isNew() const { return inserting; }
+    qint64 rowId() const { return rowid; }
 
 private:
+    void insertInto(TableView& view) const;
+    void setChanged(TableView& view) const;
+
     bool inserting = false;
     qint64 rowid = 0;
     std::vector<FieldValue> stored;

@@ -53,6 +53,11 @@ inline const QString settingsWrap = QStringLiteral("自动换行");
 inline const QString settingsOnTop = QStringLiteral("最前面");
 inline const QString settingsSort = QStringLiteral("索引");
 inline const QString settingsRow = QStringLiteral("指针");
+// The main window's place on each computer that opened the file: one row per computer id, its
+// outer frame in the four settings fields' names, and when it was written (UTC ISO text).
+inline const QString placeTable = QStringLiteral("窗口位置");
+inline const QString placeComputer = QStringLiteral("电脑");
+inline const QString placeSavedAt = QStringLiteral("改于");
 // The editor font's settings. Each style field holds its own name while the style is on.
 inline const QString fontCharset = QStringLiteral("Charset");
 inline const QString fontColor = QStringLiteral("Color");

@@ -4,6 +4,7 @@
 #include "BackupFolder.h"
 #include "BackupPasswordDialog.h"
 #include "Compactor.h"
+#include "ComputerId.h"
 #include "DataError.h"
 #include "GridHint.h"
 #include "MemoCommands.h"
@@ -31,6 +32,11 @@ class tst_backuprestore : public QObject {
     Q_OBJECT
 
     static QDateTime at(const QString& text) { return QDateTime::fromString(text, "yyyy-MM-dd HH:mm"); }
+    // A backup's name as this computer makes it: its time, then the computer's digits.
+    static QString ours(const QString& time)
+    {
+        return time + "_" + BackupFolder::shortId(ComputerId::get()) + ".dat";
+    }
     static void fill(const TestDataFile& file, int count)
     {
         QList<QVariantList> memos;
@@ -106,17 +112,17 @@ private slots:
         start(file, at("2026-12-13 08:30"));
         closeMain();
         QCOMPARE(backupNames(file),
-                 (QStringList{"2026-12-13_083000.dat", "2026-12-08_090000.dat", "2026-12-07_090000.dat",
+                 (QStringList{ours("2026-12-13_083000"), "2026-12-08_090000.dat", "2026-12-07_090000.dat",
                               "2026-12-06_090000.dat", "2026-12-05_090000.dat", "2026-12-04_090000.dat",
                               "2026-12-03_090000.dat", "2026-11-30_090000.dat", "2026-11-29_090000.dat"}));
-        QCOMPARE(BackupCopy::check(folder + "/2026-12-13_083000.dat", FileKey::builtIn()), 5);
+        QCOMPARE(BackupCopy::check(folder + "/" + ours("2026-12-13_083000"), FileKey::builtIn()), 5);
 
         start(file, at("2026-12-13 21:00"));
         closeMain();
         QCOMPARE(backupNames(file).size(), 9);
         start(file, at("2026-12-14 07:00"));
         closeMain();
-        QCOMPARE(backupNames(file).first(), QString("2026-12-14_070000.dat"));
+        QCOMPARE(backupNames(file).first(), ours("2026-12-14_070000"));
         QVERIFY2(boxes.log.isEmpty(), qPrintable(boxes.log.join('\n')));
     }
 
@@ -136,11 +142,46 @@ private slots:
         }
         start(file, at("2026-12-13 09:00"));
         closeMain();
-        QCOMPARE(backupNames(file), ahead + QStringList{"2026-12-13_090000.dat"});
+        QCOMPARE(backupNames(file), ahead + QStringList{ours("2026-12-13_090000")});
         start(file, at("2026-12-14 09:00"));
         closeMain();
-        QCOMPARE(backupNames(file), ahead + QStringList({"2026-12-14_090000.dat", "2026-12-13_090000.dat"}));
-        QCOMPARE(BackupCopy::check(folder + "/2026-12-14_090000.dat", FileKey::builtIn()), 2);
+        QCOMPARE(backupNames(file),
+                 ahead + QStringList({ours("2026-12-14_090000"), ours("2026-12-13_090000")}));
+        QCOMPARE(BackupCopy::check(folder + "/" + ours("2026-12-14_090000"), FileKey::builtIn()), 2);
+        QVERIFY2(boxes.log.isEmpty(), qPrintable(boxes.log.join('\n')));
+    }
+
+    // Another computer's backups in a synced folder are listed with every other, marked as that
+    // computer's, and neither counted as this computer's day nor rotated here.
+    void otherComputersListed()
+    {
+        TestDataFile file;
+        fill(file, 2);
+        RecordingPresenter boxes;
+        const QString folder = BackupFolder::pathFor(file.dataPath());
+        QVERIFY(QDir().mkdir(folder));
+        QStringList others;
+        for (QDate d(2025, 1, 13); d <= QDate(2026, 12, 13); d = d.addMonths(1)) {
+            others << d.toString("yyyy-MM-dd") + "_090000_bbbbbbbb.dat";
+            QVERIFY(QFile::copy(file.dataPath(), folder + "/" + others.last()));
+        }
+        QVERIFY(QFile::copy(file.dataPath(), folder + "/2026-12-11_090000.dat"));
+        start(file, at("2026-12-13 10:00"));
+        QStringList listed;
+        ModalAnswerer lister("BackupDialog", [&](QWidget* window) {
+            auto* dialog = static_cast<BackupDialog*>(window);
+            for (int r = 0; r < 3; ++r)
+                listed << dialog->Table_bf->item(r, 0)->text() + " " + dialog->Table_bf->item(r, 3)->text();
+            dialog->reject();
+        });
+        Form_qrn->commands->backups->trigger();
+        QCOMPARE(listed, (QStringList{"2026-12-13 10:00:00 本机", "2026-12-13 09:00:00 其他电脑",
+                                      "2026-12-11 09:00:00 本机"}));
+        closeMain();
+        QStringList names = backupNames(file);
+        for (const QString& other : others)
+            QVERIFY2(names.removeOne(other), qPrintable(other));
+        QCOMPARE(names, (QStringList{ours("2026-12-13_100000"), "2026-12-11_090000.dat"}));
         QVERIFY2(boxes.log.isEmpty(), qPrintable(boxes.log.join('\n')));
     }
 
@@ -154,15 +195,22 @@ private slots:
         start(file, at("2026-12-13 09:00"));
         closeMain();
         const QString folder = BackupFolder::pathFor(file.dataPath());
-        for (const char* name : {".2026-12-13_100000.dat.part", ".2026-12-13_090000.dat.part",
-                                 ".2026-12-13_090000.dat.part-journal"}) {
-            QFile leftover(folder + "/" + QString::fromUtf8(name));
+        // This computer's copies go. Another computer's, which a sync engine brought here while it
+        // was being made there, and one named as before copies carried a computer's id, stay:
+        // removed here, their removal would be copied back to the computer making them.
+        const QString other = ".2026-12-13_110000.dat.0123456789abcdef0123456789abcdef.part";
+        const QString unnamed = ".2026-12-13_080000.dat.part";
+        for (const QString& name :
+             {BackupFolder::partNameFor("2026-12-13_100000.dat"),
+              BackupFolder::partNameFor("2026-12-13_090000.dat"),
+              BackupFolder::partNameFor("2026-12-13_090000.dat") + "-journal", other, unnamed}) {
+            QFile leftover(folder + "/" + name);
             QVERIFY(leftover.open(QIODevice::WriteOnly));
             leftover.write("half made");
         }
         start(file, at("2026-12-13 12:00"));
         closeMain();
-        QCOMPARE(filesIn(folder), QStringList{"2026-12-13_090000.dat"});
+        QCOMPARE(filesIn(folder), (QStringList{unnamed, other, ours("2026-12-13_090000")}));
         QVERIFY2(boxes.log.isEmpty(), qPrintable(boxes.log.join('\n')));
     }
 
@@ -186,7 +234,7 @@ private slots:
         RecordingPresenter boxes;
         boxes.answers = {true};
         start(file, at("2026-12-13 09:00"));
-        const QString backup = BackupFolder::pathFor(file.dataPath()) + "/2026-12-13_090000.dat";
+        const QString backup = BackupFolder::pathFor(file.dataPath()) + "/" + ours("2026-12-13_090000");
         Rekey(backup, FileKey::builtIn(), FileKey::forPassword(password), passwordDigest(password)).run();
         QTest::mouseClick(Form_qrn->Button_shch, Qt::LeftButton);
 
@@ -322,13 +370,14 @@ private slots:
         const int memos = answer ? 3 : 2;
         QCOMPARE(Form_qrn->ADOTable_qrn->recordCount(), memos);
         QCOMPARE(file.scalar("SELECT count(*) FROM Quorrin").toInt(), memos);
-        const QStringList expected = answer ? QStringList{"2026-12-13_090000.dat", "2026-12-13_090000-2.dat"}
-                                            : QStringList{"2026-12-13_090000.dat"};
+        const QString second = ours("2026-12-13_090000").replace(".dat", "-2.dat");
+        const QStringList expected =
+            answer ? QStringList{ours("2026-12-13_090000"), second} : QStringList{ours("2026-12-13_090000")};
         QCOMPARE(backupNames(file), expected);
         if (answer)
-            QCOMPARE(BackupCopy::check(BackupFolder::pathFor(file.dataPath()) + "/2026-12-13_090000-2.dat",
-                                       FileKey::builtIn()),
-                     2);
+            QCOMPARE(
+                BackupCopy::check(BackupFolder::pathFor(file.dataPath()) + "/" + second, FileKey::builtIn()),
+                2);
         QVERIFY(!QFile::exists(Compactor::temporaryPathFor(file.dataPath())));
         // The window goes on working on the restored file.
         QTest::mouseClick(Form_qrn->Button_shch, Qt::LeftButton);

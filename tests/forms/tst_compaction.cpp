@@ -36,12 +36,8 @@ class tst_compaction : public QObject {
         all += file.rows("SELECT \"fz\", \"分组\" FROM \"分组\" ORDER BY rowid");
         return all;
     }
-    // The compaction's copy beside the data file, spelled out: the program "quorrin" keeps its data
-    // in "quorrin.dat" and compacts through "quorrin.da_".
-    static QString tempPath(const TestDataFile& file)
-    {
-        return QFileInfo(file.dataPath()).absoluteDir().filePath("quorrin.da_");
-    }
+    // The compaction's copy beside the data file: a hidden name with this computer's id.
+    static QString tempPath(const TestDataFile& file) { return Compactor::temporaryPathFor(file.dataPath()); }
     static void fillWithMemos(const TestDataFile& file, int count)
     {
         QList<QVariantList> memos;
@@ -188,7 +184,7 @@ private slots:
         QVERIFY(user.step());
         QCOMPARE(user.columnText(0), QString("Quorrin"));
         QVERIFY_THROWS_EXCEPTION(DataError, Database(path, QByteArray(kDataFileKey)));
-        QVERIFY(!QFile::exists(dir.filePath("quorrin.da_")));
+        QVERIFY(!QFile::exists(Compactor::temporaryPathFor(path)));
     }
 
     void keepsRowsAndOrder()

@@ -1,5 +1,6 @@
 #include "DataFileLock.h"
 #include "FileCheck.h"
+#include "JournalPlace.h"
 #include "MemoIdentity.h"
 #include "PasswordDigest.h"
 #include "PasswordTries.h"
@@ -131,7 +132,7 @@ private slots:
         QTest::newRow("a folder in the journal's place")
             << "journal folder"
             << QStringLiteral(
-                   "无法打开数据文件或它旁边的日志文件（名字以“-journal”结尾）：该位置上是一个文件夹，"
+                   "无法打开数据文件或它的日志文件（它在本机的日志文件夹里）：该位置上是一个文件夹，"
                    "操作没有完成。请移走这个文件夹后再试。")
             << "disk I/O error\n%1";
     }
@@ -150,7 +151,7 @@ private slots:
         write(csvPath, csv);
         const QByteArray before = data.bytes();
         const QList<QVariantList> memosBefore = memos(data);
-        const QString journal = dataPath + QStringLiteral("-journal");
+        const QString journal = JournalPlace::journalPathFor(dataPath);
         if (situation == "journal folder")
             QVERIFY(QDir().mkpath(journal));
         // Room for the file as it is and its journal, not for what the import adds.

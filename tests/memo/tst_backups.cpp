@@ -3,6 +3,7 @@
 #include "BackupRekey.h"
 #include "BackupRestore.h"
 #include "Compactor.h"
+#include "ComputerId.h"
 #include "DamagedFile.h"
 #include "DataFixture.h"
 #include "FileDamage.h"
@@ -23,6 +24,11 @@ class tst_backups : public QObject {
     Q_OBJECT
 
     static QDateTime at(const QString& text) { return QDateTime::fromString(text, "yyyy-MM-dd HH:mm"); }
+    // A backup's name as this computer makes it: its time, then the computer's digits.
+    static QString ours(const QString& time)
+    {
+        return time + "_" + BackupFolder::shortId(ComputerId::get()) + ".dat";
+    }
     static QList<QDateTime> times(const QStringList& texts)
     {
         QList<QDateTime> result;
@@ -155,11 +161,11 @@ private slots:
         const BackupFolder folder(data);
         QCOMPARE(folder.path(), dir.filePath("quorrin-备份"));
         const QString made = folder.backUp(FileKey::builtIn(), at("2026-12-13 09:00"));
-        QCOMPARE(made, dir.filePath("quorrin-备份/2026-12-13_090000.dat"));
+        QCOMPARE(made, dir.filePath("quorrin-备份/" + ours("2026-12-13_090000")));
         // Earlier days' backups, and a copy a kill left half-made.
         for (QDate d(2026, 11, 29); d < QDate(2026, 12, 13); d = d.addDays(1))
             QVERIFY(QFile::copy(made, folder.path() + "/" + d.toString("yyyy-MM-dd") + "_090000.dat"));
-        QFile leftover(folder.path() + "/.2026-12-13_100000.dat.part");
+        QFile leftover(folder.path() + "/" + BackupFolder::partNameFor("2026-12-13_100000.dat"));
         QVERIFY(leftover.open(QIODevice::WriteOnly));
         leftover.close();
         QVERIFY(folder.hasBackupOn(QDate(2026, 12, 13)));
@@ -248,28 +254,28 @@ private slots:
     void rotateFiles_data()
     {
         QTest::addColumn<QString>("timeZone");
-        QTest::addColumn<QStringList>("planted"); // "p:" before a name: keyed with the password
-        QTest::addColumn<QString>("now");         // the backup made, then rotation at its time
-        QTest::addColumn<bool>("passwordKey");    // rotation told the file's key is the password
-        QTest::addColumn<QStringList>("remaining");
+        QTest::addColumn<QStringList>("planted");   // "p:" before a name: keyed with the password
+        QTest::addColumn<QString>("now");           // the backup made, then rotation at its time
+        QTest::addColumn<bool>("passwordKey");      // rotation told the file's key is the password
+        QTest::addColumn<QStringList>("remaining"); // HERE: the backup made, this computer's
         QStringList ahead;
         for (int month = 12; month >= 1; --month)
             ahead << QString("2038-%1-01_090000.dat").arg(month, 2, 10, QChar('0'));
         QTest::newRow("the day's backup after a clock once ahead")
-            << "UTC" << ahead << "2026-12-13 09:00" << false << ahead + QStringList{"2026-12-13_090000.dat"};
+            << "UTC" << ahead << "2026-12-13 09:00" << false << ahead + QStringList{"HERE 2026-12-13_090000"};
         QTest::newRow("a name in the hour summer time skips, rotated")
             << "Europe/Berlin" << QStringList{"2026-03-29_023000.dat", "2026-03-28_090000.dat"}
-            << "2026-03-29 10:00" << false << QStringList{"2026-03-29_100000.dat", "2026-03-28_090000.dat"};
+            << "2026-03-29 10:00" << false << QStringList{"HERE 2026-03-29_100000", "2026-03-28_090000.dat"};
         QTest::newRow("a name in the hour summer time skips, kept")
             << "Europe/Berlin" << QStringList{"2026-03-29_023000.dat"} << "2026-03-30 09:00" << false
-            << QStringList{"2026-03-30_090000.dat", "2026-03-29_023000.dat"};
+            << QStringList{"HERE 2026-03-30_090000", "2026-03-29_023000.dat"};
         QStringList monthly;
         for (int month = 11; month >= 1; --month)
             monthly << QString("2026-%1-15_090000.dat").arg(month, 2, 10, QChar('0'));
         QTest::newRow("the newest backup under the file's key")
             << "UTC" << monthly + QStringList{"2025-12-15_090000.dat", "p:2025-11-15_090000.dat"}
             << "2026-12-13 09:00" << true
-            << QStringList{"2026-12-13_090000.dat"} + monthly + QStringList{"2025-11-15_090000.dat"};
+            << QStringList{"HERE 2026-12-13_090000"} + monthly + QStringList{"2025-11-15_090000.dat"};
     }
     void rotateFiles()
     {
@@ -307,6 +313,9 @@ private slots:
         }
         QCOMPARE(namesIn(folder), names);
 
+        for (QString& name : remaining)
+            if (name.startsWith("HERE "))
+                name = ours(name.mid(5));
         folder.backUp(FileKey::builtIn(), at(now));
         folder.rotate(at(now), passwordKey ? oldPassword() : FileKey::builtIn());
         QCOMPARE(namesIn(folder), remaining);

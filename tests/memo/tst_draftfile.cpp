@@ -1,8 +1,11 @@
 // Draft files: a memo change the data file could not take, kept encrypted in a file of its own in
 // the user's data folder, found again by the data file's path, and never offered half-built.
 
+#include "ComputerId.h"
+#include "Database.h"
 #include "DraftFile.h"
 #include "FileKey.h"
+#include "Statement.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -97,6 +100,8 @@ private slots:
     }
 
     // A draft file a kill left half-built is never offered, and the next keep removes it.
+    void draftsOfOtherComputersLeftAlone_data();
+    void draftsOfOtherComputersLeftAlone();
     void halfBuiltNeverOffered()
     {
         const QString kept = DraftFile::keep(dataPath(), FileKey::builtIn(), draftOf(QStringLiteral("一")));
@@ -114,6 +119,43 @@ private slots:
         QCOMPARE(QDir(DraftFile::folder()).entryList(QDir::Files | QDir::Hidden).size(), 2);
     }
 };
+
+void DraftFileTest::draftsOfOtherComputersLeftAlone_data()
+{
+    QTest::addColumn<bool>("oldTable");
+    QTest::newRow("table with computers") << false;
+    QTest::newRow("table from before") << true;
+}
+
+// A data file synced from another computer may bring that computer's draft: this computer neither
+// offers it nor removes or replaces it; a draft of a table from before is this computer's own.
+void DraftFileTest::draftsOfOtherComputersLeftAlone()
+{
+    QFETCH(bool, oldTable);
+    QTemporaryDir dir;
+    Database db(dir.filePath(QStringLiteral("d.dat")), FileKey::builtIn(), Database::Mode::Create);
+    if (oldTable) {
+        db.exec("CREATE TABLE \"草稿\" (\"memo\" INTEGER, \"日期\" TEXT, \"标题\" TEXT, \"内容\" TEXT, "
+                "\"分组\" INTEGER)");
+        db.exec("INSERT INTO \"草稿\" VALUES (3, '2024-05-01', '旧', '旧的草稿', 1)");
+        QCOMPARE(DraftStore(db).load()->content.toString(), QStringLiteral("旧的草稿"));
+    }
+    DraftStore(db).save(draftOf(QStringLiteral("这台电脑的")));
+    Statement other(
+        db, QStringLiteral("INSERT INTO \"草稿\" VALUES (5, '2024-05-02', '那边', '那台电脑的', 1, ?1)"));
+    other.bindText(1, QStringLiteral("0123456789abcdef0123456789abcdef"));
+    other.run();
+    QCOMPARE(DraftStore(db).load()->content.toString(), QStringLiteral("这台电脑的"));
+    DraftStore(db).save(draftOf(QStringLiteral("又改了")));
+    QCOMPARE(DraftStore(db).load()->content.toString(), QStringLiteral("又改了"));
+    DraftStore(db).clear();
+    QVERIFY(!DraftStore(db).load());
+    Statement left(db, QStringLiteral("SELECT \"内容\", \"电脑\" FROM \"草稿\""));
+    QVERIFY(left.step());
+    QCOMPARE(left.columnText(0), QStringLiteral("那台电脑的"));
+    QVERIFY(left.columnText(1) != ComputerId::get());
+    QVERIFY(!left.step());
+}
 
 QTEST_GUILESS_MAIN(DraftFileTest)
 #include "tst_draftfile.moc"

@@ -6,6 +6,7 @@
 #include "DataFile.h"
 #include "DataFixture.h"
 #include "ErrorAdvice.h"
+#include "JournalPlace.h"
 #include "NewFile.h"
 
 #include <QTemporaryDir>
@@ -42,7 +43,7 @@ const QString kPermission = QStringLiteral("没有访问该文件或它所在文
 const QString kMissing = QStringLiteral("文件或文件夹不存在，操作没有完成。请检查它是否被移走或删除后再试。");
 const QString kInTheWay = QStringLiteral("该位置上已有同名的文件或文件夹，操作没有完成。请移走它后再试。");
 const QString kFolderInPlace =
-    QStringLiteral("无法打开数据文件或它旁边的日志文件（名字以“-journal”结尾）：该位置上是一个文件夹，"
+    QStringLiteral("无法打开数据文件或它的日志文件（它在本机的日志文件夹里）：该位置上是一个文件夹，"
                    "操作没有完成。请移走这个文件夹后再试。");
 const QString kBusy =
     QStringLiteral("数据文件正被另一个程序使用，操作没有完成。请关闭使用它的程序，稍后再试。");
@@ -235,7 +236,7 @@ void tst_erroradvice::engineFailuresCarryTheirCodes()
     DataError error(QString{});
     if (situation == "journal folder") {
         fixture::freshFile(dir);
-        QVERIFY(QDir().mkpath(path + QStringLiteral("-journal")));
+        QVERIFY(QDir().mkpath(JournalPlace::journalPathFor(path)));
         error = thrown([&] { Database db(path, key()); });
     } else if (situation == "missing folder") {
         path = dir.filePath(QStringLiteral("none/quorrin.dat"));

@@ -9,6 +9,7 @@
 #include "MemoSession.h"
 #include "MemoTrash.h"
 #include "Transaction.h"
+#include "WindowPlaces.h"
 
 #include <QtTest>
 #include <functional>
@@ -212,6 +213,68 @@ private slots:
         const QStringList contents = columnInFile(a, "版本", "内容");
         QVERIFY(contents.contains("甲方改"));
         QVERIFY(contents.contains("一"));
+    }
+
+    // The window's places of other computers come along in a merge where the other copy's are
+    // newer or this file has none; this computer's own place stays as this file has it.
+    void windowPlacesComeAlong_data()
+    {
+        QTest::addColumn<QStringList>("here"); // "B 10 20 600 400 5": B's place, saved 5 minutes in
+        QTest::addColumn<QStringList>("other");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("another computer's comes, this one's stays")
+            << QStringList{"A 1 1 600 400 1"} << QStringList{"A 5 5 700 500 9", "B 2 2 610 410 1"}
+            << QStringList{"A 1 1 600 400 1", "B 2 2 610 410 1"};
+        QTest::newRow("a third computer's newer place wins")
+            << QStringList{"C 3 3 620 420 1"} << QStringList{"C 4 4 630 430 2"}
+            << QStringList{"C 4 4 630 430 2"};
+        QTest::newRow("a third computer's older place does not")
+            << QStringList{"C 3 3 620 420 2"} << QStringList{"C 4 4 630 430 1"}
+            << QStringList{"C 3 3 620 420 2"};
+        QTest::newRow("a file without places takes the other's")
+            << QStringList{} << QStringList{"B 2 2 610 410 1"} << QStringList{"B 2 2 610 410 1"};
+        QTest::newRow("a copy without places changes none")
+            << QStringList{"B 2 2 610 410 1"} << QStringList{} << QStringList{"B 2 2 610 410 1"};
+    }
+    void windowPlacesComeAlong()
+    {
+        QFETCH(QStringList, here);
+        QFETCH(QStringList, other);
+        QFETCH(QStringList, after);
+        const auto computer = [](const QString& letter) {
+            return QString(32, letter.at(0).toLower());
+        };
+        const auto plant = [&](const QString& path, const QStringList& places) {
+            Database db(path, key());
+            for (const QString& entry : places) {
+                const QStringList p = entry.split(' ');
+                WindowPlaces::write(
+                    db, {computer(p[0]), p[1].toInt(), p[2].toInt(), p[3].toInt(), p[4].toInt(), {}},
+                    kNow.addSecs(60 * p[5].toInt()));
+            }
+        };
+        QTemporaryDir dir;
+        const QString origin = ancestor(dir, true);
+        const QString a = copyOf(dir, origin, "a.dat");
+        const QString b = copyOf(dir, origin, "b.dat");
+        plant(a, here);
+        plant(b, other);
+        {
+            Database db(a, key());
+            MemoMerge(db, computer("A")).from(b, FileKey(key()));
+        }
+        Database db(a, key());
+        QStringList places;
+        for (const WindowPlaces::Place& p : WindowPlaces::readAll(db))
+            places << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                          .arg(p.computer.left(1).toUpper())
+                          .arg(p.left)
+                          .arg(p.top)
+                          .arg(p.width)
+                          .arg(p.height)
+                          .arg(kNow.secsTo(MemoIdentity::timeOf(p.savedAt)) / 60);
+        places.sort();
+        QCOMPARE(places, after);
     }
 
     void resultCounts()

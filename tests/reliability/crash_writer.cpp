@@ -19,6 +19,7 @@
 #include "Rekey.h"
 #include "TableView.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <csignal>
 #include <cstdio>
@@ -170,6 +171,9 @@ int main(int argc, char** argv)
 {
     // Never outlive the parent, whatever happens to it.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The computer's id is the one of the test that kills it, as the program's is one for all its
+    // runs: a compaction's copy it leaves is this computer's own, which the next compaction removes.
+    QCoreApplication::setApplicationName(QStringLiteral("tst_crashsafety"));
     if (argc != 4) {
         std::fprintf(stderr, "usage: crash_writer <data file> <seed> <first memo number>\n");
         return 2;

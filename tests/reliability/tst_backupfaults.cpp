@@ -2,6 +2,7 @@
 #include "BackupCopy.h"
 #include "BackupFolder.h"
 #include "BackupRekey.h"
+#include "ComputerId.h"
 #include "DataKey.h"
 #include "Database.h"
 #include "FaultWindow.h"
@@ -27,6 +28,11 @@ QByteArray fileBytes(const QString& path)
 class tst_backupfaults : public QObject, FaultWindow {
     Q_OBJECT
 
+    // A backup's name as this computer makes it: its time, then the computer's digits.
+    static QString ours(const QString& time)
+    {
+        return time + QLatin1Char('_') + BackupFolder::shortId(ComputerId::get()) + QStringLiteral(".dat");
+    }
     static inline int backupWarnings = 0;
     static inline QtMessageHandler previousHandler = nullptr;
 
@@ -104,10 +110,11 @@ private slots:
                 // No write failed: the warning expected did not come, which QtTest accepts.
                 QVERIFY2(failure.isEmpty(), qPrintable(failure));
                 QStringList after = before;
-                after.insert(before.size() - 1, QStringLiteral("2026-12-13_090000.dat"));
+                after.insert(before.size() - 1, ours(QStringLiteral("2026-12-13_090000")));
                 QCOMPARE(names(), after);
                 QCOMPARE(
-                    BackupCopy::check(folder + QStringLiteral("/2026-12-13_090000.dat"), FileKey::builtIn()),
+                    BackupCopy::check(folder + QLatin1Char('/') + ours(QStringLiteral("2026-12-13_090000")),
+                                      FileKey::builtIn()),
                     qint64(40));
                 qInfo("%s: failed at each of its %d writes", QTest::currentDataTag(), k - 1);
                 break;

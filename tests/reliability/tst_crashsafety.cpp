@@ -1,12 +1,14 @@
 #include "BackupCopy.h"
 #include "BackupFolder.h"
 #include "Compactor.h"
+#include "ComputerId.h"
 #include "CrashSteps.h"
 #include "DataError.h"
 #include "DataFile.h"
 #include "DataKey.h"
 #include "Database.h"
 #include "FileCheck.h"
+#include "JournalPlace.h"
 #include "PasswordDigest.h"
 #include "PasswordEdit.h"
 #include "RecordingPresenter.h"
@@ -29,12 +31,14 @@ using namespace CrashSteps;
 
 namespace {
 
-// Files that may lie beside the data file after a kill, none of which may ever be read as data:
-// the rollback journal of a write cut short (the next open rolls it back and removes it; one still
-// blank is ignored), and the copy of a compaction cut short with its journal (the next compaction
-// removes them).
-const QStringList kLeftovers = {QStringLiteral("quorrin.dat-journal"), QStringLiteral("quorrin.da_"),
-                                QStringLiteral("quorrin.da_-journal")};
+// The one file that may lie beside the data file after a kill, and is never read as data: the copy
+// of a compaction cut short (the next compaction removes it). The rollback journal of a write cut
+// short is never beside the file but in this computer's folder of journals (the next open rolls it
+// back and removes it; one still blank is ignored).
+QString leftoverCopyName(const QString& path)
+{
+    return QFileInfo(Compactor::temporaryPathFor(path)).fileName();
+}
 
 // What the kills so far have shown of the backups' folder.
 struct BackupsSeen {
@@ -158,10 +162,10 @@ private slots:
             }
             QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
 
-            QStringList names = QDir(file.dir()).entryList(QDir::Files);
+            QStringList names = QDir(file.dir()).entryList(QDir::Files | QDir::Hidden | QDir::System);
             names.removeOne(QStringLiteral("quorrin.dat"));
             for (const QString& name : names)
-                QVERIFY2(kLeftovers.contains(name), qPrintable("unexpected file " + name));
+                QVERIFY2(name == leftoverCopyName(path), qPrintable("unexpected file " + name));
             hotJournals += int(liveJournal(path));
 
             // The file opens with the built-in key or the password, and its digest is the one of
@@ -262,7 +266,7 @@ private:
             seen.leftover += int(!names.contains(name));
         for (const QString& name : files)
             QVERIFY2(names.contains(name) ||
-                         (name.startsWith('.') && name.endsWith(QStringLiteral(".dat.part"))),
+                         (name.startsWith('.') && name.endsWith(ComputerId::get() + QStringLiteral(".part"))),
                      qPrintable("unexpected file in the backups' folder: " + name));
         int ahead = 0;
         QDateTime newestReal;
@@ -385,10 +389,10 @@ private:
             trashed[step.title] = memos.value(step.title);
     }
 
-    // A rollback journal beside the file whose header is not blank: the next open must roll it back.
+    // A rollback journal of the file whose header is not blank: the next open must roll it back.
     static bool liveJournal(const QString& path)
     {
-        QFile journal(path + QStringLiteral("-journal"));
+        QFile journal(JournalPlace::journalPathFor(path));
         if (!journal.open(QIODevice::ReadOnly))
             return false;
         const QByteArray head = journal.read(8);

@@ -21,9 +21,10 @@ private slots:
     void cleanup() { closeWindow(); }
 
     // Another file put in the data file's place under the running window (a sync tool, a restore
-    // from a copy): the next write notices, says so, and the window reopens the file at its name
-    // with the typed change pending again: on its memo when the new file holds that memo as it
-    // was, otherwise as a new memo. Nothing reaches the file that was replaced.
+    // from a copy) before the window looked: the save finds it, and without a box the window reads
+    // the file at its name and writes the typed change into it: on its memo when the new file holds
+    // that memo, otherwise (changed there by a program that keeps no identities) as a new memo, so
+    // nothing is lost. Nothing reaches the file that was replaced.
     void replacedFile_data()
     {
         QTest::addColumn<bool>("memoChanged");
@@ -61,19 +62,10 @@ private slots:
             0);
 
         Form_qrn->Button_bc->click();
-        QCOMPARE(boxes->log.size(), 1);
-        QVERIFY2(
-            boxes->log[0].startsWith(QStringLiteral("error: 数据文件在使用中被移走、删除或换成了另一个文件")),
-            qPrintable(boxes->log[0]));
-        QVERIFY(boxes->log[0].contains(file->dataPath()));
-        QTRY_VERIFY(memos()->recordCount() == 41);
-        // The typed change is pending again, on the new file.
-        QVERIFY(memos()->isEditing());
-        QCOMPARE(Form_qrn->DBMemo_nr->toPlainText(), content + QStringLiteral(" typed"));
-        QCOMPARE(memos()->state(), memoChanged ? TableView::State::Insert : TableView::State::Edit);
-        Form_qrn->Button_bc->click();
-        QCOMPARE(boxes->log.size(), 1);
+        QTRY_VERIFY(memos()->recordCount() == (memoChanged ? 42 : 41));
+        QVERIFY2(boxes->log.isEmpty(), qPrintable(boxes->log.join('\n')));
         QVERIFY(!memos()->isEditing());
+        QCOMPARE(Form_qrn->DBMemo_nr->toPlainText(), content + QStringLiteral(" typed"));
 
         QCOMPARE(
             file->scalar(QStringLiteral("SELECT count(*) FROM \"Quorrin\" WHERE \"标题\" = 'from the copy'"))

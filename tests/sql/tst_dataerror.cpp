@@ -6,6 +6,7 @@
 #include "Database.h"
 #include "ErrorOf.h"
 #include "FolderHandle.h"
+#include "JournalPlace.h"
 #include "NewFile.h"
 
 #include <QDir>
@@ -94,7 +95,7 @@ void DataErrorTest::engineErrorsCarryTheirCodes()
     QString path = dir.filePath(QStringLiteral("data.dat"));
     if (situation == "journal folder") {
         Database(path, FileKey::builtIn(), Database::Mode::Create).exec("CREATE TABLE t (x)");
-        QVERIFY(QDir().mkpath(path + QStringLiteral("-journal")));
+        QVERIFY(QDir().mkpath(JournalPlace::journalPathFor(path)));
     }
     if (situation == "missing folder")
         path = dir.filePath(QStringLiteral("none/data.dat"));

@@ -1,9 +1,9 @@
 #include "TransferCommands.h"
 
-#include "BackupPasswordDialog.h"
 #include "BothSidesMarks.h"
 #include "BoxOwner.h"
 #include "ContentWaitProgress.h"
+#include "CopyKey.h"
 #include "DBLookupComboBox.h"
 #include "DataError.h"
 #include "Database.h"
@@ -65,17 +65,6 @@ std::vector<MemoRecord> shownMemos(const TableView& memos, const TableView& grou
 
 // A merge's line beside the grid stays a little longer than a hint: it may say two things.
 constexpr int kMergedHintMs = 10000;
-
-// Whether key reads the file at path, opened without writing it.
-bool opensWith(const QString& path, const FileKey& key)
-{
-    try {
-        Database db(path, key, Database::Mode::ReadOnly);
-        return true;
-    } catch (const DataError&) {
-        return false;
-    }
-}
 
 } // namespace
 
@@ -234,27 +223,12 @@ void TransferCommands::mergeFile()
 
 bool TransferCommands::keyOf(const QString& path, FileKey& key)
 {
-    for (const FileKey& tried : {m_window.session().key(), FileKey::builtIn()}) {
-        if (opensWith(path, tried)) {
-            key = tried;
-            return true;
-        }
-    }
-    bool opened = false;
-    BackupPasswordDialog dialog(
-        BoxOwner::of(&m_window.widget()),
-        {QStringLiteral("MergePasswordDialog"), QStringLiteral("数据文件的密码"),
-         QStringLiteral("%1 用另一个密码加密。请输入它的密码：").arg(QFileInfo(path).fileName()),
-         QStringLiteral("数据文件的密码"), QStringLiteral("要合并的数据文件加密时用的密码"),
-         QStringLiteral("不合并这个数据文件")},
-        [&](const QString& password) {
-            const FileKey typed = FileKey::forPassword(password);
-            opened = opensWith(path, typed);
-            if (opened)
-                key = typed;
-            return opened;
-        });
-    return dialog.exec() == QDialog::Accepted && opened;
+    const std::optional<FileKey> found = CopyKey::find(
+        &m_window.widget(), path, m_window.session().key(),
+        QStringLiteral("%1 用另一个密码加密。请输入它的密码：").arg(QFileInfo(path).fileName()));
+    if (found)
+        key = *found;
+    return found.has_value();
 }
 
 QString TransferCommands::startFolder() const

@@ -28,11 +28,11 @@ BackupDialog::BackupDialog(QWidget* parent, const QString& folder, const QList<R
         layout->addWidget(failure);
     }
 
-    Table_bf = new QTableWidget(int(rows.size()), 3, this);
+    Table_bf = new QTableWidget(int(rows.size()), 4, this);
     Table_bf->setObjectName(QStringLiteral("Table_bf"));
     Table_bf->setAccessibleName(QStringLiteral("备份列表"));
     Table_bf->setHorizontalHeaderLabels(
-        {QStringLiteral("日期"), QStringLiteral("大小"), QStringLiteral("备忘数")});
+        {QStringLiteral("日期"), QStringLiteral("大小"), QStringLiteral("备忘数"), QStringLiteral("备份者")});
     Table_bf->setSelectionBehavior(QAbstractItemView::SelectRows);
     Table_bf->setSelectionMode(QAbstractItemView::SingleSelection);
     Table_bf->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -55,6 +55,11 @@ BackupDialog::BackupDialog(QWidget* parent, const QString& folder, const QList<R
         if (row.asksPassword && !row.memos)
             Table_bf->item(i, 2)->setToolTip(
                 QStringLiteral("这份备份用另一个密码加密，恢复时会要求输入它的密码"));
+        // A backups folder synced between computers holds every computer's backups.
+        cell(3, row.backup.own ? QStringLiteral("本机") : QStringLiteral("其他电脑"), Qt::AlignLeft);
+        if (!row.backup.own)
+            Table_bf->item(i, 3)->setToolTip(
+                QStringLiteral("由另一台电脑（编号 %1）备份到这个同步的文件夹").arg(row.backup.computer));
     }
     Table_bf->resizeColumnsToContents();
     Table_bf->horizontalHeader()->setStretchLastSection(true);

@@ -8,8 +8,9 @@
 
 class QTableWidget;
 
-// "备份与恢复": the automatic backups, newest first, with the time each was taken, its size and
-// the number of memos it holds; "恢复" chooses the selected one. The folder's place and the last
+// "备份与恢复": the automatic backups, newest first, with the time each was taken, its size, the
+// number of memos it holds and whether this computer took it ("本机") or another one synced the
+// folder with ("其他电脑"); "恢复" chooses the selected one. The folder's place and the last
 // automatic backup's failure, if any, are shown above the list. A backup found damaged cannot be
 // chosen, nor one that does not open, unless its restore asks for its own password.
 class BackupDialog : public QDialog {

@@ -18,6 +18,7 @@
 #include "DateViewMenu.h"
 #include "DraftKeeper.h"
 #include "ErrorAdvice.h"
+#include "FileFollower.h"
 #include "Filter.h"
 #include "Fonts.h"
 #include "GridHint.h"
@@ -27,7 +28,6 @@
 #include "MemoSearch.h"
 #include "MessagePresenter.h"
 #include "PasswordDigest.h"
-#include "PendingRow.h"
 #include "Schema.h"
 #include "SingleInstance.h"
 #include "TableView.h"
@@ -67,7 +67,15 @@ TForm_qrn::TForm_qrn(const QString& dataFilePath)
     createControls();
     connectHandlers();
     connectKeys();
-    ErrorAdvice::setFileReplacedHandler([this] { reopenReplacedFile(); });
+    // A file another program put under the data file's name is read as it appears, and at once
+    // when a write finds it there.
+    follower = new FileFollower(*this);
+    ErrorAdvice::setFileReplacedHandler([this] {
+        if (!follower->mayFollow() || !QFileInfo::exists(this->dataFilePath()))
+            return false;
+        follower->followFailedWrite();
+        return true;
+    });
     // The pending memo change kept as a draft in the file, and one a crash left offered back.
     drafts = new DraftKeeper(*this);
     backupCommands = new BackupCommands(*this);
@@ -152,9 +160,8 @@ bool TForm_qrn::ensureDataFile()
     return true;
 }
 
-void TForm_qrn::FormCreate()
+void TForm_qrn::connectFile()
 {
-    bothSidesMarks->forget();
     m_session.connect();
     // The file just opened may be another than the one locked at start (made fresh, compacted,
     // put in its place): the lock goes with it.
@@ -162,7 +169,14 @@ void TForm_qrn::FormCreate()
         m_session.close();
         throw DataError(QStringLiteral("另一个正在运行的 Quorrin 正在使用数据文件 %1").arg(dataFilePath()));
     }
+}
+
+void TForm_qrn::FormCreate()
+{
+    bothSidesMarks->forget();
+    connectFile();
     m_session.openViews();
+    follower->rebase();
     restoreSettings();
     shuaxin();
     // The stored group choice takes effect as if the user had picked it.
@@ -498,6 +512,9 @@ void TForm_qrn::postPendingMemo()
 
 bool TForm_qrn::FormClose()
 {
+    // A file a sync engine put in the data file's place is read first, so the change goes into it.
+    if (m_session.fileReplaced())
+        runGuarded([this] { follower->followReplaced(); });
     try {
         postPendingMemo();
     } catch (const std::exception& e) {
@@ -506,9 +523,6 @@ bool TForm_qrn::FormClose()
         if (!MessagePresenter::instance().discard(
                 QStringLiteral("无法保存对当前备忘的修改：\n%1\n\n放弃这些修改并关闭窗口，还是返回窗口？")
                     .arg(ErrorAdvice::text(e)))) {
-            // Back in the window, a file put in the data file's place is opened with the change.
-            if (ErrorAdvice::isFileReplaced(e))
-                QTimer::singleShot(0, this, [this] { reopenReplacedFile(); });
             return false;
         }
         ADOTable_qrn->cancel();
@@ -527,19 +541,6 @@ void TForm_qrn::closeEvent(QCloseEvent* event)
     }
     m_closed = true;
     event->accept();
-}
-
-void TForm_qrn::reopenReplacedFile()
-{
-    // A removed file is waited for: the change stays pending until a file is back under the name.
-    if (!m_session.fileReplaced())
-        return;
-    const std::optional<PendingRow> pending = PendingRow::take(*ADOTable_qrn);
-    runGuarded([&] {
-        FormCreate();
-        if (pending)
-            pending->restore(*ADOTable_qrn);
-    });
 }
 
 void TForm_qrn::saveQuietly()

@@ -16,6 +16,7 @@ class BothSidesMarks;
 class ClickLabel;
 class DateViewMenu;
 class DraftKeeper;
+class FileFollower;
 class HistoryCommands;
 class MemoCommands;
 class SingleInstance;
@@ -197,9 +198,11 @@ public:
     // (DraftKeeper::keepUnwritten). Does nothing before the user is in or once the window has
     // closed.
     void saveQuietly();
-    // After a write found another file (or none) under the data file's name: a file that is there
-    // is opened in place of the old one, and a pending memo change is pending again on it.
-    void reopenReplacedFile();
+    // Connects the session to the data file and moves the lock to it; throws when it cannot be
+    // opened or another program holds it.
+    void connectFile();
+    // Reads what another program put under the data file's name or beside it (sync engines).
+    FileFollower* follower = nullptr;
     // Closes the data file (the pending memo change and the settings written first), runs job on
     // the closed file and opens it again with the session's key; when job fails, the file is
     // opened again all the same, so the window keeps working, and then job's error is thrown.

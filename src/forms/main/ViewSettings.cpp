@@ -1,5 +1,7 @@
 #include "ViewSettings.h"
 
+#include "ComputerId.h"
+#include "Connection.h"
 #include "DBMemo.h"
 #include "Field.h"
 #include "FontColorDialog.h"
@@ -8,6 +10,7 @@
 #include "Schema.h"
 #include "TableView.h"
 #include "WindowPlacement.h"
+#include "WindowPlaces.h"
 
 #include <QCheckBox>
 #include <QSpinBox>
@@ -23,9 +26,19 @@ void ViewSettings::restore()
     const auto number = [&](const QString& field, qint64 limit = INT_MAX) {
         return int(std::clamp<qint64>(s.fieldByName(field).asInteger(), -limit - 1, limit));
     };
-    m_controls.placement->restore(QRect(
-        number(Schema::settingsLeft, QWIDGETSIZE_MAX), number(Schema::settingsTop, QWIDGETSIZE_MAX),
-        number(Schema::settingsWidth, QWIDGETSIZE_MAX), number(Schema::settingsHeight, QWIDGETSIZE_MAX)));
+    const auto bounded = [](qint64 value) {
+        return int(std::clamp<qint64>(value, -qint64(QWIDGETSIZE_MAX) - 1, QWIDGETSIZE_MAX));
+    };
+    // This computer's own place; a computer without one starts from the settings row's, fitted
+    // to its screens as a first start is.
+    if (const std::optional<WindowPlaces::Place> own =
+            WindowPlaces::read(m_settings->connection().database(), ComputerId::get()))
+        m_controls.placement->restore(
+            QRect(bounded(own->left), bounded(own->top), bounded(own->width), bounded(own->height)));
+    else
+        m_controls.placement->restore(QRect(
+            number(Schema::settingsLeft, QWIDGETSIZE_MAX), number(Schema::settingsTop, QWIDGETSIZE_MAX),
+            number(Schema::settingsWidth, QWIDGETSIZE_MAX), number(Schema::settingsHeight, QWIDGETSIZE_MAX)));
     m_controls.days->setValue(number(Schema::settingsDay));
     // A check box set to another value runs its click handler, as a user's click would.
     if (m_controls.wrap->isChecked() != s.fieldByName(Schema::settingsWrap).asBoolean()) {
@@ -55,6 +68,11 @@ void ViewSettings::save()
     s.fieldByName(Schema::settingsHeight).setAsInteger(frame.height());
     // An emptied spinner counts as 0 here as it does when adding a memo.
     s.fieldByName(Schema::settingsDay).setAsInteger(MemoGroups::dayOffset(m_controls.days));
+    // The settings row keeps the place last saved on any computer; each computer's own is kept
+    // beside it, written first: when that fails the row stays pending, to be saved again.
+    WindowPlaces::write(m_settings->connection().database(),
+                        {ComputerId::get(), frame.left(), frame.top(), frame.width(), frame.height(), {}},
+                        QDateTime::currentDateTimeUtc());
     s.post();
 }
 

@@ -9,7 +9,9 @@ class WindowPlacement;
 
 // The main window's view settings, kept in the one row of the settings table: the window's place
 // and size, the day offset, the two check boxes, the editor's font and colour, and the memo list's
-// order and current row. Brings them back when the data file opens and writes them back.
+// order and current row. The window's place is kept for each computer too (WindowPlaces), and
+// that computer's own is the one brought back. Brings them back when the data file opens and
+// writes them back.
 class ViewSettings {
 public:
     // The controls whose state the settings keep.

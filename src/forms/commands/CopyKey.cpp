@@ -1,0 +1,40 @@
+#include "CopyKey.h"
+
+#include "BackupPasswordDialog.h"
+#include "BoxOwner.h"
+#include "DataError.h"
+#include "Database.h"
+
+bool CopyKey::opensWith(const QString& path, const FileKey& key)
+{
+    try {
+        Database db(path, key, Database::Mode::ReadOnly);
+        return true;
+    } catch (const DataError&) {
+        return false;
+    }
+}
+
+std::optional<FileKey> CopyKey::find(QWidget* owner, const QString& path, const FileKey& own,
+                                     const QString& prompt)
+{
+    for (const FileKey& tried : {own, FileKey::builtIn()})
+        if (opensWith(path, tried))
+            return tried;
+    std::optional<FileKey> key;
+    BackupPasswordDialog dialog(BoxOwner::of(owner),
+                                {QStringLiteral("MergePasswordDialog"), QStringLiteral("数据文件的密码"),
+                                 prompt, QStringLiteral("数据文件的密码"),
+                                 QStringLiteral("要合并的数据文件加密时用的密码"),
+                                 QStringLiteral("不合并这个数据文件")},
+                                [&](const QString& password) {
+                                    const FileKey typed = FileKey::forPassword(password);
+                                    if (!opensWith(path, typed))
+                                        return false;
+                                    key = typed;
+                                    return true;
+                                });
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return key;
+}
