@@ -97,12 +97,35 @@ public:
     }
     // The node's program ends at once, as in a crash or a power cut (a merge under way, say).
     void killWindow(Node node) { window(node).kill(); }
-    // Both windows closed as the user closes them; each must end with status 0.
-    void quitBoth()
+    // Both windows closed as the user closes them, A first, each ending with status 0: what a
+    // close writes (the settings) reaches the other computer before the other closes.
+    void closeInTurn()
     {
-        for (const Node node : {A, B})
+        for (const Node node : {A, B}) {
             if (m_windows[node] && m_windows[node]->running())
                 QVERIFY2(m_windows[node]->quit(), qPrintable(m_windows[node]->error()));
+            waitInSync();
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+    // What the node's grid shows, "title|content" for each memo, or the window's error.
+    QStringList shownMemos(Node node)
+    {
+        const std::optional<QList<QJsonObject>> rows = window(node).rows();
+        if (!rows)
+            return {window(node).error()};
+        QStringList shown;
+        for (const QJsonObject& row : *rows)
+            shown << row[QStringLiteral("title")].toString() + QLatin1Char('|') +
+                         row[QStringLiteral("content")].toString();
+        return shown;
+    }
+    // The message boxes and dialogs the node's window has shown, or the window's error.
+    QList<QJsonObject> boxesShown(Node node)
+    {
+        const std::optional<QList<QJsonObject>> boxes = window(node).boxes();
+        return boxes ? *boxes : QList<QJsonObject>{{{QStringLiteral("error"), window(node).error()}}};
     }
 
     // The steps the rounds are made of.

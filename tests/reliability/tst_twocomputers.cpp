@@ -4,8 +4,8 @@
 #include <QtTest>
 
 // The data file in a folder Syncthing keeps the same on two computers, each with the real window
-// open on its copy: an edit on one computer reaches the other's file, online or after a time
-// offline.
+// open on its copy: an edit on one computer reaches the other's file and window, online or after
+// a time offline.
 class tst_twocomputers : public QObject {
     Q_OBJECT
 
@@ -144,21 +144,21 @@ private slots:
         QCOMPARE(computers.memosOnDisk(TwoComputers::B), after);
         QVERIFY(computers.conflictCopies(TwoComputers::A).isEmpty());
         QVERIFY(computers.conflictCopies(TwoComputers::B).isEmpty());
-        // A's window shows its edit and said nothing about it.
-        const std::optional<QList<QJsonObject>> rows = computers.window(TwoComputers::A).rows();
-        QVERIFY2(rows, qPrintable(computers.window(TwoComputers::A).error()));
-        QCOMPARE(rows->size(), 2);
-        QStringList shown;
-        for (const QJsonObject& row : *rows)
-            shown << row["title"].toString() + "|" + row["content"].toString();
-        QCOMPARE(shown, after);
-        const std::optional<QList<QJsonObject>> boxes = computers.window(TwoComputers::A).boxes();
-        QVERIFY2(boxes, qPrintable(computers.window(TwoComputers::A).error()));
-        QVERIFY(boxes->isEmpty());
-        // A's window ends as the user closes it. B's stays: it keeps the file Syncthing replaced and
-        // says so at its close, until it reloads a replaced file; the fixture ends it.
-        QVERIFY2(computers.window(TwoComputers::A).quit(),
-                 qPrintable(computers.window(TwoComputers::A).error()));
+        // A's window shows its edit; B's shows it once it has the file Syncthing put in its place.
+        // Neither says anything about it.
+        QCOMPARE(computers.shownMemos(TwoComputers::A), after);
+        QTRY_COMPARE_WITH_TIMEOUT(computers.shownMemos(TwoComputers::B), after, 30000);
+        QCOMPARE(computers.boxesShown(TwoComputers::A), QList<QJsonObject>());
+        QCOMPARE(computers.boxesShown(TwoComputers::B), QList<QJsonObject>());
+
+        // Both close as the user closes them, and the edit is still what both files hold.
+        computers.closeInTurn();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(computers.memosOnDisk(TwoComputers::A), after);
+        QCOMPARE(computers.memosOnDisk(TwoComputers::B), after);
+        QVERIFY(computers.conflictCopies(TwoComputers::A).isEmpty());
+        QVERIFY(computers.conflictCopies(TwoComputers::B).isEmpty());
     }
 };
 
