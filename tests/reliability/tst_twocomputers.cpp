@@ -100,6 +100,15 @@ private slots:
         QVERIFY2(boxes, qPrintable(window.error()));
         QCOMPARE(boxes->last()["text"].toString(), QString("修改密码成功!"));
         QVERIFY2(window.quit(), qPrintable(window.error()));
+        // The next start asks for it.
+        computers.open(TwoComputers::A);
+        if (QTest::currentTestFailed())
+            return;
+        WindowProcess& again = computers.window(TwoComputers::A);
+        QVERIFY(!again.login("错的"));
+        QVERIFY2(again.login("暗号"), qPrintable(again.error()));
+        QCOMPARE(computers.shownMemos(TwoComputers::A).size(), 2);
+        QVERIFY2(again.quit(), qPrintable(again.error()));
     }
 
     void editReachesTheOtherComputer_data()

@@ -10,6 +10,7 @@
 #include "Program.h"
 #include "TableView.h"
 #include "Translations.h"
+#include "Unit_dl.h"
 #include "Unit_fz.h"
 #include "Unit_qrn.h"
 #include "Unit_xgmm.h"
@@ -66,10 +67,12 @@ int WindowChild::run(int argc, char* argv[])
 WindowChild::WindowChild()
 {
     qApp->installEventFilter(this);
-    // "ready" once the user is in and the main window shows; the commands are read from then on.
+    // "ready" once the user is in and the main window shows, or a box or the login waits for the
+    // user first; the commands are read from then on.
     auto* waiting = new QTimer(this);
     connect(waiting, &QTimer::timeout, this, [this, waiting] {
-        if (!Form_qrn || !Form_qrn->isVisible())
+        const bool login = Form_dl && Form_dl->isVisible();
+        if (!(Form_qrn && Form_qrn->isVisible()) && !login && !QApplication::activeModalWidget())
             return;
         waiting->stop();
         reply(QStringLiteral("ready"));
@@ -306,6 +309,17 @@ void WindowChild::runCommand(const QStringList& command)
                                       : QStringLiteral("password takes the current and the new password");
     } else if (verb == QStringLiteral("group")) {
         failure = command.size() == 2 ? addGroup(command[1]) : QStringLiteral("group takes a name");
+    } else if (verb == QStringLiteral("login")) {
+        if (command.size() != 2 || !Form_dl || !Form_dl->isVisible()) {
+            failure = QStringLiteral("no login waits");
+        } else {
+            UserInput::type(Form_dl->Edit_mm, command[1]);
+            m_answerBoxes = true;
+            Form_dl->Button_dl->click();
+            m_answerBoxes = false;
+            if (!Form_qrn || !Form_qrn->isVisible())
+                failure = QStringLiteral("the password was refused");
+        }
     } else if (verb == QStringLiteral("answer")) {
         failure = command.size() == 2 ? answer(command[1]) : QStringLiteral("answer takes a button's text");
     } else if (verb == QStringLiteral("quit")) {

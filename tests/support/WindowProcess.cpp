@@ -141,6 +141,11 @@ bool WindowProcess::addGroup(const QString& name)
     return send({QStringLiteral("group"), name}).has_value();
 }
 
+bool WindowProcess::login(const QString& password)
+{
+    return send({QStringLiteral("login"), password}).has_value();
+}
+
 std::optional<QList<QJsonObject>> WindowProcess::objects(const std::optional<QStringList>& lines)
 {
     if (!lines)

@@ -16,8 +16,8 @@
 // runtime folders under home, so each computer has its own settings and computer id.
 //
 // The protocol, one line each way: the child says "ready" once the user is in and the window
-// shows. Each command is a JSON array of texts on one line; the child answers with zero or more
-// lines of JSON and then "ok", or "error <why>":
+// shows, or once the login or another box waits for the user at the start. Each command is a JSON array of
+// texts on one line; the child answers with zero or more lines of JSON and then "ok", or "error <why>":
 //   ["edit", title, content]      selects the memo by a click on its row, replaces its content in
 //                                 the editor by typing, and saves (the 保存 button)
 //   ["type", title, text]         selects the memo and types text at the end of its content, not saved
@@ -33,6 +33,8 @@
 //                                 answered by their default button); an error when refused
 //   ["group", name]               adds a group by 分组 and its dialog (增加, the name typed, 返回),
 //                                 its boxes answered by their default button
+//   ["login", password]           types password into the login and presses 登录; an error when
+//                                 the main window does not show
 //   ["answer", button]            clicks the button with that text on the box that is up
 //   ["quit"]                      answers "ok", then closes the window as the user does
 // A box the window shows stays up until answered; commands are still taken meanwhile.
@@ -56,6 +58,7 @@ public:
     bool remove(const QString& title);
     bool setPassword(const QString& current, const QString& next);
     bool addGroup(const QString& name);
+    bool login(const QString& password);
     // The memos the grid shows, and the boxes shown so far; nothing when the command failed.
     std::optional<QList<QJsonObject>> rows();
     std::optional<QList<QJsonObject>> boxes();
