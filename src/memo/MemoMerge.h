@@ -2,11 +2,15 @@
 
 #include "FileKey.h"
 #include "MergeCopy.h"
+#include "Statement.h"
 
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <array>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class Database;
 
@@ -20,6 +24,10 @@ class Database;
 // is taken takes the smallest free one, and its memos follow it. Merging either copy into the
 // other gives the same memos, versions and group names, and merging the same copy again changes
 // nothing. This file's account, settings, draft and key stay as they are.
+//
+// The two copies are compared from their indexes by identity first (MergeIndex), and only the
+// rows of the memos they differ in are read, in batches; a copy those indexes cannot compare (a
+// file never written since identities came) is read whole instead.
 class MemoMerge {
 public:
     struct Result {
@@ -54,7 +62,11 @@ public:
     std::function<void()> afterStep;
 
 private:
-    void mergeGroups(const MergeCopy& here, const MergeCopy& other);
+    enum class Write { InsertMemo, OverwriteMemo, MarkChangedOnBoth, DeleteMemo, AddVersion, Count };
+
+    void mergeWhole(Database& theirs, const QString& otherPath);
+    void mergeDiffering(Database& theirs, const QString& otherPath, const std::vector<QString>& differing);
+    void mergeGroups(const std::vector<MergeCopy::Group>& here, const std::vector<MergeCopy::Group>& other);
     void mergeMemo(const MergeCopy& here, const MergeCopy& other, const QString& identity);
     void addVersion(const MergeCopy::Version& version, QSet<QString>& known);
     void addVersions(const MergeCopy& other, const QString& identity, QSet<QString>& known);
@@ -65,9 +77,12 @@ private:
     void dropFromTrash(const QString& identity);
     FieldValue groupHere(const FieldValue& group) const;
     void step();
+    // The statement of one kind of write, prepared once a merge.
+    Statement& statement(Write write);
 
     Database& m_db;
     Result m_result;
     // The other copy's group numbers as this file numbers the same groups.
     QHash<qint64, qint64> m_groupNumber;
+    std::array<std::unique_ptr<Statement>, size_t(Write::Count)> m_statements;
 };
