@@ -106,7 +106,8 @@ MemoMerge::Result MemoMerge::from(const QString& otherPath, const FileKey& other
         }
     } cache(m_db);
     Transaction transaction(m_db);
-    // Memos here without ids stop the comparison of the indexes, which their ids would read.
+    // A memo here without ids stops the comparison of the indexes: it is given its ids, and both
+    // copies are read whole, only then.
     MemoIdentity::ensure(m_db, false);
     theirs->exec("BEGIN");
     const std::optional<MergeIndex> index = MergeIndex::compare(
