@@ -70,6 +70,7 @@ BackupFolder::BackupFolder(const QString& dataPath, const QString& computer)
     : m_dataPath(dataPath)
     , m_path(pathFor(dataPath))
     , m_computer(shortId(computer))
+    , m_computerId(computer)
 {
 }
 
@@ -142,7 +143,7 @@ QString BackupFolder::backUp(const FileKey& key, const QDateTime& taken,
     QString name = base + kEnding;
     for (int n = 2; folder.identityOf(name); ++n)
         name = base + QStringLiteral("-%1").arg(n) + kEnding;
-    BackupCopy copy(folder, partNameFor(name));
+    BackupCopy copy(folder, partNameFor(name, m_computerId));
     if (!copy.make(m_dataPath, key, progress))
         return {};
     copy.moveTo(name);
@@ -182,9 +183,9 @@ QStringList BackupFolder::rotate(const QDateTime& now, const FileKey& key) const
     return removed;
 }
 
-QString BackupFolder::partNameFor(const QString& name)
+QString BackupFolder::partNameFor(const QString& name, const QString& computer)
 {
-    return QLatin1Char('.') + name + QLatin1Char('.') + ComputerId::get() + kPartEnding;
+    return QLatin1Char('.') + name + QLatin1Char('.') + computer + kPartEnding;
 }
 
 void BackupFolder::removeLeftovers() const
@@ -192,7 +193,7 @@ void BackupFolder::removeLeftovers() const
     // Only this computer's own: another computer's copy, which a sync engine brought here, may be
     // in the making there, and removed here its removal would be copied back to it.
     const QDir folder(m_path);
-    const QString own = QLatin1Char('.') + ComputerId::get() + kPartEnding;
+    const QString own = QLatin1Char('.') + m_computerId + kPartEnding;
     const QStringList parts = folder.entryList(
         {QStringLiteral(".*") + own, QStringLiteral(".*") + own + QStringLiteral("-journal")},
         QDir::Files | QDir::Hidden | QDir::System);

@@ -67,7 +67,7 @@ public:
     void removeLeftovers() const;
     // The hidden name a copy has while it is made here to become the backup name:
     // ".2026-12-13_184801.dat.<computer id>.part".
-    static QString partNameFor(const QString& name);
+    static QString partNameFor(const QString& name, const QString& computer = ComputerId::get());
 
     // The time a backup's file name gives, invalid for a name that is not a backup's.
     static QDateTime takenOf(const QString& path);
@@ -86,4 +86,5 @@ private:
     QString m_dataPath;
     QString m_path;
     QString m_computer; // shortId of this computer
+    QString m_computerId; // and the whole id, which its hidden copies carry
 };

@@ -16,12 +16,14 @@ namespace {
 const char* const kVersionsTable =
     "CREATE TABLE IF NOT EXISTS \"版本\" (\"身份\" TEXT, \"版本\" TEXT, \"改于\" TEXT, \"电脑\" TEXT, "
     "\"日期\" TEXT, \"标题\" TEXT, \"内容\" TEXT, \"分组\" INTEGER, \"删除\" INTEGER)";
+// A memo's versions in time order, each version's id beside it: a merge compares two copies'
+// versions from this index alone.
 const char* const kVersionsIndex =
-    "CREATE INDEX IF NOT EXISTS \"版本_身份\" ON \"版本\" (\"身份\", \"改于\")";
-// The memos by identity, their current version beside it: a merge or a reload compares two copies
-// from this index alone, never reading a memo's content.
+    "CREATE INDEX IF NOT EXISTS \"版本_身份\" ON \"版本\" (\"身份\", \"改于\", \"版本\")";
 const char* const kChangedOnBothIndex = "CREATE INDEX IF NOT EXISTS \"Quorrin_两边改过\" ON \"Quorrin\" "
                                         "(\"两边改过\") WHERE \"两边改过\" = 1";
+// The memos by identity, their current version beside it: a merge or a reload compares two copies
+// from this index alone, never reading a memo's content.
 const char* const kIdentityIndex =
     "CREATE INDEX IF NOT EXISTS \"Quorrin_身份\" ON \"Quorrin\" (\"身份\", \"版本\")";
 
@@ -66,6 +68,21 @@ void giveDerived(Statement& give, qint64 rowid, const Statement& fields, int fir
     give.bindText(2, MemoIdentity::derivedVersion(rowid, date, title, content, group));
     give.bindInt(3, rowid);
     give.run();
+}
+
+// The versions' index of a file written before it held the version ids is made again, once.
+void widenVersionsIndex(Database& db)
+{
+    QStringList columns;
+    {
+        Statement info(db, QStringLiteral("PRAGMA index_info(\"版本_身份\")"));
+        while (info.step())
+            columns << info.columnText(2);
+    }
+    if (!columns.isEmpty() &&
+        columns != QStringList{QStringLiteral("身份"), QStringLiteral("改于"), QStringLiteral("版本")})
+        db.exec("DROP INDEX \"版本_身份\"");
+    db.exec(kVersionsIndex);
 }
 
 } // namespace
@@ -243,15 +260,18 @@ void MemoIdentity::ensureChangedOnBoth(Database& db)
     db.exec(kChangedOnBothIndex);
 }
 
-void MemoIdentity::ensure(Database& db)
+void MemoIdentity::ensure(Database& db, bool identifyMemos)
 {
     if (!TableInfo::exists(db, Schema::memoTable))
         return;
     ensureColumns(db);
+    widenVersionsIndex(db);
     ensureChangedOnBoth(db);
     ensureGroups(db);
     // Made first, so that the search for memos without ids reads the index, not every content.
     db.exec(kIdentityIndex);
+    if (!identifyMemos)
+        return;
     Statement unnamed(db,
                       QStringLiteral("SELECT 1 FROM \"Quorrin\" WHERE \"身份\" IS NULL OR \"版本\" IS NULL "
                                      "LIMIT 1"));

@@ -56,8 +56,11 @@ public:
     // ensureColumns, the memo table's changedOnBoth and the group table's identity and madeAt
     // (the time its name was set); every memo and every group without ids gets its derived ones,
     // and the memos' index by identity is made: it reads the whole memo table, as a compaction or
-    // a merge does anyway. Does nothing to a file without a memo table.
-    static void ensure(Database& db);
+    // a merge does anyway. Does nothing to a file without a memo table. The versions' index is made
+    // anew when it lacks the version ids (a file written before they were in it). identifyMemos
+    // false leaves the memos without ids as they are, for a caller that finds them in its own
+    // reading of the index by identity (a merge, MergeIndex) and then calls it again.
+    static void ensure(Database& db, bool identifyMemos = true);
     // The memo table's changedOnBoth and its index, in the caller's write transaction.
     static void ensureChangedOnBoth(Database& db);
     // Exchanges the values of columns between the rows first and second of table.

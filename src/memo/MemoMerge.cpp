@@ -6,6 +6,7 @@
 #include "MemoIdentity.h"
 #include "MemoTrash.h"
 #include "MemoVersions.h"
+#include "MergeIndex.h"
 #include "Schema.h"
 #include "SchemaCheck.h"
 #include "Statement.h"
@@ -62,23 +63,85 @@ MemoMerge::Result MemoMerge::from(const QString& otherPath, const FileKey& other
             QStringLiteral("无法合并：要合并进来的文件就是正在使用的数据文件。请选择它的另一份副本。\n") +
                 otherPath,
             0, otherPath);
-    // The other copy is read whole first, read-only, and closed before this file is written.
+    // The other copy is opened read-only and only read, in one read transaction of its own.
+    std::optional<Database> theirs;
     QList<WindowPlaces::Place> otherPlaces;
+    try {
+        theirs.emplace(otherPath, otherKey, Database::Mode::ReadOnly);
+        SchemaCheck::check(*theirs);
+        MergeCopy::checkTables(*theirs);
+        otherPlaces = WindowPlaces::readAll(*theirs);
+    } catch (const DataError& error) {
+        throw readFailure(error, otherPath);
+    }
+    // The statements of this merge's writes go before the transaction they wrote in ends.
+    struct Forget {
+        std::array<std::unique_ptr<Statement>, size_t(Write::Count)>& statements;
+        ~Forget()
+        {
+            for (auto& statement : statements)
+                statement.reset();
+        }
+    } forget{m_statements};
+
+    // A merge writes pages all over the file: a page cache that holds them keeps them until the
+    // commit, where the connection's small one would write them out early, a flush each time.
+    struct LargerCache {
+        Database& db;
+        qint64 before;
+        explicit LargerCache(Database& database)
+            : db(database)
+            , before(cacheSize(database))
+        {
+            db.exec("PRAGMA cache_size = -32768");
+        }
+        ~LargerCache()
+        {
+            try {
+                db.exec(QByteArray("PRAGMA cache_size = ").append(QByteArray::number(before)).constData());
+            } catch (const DataError&) {
+                // The connection keeps the larger cache.
+            }
+        }
+        static qint64 cacheSize(Database& database)
+        {
+            Statement size(database, QStringLiteral("PRAGMA cache_size"));
+            return size.step() ? size.columnInt(0) : -2000;
+        }
+    } cache(m_db);
+    Transaction transaction(m_db);
+    // A memo here without ids stops the comparison of the indexes: it is given its ids, and both
+    // copies are read whole, only then.
+    MemoIdentity::ensure(m_db, false);
+    theirs->exec("BEGIN");
+    const std::optional<MergeIndex> index = MergeIndex::compare(
+        m_db, *theirs, [&](const DataError& error) { return readFailure(error, otherPath); });
+    if (index) {
+        mergeDiffering(*theirs, otherPath, index->differing);
+        // Each memo the other copy knows is a step, those with nothing new too.
+        for (qsizetype i = 0; i < index->nothingNew; ++i)
+            step();
+    } else {
+        MemoIdentity::ensure(m_db);
+        theirs->exec("COMMIT");
+        mergeWhole(*theirs, otherPath);
+    }
+    WindowPlaces::mergeIn(m_db, otherPlaces, m_computer);
+    transaction.commit();
+    return m_result;
+}
+
+void MemoMerge::mergeWhole(Database& theirs, const QString& otherPath)
+{
     const MergeCopy other = [&] {
         try {
-            Database theirs(otherPath, otherKey, Database::Mode::ReadOnly);
-            SchemaCheck::check(theirs);
-            otherPlaces = WindowPlaces::readAll(theirs);
             return MergeCopy(theirs);
         } catch (const DataError& error) {
             throw readFailure(error, otherPath);
         }
     }();
-
-    Transaction transaction(m_db);
-    MemoIdentity::ensure(m_db);
     const MergeCopy here(m_db, MergeCopy::Read::Identities);
-    mergeGroups(here, other);
+    mergeGroups(here.groups, other.groups);
 
     QSet<QString> done;
     for (const MergeCopy::Memo& memo : other.memos) {
@@ -93,9 +156,34 @@ MemoMerge::Result MemoMerge::from(const QString& otherPath, const FileKey& other
     std::sort(rest.begin(), rest.end());
     for (const QString& identity : rest)
         mergeMemo(here, other, identity);
-    WindowPlaces::mergeIn(m_db, otherPlaces, m_computer);
-    transaction.commit();
-    return m_result;
+}
+
+void MemoMerge::mergeDiffering(Database& theirs, const QString& otherPath,
+                               const std::vector<QString>& differing)
+{
+    const auto readTheirs = [&](const auto& read) {
+        try {
+            return read();
+        } catch (const DataError& error) {
+            throw readFailure(error, otherPath);
+        }
+    };
+    mergeGroups(MergeCopy::readGroups(m_db), readTheirs([&] { return MergeCopy::readGroups(theirs); }));
+    // A few hundred memos at a time, so that a merge of many holds the contents of a few.
+    constexpr size_t kBatch = 256;
+    for (size_t first = 0; first < differing.size(); first += kBatch) {
+        const std::vector<QString> batch(differing.begin() + qsizetype(first),
+                                         differing.begin() +
+                                             qsizetype(std::min(first + kBatch, differing.size())));
+        const MergeCopy other = readTheirs([&] { return MergeCopy(theirs, MergeCopy::Read::Whole, batch); });
+        const MergeCopy here(m_db, MergeCopy::Read::Identities, batch);
+        for (const QString& identity : batch)
+            mergeMemo(here, other, identity);
+    }
+    readTheirs([&] {
+        theirs.exec("COMMIT");
+        return 0;
+    });
 }
 
 void MemoMerge::step()
@@ -104,11 +192,49 @@ void MemoMerge::step()
         afterStep();
 }
 
-void MemoMerge::mergeGroups(const MergeCopy& here, const MergeCopy& other)
+Statement& MemoMerge::statement(Write write)
+{
+    std::unique_ptr<Statement>& prepared = m_statements[size_t(write)];
+    if (prepared) {
+        prepared->reset();
+        return *prepared;
+    }
+    QString sql;
+    switch (write) {
+    case Write::InsertMemo:
+        sql = QStringLiteral(
+            "INSERT OR ABORT INTO \"Quorrin\" (\"日期\", \"标题\", \"内容\", \"分组\", \"筛选\", "
+            "\"身份\", \"版本\", \"改于\", \"电脑\", \"两边改过\") "
+            "VALUES (?1, ?2, ?3, ?4, 0, ?5, ?6, ?7, ?8, ?9)");
+        break;
+    case Write::OverwriteMemo:
+        sql = QStringLiteral("UPDATE OR ABORT \"Quorrin\" SET \"日期\" = ?1, \"标题\" = ?2, \"内容\" = ?3, "
+                             "\"分组\" = ?4, \"版本\" = ?5, \"改于\" = ?6, \"电脑\" = ?7, \"两边改过\" = ?8 "
+                             "WHERE rowid = ?9");
+        break;
+    case Write::MarkChangedOnBoth:
+        sql = QStringLiteral("UPDATE OR ABORT \"Quorrin\" SET \"两边改过\" = 1 WHERE rowid = ?1");
+        break;
+    case Write::DeleteMemo:
+        sql = QStringLiteral("DELETE FROM \"Quorrin\" WHERE rowid = ?1");
+        break;
+    case Write::AddVersion:
+    case Write::Count:
+        sql = QStringLiteral(
+            "INSERT OR ABORT INTO \"版本\" (\"身份\", \"版本\", \"改于\", \"电脑\", \"日期\", "
+            "\"标题\", \"内容\", \"分组\", \"删除\") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+        break;
+    }
+    prepared = std::make_unique<Statement>(m_db, sql);
+    return *prepared;
+}
+
+void MemoMerge::mergeGroups(const std::vector<MergeCopy::Group>& here,
+                            const std::vector<MergeCopy::Group>& other)
 {
     QHash<QString, const MergeCopy::Group*> hereById;
     QSet<qint64> taken;
-    for (const MergeCopy::Group& g : here.groups) {
+    for (const MergeCopy::Group& g : here) {
         hereById.insert(g.identity, &g);
         if (g.number.isInt())
             taken.insert(g.number.toInt());
@@ -117,7 +243,7 @@ void MemoMerge::mergeGroups(const MergeCopy& here, const MergeCopy& other)
         m_db, QStringLiteral("UPDATE OR ABORT \"分组\" SET \"分组\" = ?1, \"改于\" = ?2 WHERE rowid = ?3"));
     Statement add(m_db, QStringLiteral("INSERT OR ABORT INTO \"分组\" (\"fz\", \"分组\", \"身份\", \"改于\") "
                                        "VALUES (?1, ?2, ?3, ?4)"));
-    for (const MergeCopy::Group& g : other.groups) {
+    for (const MergeCopy::Group& g : other) {
         if (const MergeCopy::Group* mine = hereById.value(g.identity)) {
             // The name set later wins; one never renamed has no time and loses to any rename.
             if ((g.name != mine->name || g.madeAt != mine->madeAt) &&
@@ -251,10 +377,7 @@ void MemoMerge::addVersion(const MergeCopy::Version& v, QSet<QString>& known)
 {
     if (known.contains(v.id))
         return;
-    Statement add(m_db,
-                  QStringLiteral("INSERT OR ABORT INTO \"版本\" (\"身份\", \"版本\", \"改于\", \"电脑\", "
-                                 "\"日期\", \"标题\", \"内容\", \"分组\", \"删除\") "
-                                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
+    Statement& add = statement(Write::AddVersion);
     add.bindText(1, v.identity);
     add.bindText(2, v.id);
     bindTextOrNull(add, 3, v.madeAt);
@@ -280,10 +403,7 @@ void MemoMerge::addVersions(const MergeCopy& other, const QString& identity, QSe
 
 void MemoMerge::insertMemo(const MergeCopy::Memo& memo, bool changedOnBoth)
 {
-    Statement insert(
-        m_db, QStringLiteral("INSERT OR ABORT INTO \"Quorrin\" (\"日期\", \"标题\", \"内容\", \"分组\", "
-                             "\"筛选\", \"身份\", \"版本\", \"改于\", \"电脑\", \"两边改过\") "
-                             "VALUES (?1, ?2, ?3, ?4, 0, ?5, ?6, ?7, ?8, ?9)"));
+    Statement& insert = statement(Write::InsertMemo);
     insert.bindValue(1, memo.date);
     insert.bindValue(2, memo.title);
     insert.bindValue(3, memo.content);
@@ -301,9 +421,7 @@ void MemoMerge::insertMemo(const MergeCopy::Memo& memo, bool changedOnBoth)
 
 void MemoMerge::overwriteMemo(qint64 rowid, const MergeCopy::Memo& memo, bool changedOnBoth)
 {
-    Statement update(m_db, QStringLiteral("UPDATE OR ABORT \"Quorrin\" SET \"日期\" = ?1, \"标题\" = ?2, "
-                                          "\"内容\" = ?3, \"分组\" = ?4, \"版本\" = ?5, \"改于\" = ?6, "
-                                          "\"电脑\" = ?7, \"两边改过\" = ?8 WHERE rowid = ?9"));
+    Statement& update = statement(Write::OverwriteMemo);
     update.bindValue(1, memo.date);
     update.bindValue(2, memo.title);
     update.bindValue(3, memo.content);
@@ -321,7 +439,7 @@ void MemoMerge::overwriteMemo(qint64 rowid, const MergeCopy::Memo& memo, bool ch
 
 void MemoMerge::markChangedOnBoth(qint64 rowid)
 {
-    Statement mark(m_db, QStringLiteral("UPDATE OR ABORT \"Quorrin\" SET \"两边改过\" = 1 WHERE rowid = ?1"));
+    Statement& mark = statement(Write::MarkChangedOnBoth);
     mark.bindInt(1, rowid);
     mark.run();
 }
@@ -331,7 +449,7 @@ void MemoMerge::deleteMemo(qint64 rowid, const QString& deletedAt)
     // Into the trash as a delete made here is, stamped with the time of the delete over there.
     const QDateTime at = MemoIdentity::timeOf(deletedAt);
     MemoTrash::keep(m_db, rowid, (at.isValid() ? at : QDateTime::currentDateTimeUtc()).toLocalTime());
-    Statement drop(m_db, QStringLiteral("DELETE FROM \"Quorrin\" WHERE rowid = ?1"));
+    Statement& drop = statement(Write::DeleteMemo);
     drop.bindInt(1, rowid);
     drop.run();
 }
@@ -369,8 +487,7 @@ QString MemoMerge::Result::summary(const QString& source) const
         parts << QStringLiteral("%1 个分组").arg(groupsAdded + groupsRenamed);
     if (parts.isEmpty())
         parts << QStringLiteral("较早的版本 %1 个").arg(versionsAdded);
-    QString line =
-        QStringLiteral("已合并") + source + QStringLiteral("的修改：") + parts.join(QStringLiteral("，"));
+    QString line = QStringLiteral("已合并") + source + QStringLiteral("的修改：") + parts.join(QStringLiteral("，"));
     if (memosChangedOnBoth > 0)
         line += QStringLiteral("，其中 %1 条两边都改过").arg(memosChangedOnBoth);
     return line;

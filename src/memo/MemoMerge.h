@@ -3,11 +3,15 @@
 #include "ComputerId.h"
 #include "FileKey.h"
 #include "MergeCopy.h"
+#include "Statement.h"
 
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <array>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class Database;
 
@@ -23,6 +27,10 @@ class Database;
 // nothing. This file's account, settings, draft and key stay as they are, and so does this
 // computer's window place; the places of other computers come along where the other copy's are
 // newer or this file has none (WindowPlaces).
+//
+// The two copies are compared from their indexes by identity first (MergeIndex), and only the
+// rows of the memos they differ in are read, in batches; a copy those indexes cannot compare (a
+// file never written since identities came) is read whole instead.
 class MemoMerge {
 public:
     struct Result {
@@ -58,7 +66,11 @@ public:
     std::function<void()> afterStep;
 
 private:
-    void mergeGroups(const MergeCopy& here, const MergeCopy& other);
+    enum class Write { InsertMemo, OverwriteMemo, MarkChangedOnBoth, DeleteMemo, AddVersion, Count };
+
+    void mergeWhole(Database& theirs, const QString& otherPath);
+    void mergeDiffering(Database& theirs, const QString& otherPath, const std::vector<QString>& differing);
+    void mergeGroups(const std::vector<MergeCopy::Group>& here, const std::vector<MergeCopy::Group>& other);
     void mergeMemo(const MergeCopy& here, const MergeCopy& other, const QString& identity);
     void addVersion(const MergeCopy::Version& version, QSet<QString>& known);
     void addVersions(const MergeCopy& other, const QString& identity, QSet<QString>& known);
@@ -69,10 +81,13 @@ private:
     void dropFromTrash(const QString& identity);
     FieldValue groupHere(const FieldValue& group) const;
     void step();
+    // The statement of one kind of write, prepared once a merge.
+    Statement& statement(Write write);
 
     Database& m_db;
     QString m_computer;
     Result m_result;
     // The other copy's group numbers as this file numbers the same groups.
     QHash<qint64, qint64> m_groupNumber;
+    std::array<std::unique_ptr<Statement>, size_t(Write::Count)> m_statements;
 };

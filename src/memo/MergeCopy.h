@@ -8,11 +8,13 @@
 #include <vector>
 
 class Database;
+class Statement;
 
-// What a merge compares of one copy of a data file, read at once: its memos, versions and
-// deletion marks by identity, and its groups. A copy never written since identities came (or
-// rows another program added without them) is given the ids MemoIdentity would derive, here in
-// memory only: the file is only read.
+// What a merge compares of one copy of a data file: its memos, versions and deletion marks by
+// identity, and its groups; all of them at once, or the memos of some identities only (those two
+// copies differ in, MergeIndex). A copy never written since identities came (or rows another
+// program added without them) is given the ids MemoIdentity would derive, here in memory only:
+// the file is only read.
 class MergeCopy {
 public:
     struct Memo {
@@ -52,6 +54,14 @@ public:
     };
     // Reads db in one read transaction of its own, or, for Identities, in the caller's.
     explicit MergeCopy(Database& db, Read read = Read::Whole);
+    // Only the memos, versions and marks of identities, in the caller's transaction; no groups.
+    // Every memo of db has its ids (MergeIndex found none without).
+    MergeCopy(Database& db, Read read, const std::vector<QString>& identities);
+
+    // Throws DataError, its first line Chinese, when db lacks a table every data file has.
+    static void checkTables(Database& db);
+    // The groups by number, then stored order, a second row of one identity left out.
+    static std::vector<Group> readGroups(Database& db);
 
     // The memos in stored order; a second row of one identity (copied by another program) is left
     // out, so the first one stands for it.
@@ -78,5 +88,6 @@ public:
 private:
     void readMemos(Database& db, bool fields);
     void readVersions(Database& db, bool fields);
-    void readGroups(Database& db);
+    void addMemo(const Statement& row);
+    void addVersion(const Statement& row);
 };

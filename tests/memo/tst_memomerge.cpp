@@ -490,6 +490,57 @@ private slots:
         QCOMPARE(result.memosChanged, 0);
     }
 
+    // A file whose versions' index lacks the version ids (written before they were in it) has the
+    // index made anew by its first merge, and either copy merges into the other as before; the one
+    // with the older index, merged from, is only read.
+    void olderVersionsIndex_data()
+    {
+        QTest::addColumn<bool>("olderInto"); // the older index on the copy merged into
+        QTest::newRow("on the copy merged into") << true;
+        QTest::newRow("on the copy merged from") << false;
+    }
+    void olderVersionsIndex()
+    {
+        QFETCH(bool, olderInto);
+        QTemporaryDir dir;
+        const QString origin = ancestor(dir, true);
+        const QString a = copyOf(dir, origin, "a.dat");
+        const QString b = copyOf(dir, origin, "b.dat");
+        edit(a, kNow.addSecs(60), [](KeptCopy& f) {
+            f.post("甲", "内容", "一改");
+            f.remove("乙");
+        });
+        edit(b, kNow.addSecs(120), [](KeptCopy& f) { f.post("丙", "内容", "三改"); });
+        const QString older = olderInto ? b : a;
+        Database(older, key())
+            .exec("DROP INDEX \"版本_身份\"; CREATE INDEX \"版本_身份\" ON \"版本\" (\"身份\", \"改于\")");
+        const auto indexColumns = [](const QString& path) {
+            Database db(path, key());
+            Statement info(db, "PRAGMA index_info(\"版本_身份\")");
+            QStringList names;
+            while (info.step())
+                names << info.columnText(2);
+            return names;
+        };
+        const QByteArray olderBytes = fileBytes(older);
+        const MemoMerge::Result result = merge(b, a);
+        QCOMPARE(result.memosChanged, 1);
+        QCOMPARE(result.memosDeleted, 1);
+        QCOMPARE(indexColumns(b), (QStringList{"身份", "改于", "版本"}));
+        if (!olderInto) {
+            QCOMPARE(fileBytes(a), olderBytes);
+            QCOMPARE(indexColumns(a), (QStringList{"身份", "改于"}));
+        }
+        QVERIFY(merge(a, b).memosChanged == 1);
+        QCOMPARE(indexColumns(a), (QStringList{"身份", "改于", "版本"}));
+        const CopySnapshot sa = snapshot(a);
+        QCOMPARE(sa.shown, (QStringList{"丙|三改|生活|0", "甲|一改|工作|0"}));
+        QCOMPARE(snapshot(b).memos, sa.memos);
+        QCOMPARE(snapshot(b).versions, sa.versions);
+        QVERIFY(merge(a, b).nothing());
+        QVERIFY(merge(b, a).nothing());
+    }
+
     // The one line the window and the command line show of what came in.
     void summary_data()
     {

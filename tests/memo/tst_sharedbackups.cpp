@@ -48,12 +48,13 @@ private slots:
         QTest::newRow("the other's only backup, however old")
             << monthly + QStringList{"A 2025-12-15_090000", "B 2024-01-01_090000"} << "A"
             << "2026-12-13 09:00" << QStringList{"A 2025-12-15_090000"};
+        // A hidden copy without a computer's id (made before copies carried one) may be another
+        // computer's in the making: it stays.
         QTest::newRow("names without a computer are the rotating one's")
             << daily("-") +
                    QStringList{".A 2026-12-13_100000", ".B 2026-12-13_100000", ".- 2026-12-13_080000"}
             << "A"
-            << "2026-12-13 09:00"
-            << of("-", rotatedAway) + QStringList{".A 2026-12-13_100000", ".- 2026-12-13_080000"};
+            << "2026-12-13 09:00" << of("-", rotatedAway) + QStringList{".A 2026-12-13_100000"};
         QTest::newRow("on the other computer too") << daily("-") + QStringList{"A 2026-12-12_180000"} << "B"
                                                    << "2026-12-13 09:00" << of("-", rotatedAway);
     }
@@ -73,7 +74,9 @@ private slots:
             const QString name =
                 entry.section(' ', 1) +
                 (computer == "-" ? QString() : "_" + BackupFolder::shortId(computers[computer])) + ".dat";
-            return hidden ? "." + name + ".part" : name;
+            if (!hidden)
+                return name;
+            return computer == "-" ? "." + name + ".part" : BackupFolder::partNameFor(name, computers[computer]);
         };
         QTemporaryDir dir;
         const QString data = fixture::freshFile(dir);
