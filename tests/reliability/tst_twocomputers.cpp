@@ -1,6 +1,7 @@
 #include "FileCheck.h"
 #include "TwoComputers.h"
 
+#include <QSet>
 #include <QtTest>
 
 // The data file in a folder Syncthing keeps the same on two computers, each with the real window
@@ -31,6 +32,32 @@ class tst_twocomputers : public QObject {
         return found;
     }
 
+    // The sockets that processes listen on or receive at (every UDP one, every listening TCP
+    // one), as "tcp 0100007F:8051" with the address and port in /proc/net's hexadecimal.
+    static QStringList socketsOf(const QStringList& pids)
+    {
+        QSet<QString> inodes;
+        for (const QString& pid : pids)
+            for (const QFileInfo& fd :
+                 QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryInfoList(QDir::System))
+                if (const QString target = fd.symLinkTarget().section('/', -1); target.startsWith("socket:["))
+                    inodes << target.mid(8).chopped(1);
+        QStringList sockets;
+        for (const char* table : {"tcp", "tcp6", "udp", "udp6"}) {
+            QFile file(QStringLiteral("/proc/net/") + table);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            file.readLine();
+            while (!file.atEnd()) {
+                const QStringList fields = QString::fromLatin1(file.readLine()).simplified().split(' ');
+                const bool tcp = QByteArray(table).startsWith("tcp");
+                if (fields.size() > 9 && inodes.contains(fields[9]) && (!tcp || fields[3] == "0A"))
+                    sockets << QString::fromLatin1(table) + ' ' + fields[1];
+            }
+        }
+        return sockets;
+    }
+
 private slots:
     // Syncthing and the windows end with the fixture, and its folders go.
     void nothingOutlivesTheComputers()
@@ -46,7 +73,18 @@ private slots:
                 return;
             root = QFileInfo(computers.pair.computerPath(TwoComputers::A)).path();
             // A Syncthing (1.19 runs a monitor and the program it watches) and a window on each.
-            QVERIFY2(processesNaming(root).size() >= 4, qPrintable(processesNaming(root).join('\n')));
+            const QStringList running = processesNaming(root);
+            QVERIFY2(running.size() >= 4, qPrintable(running.join('\n')));
+            // Syncthing listens on the loopback only, for the other node and for its REST calls:
+            // two TCP ports each, nothing on UDP.
+            QStringList syncthings;
+            for (const QString& process : running)
+                if (process.contains("syncthing serve"))
+                    syncthings << process.section(':', 0, 0);
+            const QStringList sockets = socketsOf(syncthings);
+            QCOMPARE(sockets.size(), 4);
+            for (const QString& socket : sockets)
+                QVERIFY2(socket.startsWith("tcp 0100007F:"), qPrintable(socket));
         }
         QCOMPARE(processesNaming(root), QStringList());
         QVERIFY(!QFileInfo::exists(root));
