@@ -262,6 +262,10 @@ void BenchRun::measureWindow()
                  }})
         .raw = withoutBackup;
     WindowTiming::closeMainWindow();
+    // The file under the name is another one now: the session the next rows work on follows it.
+    m_session = std::make_unique<OurSession>(m_ourPath);
+    m_session->open();
+    m_session->memos().ensureContentsLoaded();
 }
 
 void BenchRun::measureBackup()
