@@ -38,6 +38,8 @@ public:
     // Throws DataError::fileReplaced when the path no longer names the file that was opened
     // (replaced by another file, or removed), so nothing is written into a file no name reaches.
     void checkSameFile() const;
+    // Which file was opened (the path's file at the open).
+    const std::optional<FileIdentity>& fileIdentity() const { return m_identity; }
 
     // Throws the engine's "malformed" error when the file is shorter than the pages its header
     // counts: a cut-off file, which a read of only some of its pages would not notice.

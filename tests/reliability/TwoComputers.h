@@ -63,7 +63,12 @@ public:
     QString dataPath(Node node) const { return pair.filePath(node, fileName); }
 
     // Runs a step in the node's window.
-    void play(Node node, const Step& step) { QVERIFY2(step(window(node)), qPrintable(window(node).error())); }
+    void play(Node node, const Step& step)
+    {
+        QVERIFY2(step(window(node)),
+                 qPrintable(QStringLiteral("%1: %2").arg(
+                     node == A ? QStringLiteral("A") : QStringLiteral("B"), window(node).error())));
+    }
     void waitInSync() { QVERIFY2(pair.waitUntilInSync(), qPrintable(pair.error())); }
 
     // A round with the computers apart: offline goes offline, each computer takes its steps while

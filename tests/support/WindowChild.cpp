@@ -1,5 +1,6 @@
 #include "WindowChild.h"
 
+#include "BackupPasswordDialog.h"
 #include "CommandLine.h"
 #include "DBGrid.h"
 #include "DBLookupComboBox.h"
@@ -319,6 +320,14 @@ void WindowChild::runCommand(const QStringList& command)
             m_answerBoxes = false;
             if (!Form_qrn || !Form_qrn->isVisible())
                 failure = QStringLiteral("the password was refused");
+        }
+    } else if (verb == QStringLiteral("typepassword")) {
+        auto* dialog = qobject_cast<BackupPasswordDialog*>(QApplication::activeModalWidget());
+        if (command.size() != 2 || !dialog) {
+            failure = QStringLiteral("no password dialog waits");
+        } else {
+            UserInput::type(dialog->Edit_mm, command[1]);
+            dialog->Button_qd->click();
         }
     } else if (verb == QStringLiteral("answer")) {
         failure = command.size() == 2 ? answer(command[1]) : QStringLiteral("answer takes a button's text");

@@ -35,6 +35,8 @@
 //                                 its boxes answered by their default button
 //   ["login", password]           types password into the login and presses 登录; an error when
 //                                 the main window does not show
+//   ["typepassword", password]    types password into the password dialog that is up (a file or
+//                                 a copy under another password) and presses 确定
 //   ["answer", button]            clicks the button with that text on the box that is up
 //   ["quit"]                      answers "ok", then closes the window as the user does
 // A box the window shows stays up until answered; commands are still taken meanwhile.

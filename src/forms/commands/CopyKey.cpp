@@ -15,10 +15,10 @@ bool CopyKey::opensWith(const QString& path, const FileKey& key)
     }
 }
 
-std::optional<FileKey> CopyKey::find(QWidget* owner, const QString& path, const FileKey& own,
+std::optional<FileKey> CopyKey::find(QWidget* owner, const QString& path, const QList<FileKey>& known,
                                      const QString& prompt)
 {
-    for (const FileKey& tried : {own, FileKey::builtIn()})
+    for (const FileKey& tried : known + QList<FileKey>{FileKey::builtIn()})
         if (opensWith(path, tried))
             return tried;
     std::optional<FileKey> key;

@@ -224,7 +224,7 @@ void TransferCommands::mergeFile()
 bool TransferCommands::keyOf(const QString& path, FileKey& key)
 {
     const std::optional<FileKey> found = CopyKey::find(
-        &m_window.widget(), path, m_window.session().key(),
+        &m_window.widget(), path, {m_window.session().key()},
         QStringLiteral("%1 用另一个密码加密。请输入它的密码：").arg(QFileInfo(path).fileName()));
     if (found)
         key = *found;

@@ -3,11 +3,14 @@
 #include "BothSidesMarks.h"
 #include "ConflictCopies.h"
 #include "CopyKey.h"
+#include "DataError.h"
 #include "Database.h"
+#include "ErrorAdvice.h"
 #include "FileIdentity.h"
 #include "GridHint.h"
 #include "Guarded.h"
 #include "MemoSession.h"
+#include "MessagePresenter.h"
 #include "Statement.h"
 #include "Unit_qrn.h"
 #include "WindowSnapshot.h"
@@ -54,12 +57,26 @@ bool FileFollower::mayFollow() const
 void FileFollower::rebase()
 {
     m_dataVersion = dataVersion();
+    m_salt = Database::saltOf(m_window.dataFilePath());
 }
 
 void FileFollower::followFailedWrite()
 {
     m_postAfter = true;
     QTimer::singleShot(0, this, &FileFollower::look);
+    if (QFileInfo::exists(m_window.dataFilePath()))
+        return;
+    // Nothing under the name yet: a sync engine puts its copy there in a moment. A file still
+    // missing then was moved or deleted, and the user is told, the change still pending.
+    QTimer::singleShot(missingMs, this, [this] {
+        if (QFileInfo::exists(m_window.dataFilePath()) || !m_window.session().isOpen())
+            return;
+        try {
+            m_window.session().connection().database().checkSameFile();
+        } catch (const std::exception& e) {
+            MessagePresenter::instance().error(ErrorAdvice::text(e));
+        }
+    });
 }
 
 void FileFollower::look()
@@ -69,9 +86,26 @@ void FileFollower::look()
     {
         const QScopedValueRollback busy(m_busy, true);
         runGuarded([this] {
-            if (!followReplaced())
-                followChanged();
-            mergeCopies();
+            try {
+                if (m_snapshot) {
+                    // The last read found no file to open: the window opens the one there now.
+                    reopen();
+                } else if (!followReplaced()) {
+                    followChanged();
+                }
+                // Conflict copies go into the file under the name: while it is not there (a sync
+                // engine moves this computer's copy aside first, then puts the one it keeps in
+                // its place), they wait.
+                if (!m_window.session().fileReplaced() && QFileInfo::exists(m_window.dataFilePath()))
+                    mergeCopies();
+            } catch (const DataError& e) {
+                // Replaced again meanwhile (the sync engine brought a newer copy): the next look
+                // reads that one.
+                if (!ErrorAdvice::isFileReplaced(e) &&
+                    !(m_snapshot && !QFileInfo::exists(m_window.dataFilePath())))
+                    throw;
+                QTimer::singleShot(lookMs, this, &FileFollower::look);
+            }
         });
     }
     watch();
@@ -84,6 +118,11 @@ void FileFollower::watch()
         m_watcher.addPath(data.absolutePath());
     if (data.exists() && !m_watcher.files().contains(data.absoluteFilePath()))
         m_watcher.addPath(data.absoluteFilePath());
+}
+
+QList<FileKey> FileFollower::knownKeys() const
+{
+    return QList<FileKey>{m_window.session().key()} + m_keys;
 }
 
 qint64 FileFollower::dataVersion() const
@@ -103,23 +142,26 @@ bool FileFollower::followReplaced()
     const QString identity = identityText(path);
     if (m_refused.contains(identity))
         return false;
-    std::optional<FileKey> key;
-    for (const FileKey& tried : {session.key(), FileKey::builtIn()})
-        if (!key && CopyKey::opensWith(path, tried))
-            key = tried;
-    if (!key) {
-        // Another computer set or changed the password while this one was away.
-        key = CopyKey::find(&m_window, path, session.key(),
+    // A copy of the file the window has open (a sync engine copies it byte for byte) keeps its key
+    // with its salt; one with another salt was re-keyed or compacted elsewhere, and a password
+    // another computer set or changed while this one was away is asked for once.
+    const QByteArray salt = Database::saltOf(path);
+    const std::optional<FileKey> key =
+        !salt.isEmpty() && salt == m_salt
+            ? std::optional<FileKey>(session.key())
+            : CopyKey::find(&m_window, path, knownKeys(),
                             QStringLiteral("数据文件在另一台电脑上改用了另一个密码。请输入现在的密码："));
-        if (!key) {
-            m_refused.insert(identity);
-            m_window.gridHint().showHint(
-                QStringLiteral(
-                    "没有读取换了密码的数据文件：这里的修改不能保存，请重新启动 Quorrin 并输入新密码"),
-                kFollowedHintMs);
-            return false;
-        }
+    if (!key) {
+        m_refused.insert(identity);
+        m_window.gridHint().showHint(
+            QStringLiteral("没有读取换了密码的数据文件：这里的修改不能保存，请重新启动 Quorrin 并输入新密码"),
+            kFollowedHintMs);
+        return false;
     }
+    // The key the file had stays known: the conflict copy a sync engine keeps of this computer's
+    // last changes has it.
+    if (!(session.key() == *key) && !m_keys.contains(session.key()))
+        m_keys << session.key();
     reread([&] { session.setKey(*key); });
     return true;
 }
@@ -137,18 +179,31 @@ bool FileFollower::followChanged()
 
 void FileFollower::reread(const std::function<void()>& between)
 {
-    MemoSession& session = m_window.session();
-    WindowSnapshot snapshot(m_window);
+    m_snapshot.emplace(m_window);
     m_window.bothSidesMarks->forget();
-    if (between)
-        between();
-    session.close();
-    m_window.connectFile();
+    if (between) {
+        try {
+            between();
+        } catch (...) {
+            // The file stays open as it was, with the change pending in the view.
+            m_snapshot.reset();
+            throw;
+        }
+    }
+    m_window.session().close();
+    reopen();
+}
+
+void FileFollower::reopen()
+{
+    MemoSession& session = m_window.session();
+    if (!session.isOpen())
+        m_window.connectFile();
     session.openViews();
-    const int met = snapshot.putBack();
+    const int met = std::exchange(m_snapshot, std::nullopt)->putBack();
     if (std::exchange(m_postAfter, false))
         m_window.postPendingMemo();
-    m_dataVersion = dataVersion();
+    rebase();
     const int marked = m_window.bothSidesMarks->reload();
     if (met > 0)
         m_window.gridHint().showHint(BothSidesMarks::hint(marked), kFollowedHintMs);
@@ -163,12 +218,15 @@ void FileFollower::mergeCopies()
         FileKey key;
     };
     std::vector<Copy> copies;
+    const std::optional<FileIdentity>& open = m_window.session().connection().database().fileIdentity();
     for (const QString& copy : ConflictCopies::of(path)) {
-        if (m_refused.contains(copy))
+        // The file the window has open, moved aside by the sync engine: merged once the window
+        // reads the file now under the name.
+        if (m_refused.contains(copy) || (open && FileIdentity::of(copy) == open))
             continue;
         // Asked once: a copy whose password the user did not give stays where it is.
         const std::optional<FileKey> key =
-            CopyKey::find(&m_window, copy, m_window.session().key(),
+            CopyKey::find(&m_window, copy, knownKeys(),
                           QStringLiteral("另一台电脑的修改保存在 %1，它用另一个密码加密。请输入它的密码：")
                               .arg(QFileInfo(copy).fileName()));
         if (!key) {

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "FileKey.h"
 #include "MemoMerge.h"
+#include "WindowSnapshot.h"
 
+#include <QByteArray>
 #include <QFileSystemWatcher>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QTimer>
+#include <optional>
 
 class TForm_qrn;
 
@@ -23,6 +28,8 @@ class FileFollower : public QObject {
 public:
     // How often the file is looked at besides the folder's change notifications.
     static constexpr int lookMs = 1000;
+    // How long a file missing under the name is waited for before the user is told.
+    static constexpr int missingMs = 3000;
 
     explicit FileFollower(TForm_qrn& window);
 
@@ -49,16 +56,27 @@ private:
     // Reads the file under the name again, keeping what the window shows; marked: memos whose typed
     // text met a change made elsewhere.
     void reread(const std::function<void()>& between);
+    // Opens the file under the name (when the session is closed) and the views, and puts back what
+    // the window showed.
+    void reopen();
     void watch();
     qint64 dataVersion() const;
+    // The session's key, then the keys the file had before in this run.
+    QList<FileKey> knownKeys() const;
 
     TForm_qrn& m_window;
     QTimer m_timer;
     QFileSystemWatcher m_watcher;
     // The file's data version when the window last read it; another program's write changes it.
     qint64 m_dataVersion = -1;
+    // The salt of the file the window last opened: a file with the same one opens with its key.
+    QByteArray m_salt;
     // Copies, and a replacement, whose password the user did not give: not asked for again.
     QSet<QString> m_refused;
+    QList<FileKey> m_keys;
+    // What the window showed, from the file's close until the views are open on the file under the
+    // name: kept when that file could not be opened, for the next look.
+    std::optional<WindowSnapshot> m_snapshot;
     bool m_busy = false;
     bool m_postAfter = false;
 };

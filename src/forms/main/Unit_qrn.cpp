@@ -71,7 +71,7 @@ TForm_qrn::TForm_qrn(const QString& dataFilePath)
     // when a write finds it there.
     follower = new FileFollower(*this);
     ErrorAdvice::setFileReplacedHandler([this] {
-        if (!follower->mayFollow() || !QFileInfo::exists(this->dataFilePath()))
+        if (!follower->mayFollow())
             return false;
         follower->followFailedWrite();
         return true;
