@@ -10,6 +10,7 @@
 #include "WindowProcess.h"
 
 #include <QDir>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QtTest>
 #include <array>

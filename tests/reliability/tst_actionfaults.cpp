@@ -464,7 +464,9 @@ private slots:
             return;
         }
         const QString error = QStringLiteral("error: ") + message.arg(file->dataPath()) + ".";
-        QCOMPARE(boxes->log, QStringList{error});
+        // A file missing under the name is waited for a moment (a sync engine puts its copy there)
+        // before the user is told.
+        QTRY_COMPARE_WITH_TIMEOUT(boxes->log, QStringList{error}, 10000);
         QVERIFY(op.stillPending(round));
         if (situation == "removed") {
             // Nothing was written in its place, and the window still lists every memo.

@@ -29,7 +29,7 @@ public:
     // How often the file is looked at besides the folder's change notifications.
     static constexpr int lookMs = 1000;
     // How long a file missing under the name is waited for before the user is told.
-    static constexpr int missingMs = 3000;
+    static constexpr int missingMs = 1000;
 
     explicit FileFollower(TForm_qrn& window);
 
