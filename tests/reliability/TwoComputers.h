@@ -60,6 +60,14 @@ public:
         open(A);
         open(B);
     }
+    // share, then openBoth: false once a check of theirs failed.
+    bool begin(const QList<Memo>& memos)
+    {
+        share(memos);
+        if (!QTest::currentTestFailed())
+            openBoth();
+        return !QTest::currentTestFailed();
+    }
     WindowProcess& window(Node node) { return *m_windows[node]; }
     QString dataPath(Node node) const { return pair.filePath(node, fileName); }
 

@@ -52,15 +52,15 @@ class tst_syncrounds : public QObject {
             QCOMPARE(memos.removeDuplicates(), 0);
         }
     }
-    // Neither window showed a box or dialog.
-    // Neither window showed a box or dialog but the ones the user's own steps open (kinds).
+    // Neither window showed a box or dialog but the ones the user's own steps open (kinds) and
+    // boxes saying allowedTexts.
     static void noBoxes(C& computers, const QList<C::Node>& nodes = {C::A, C::B},
-                        const QStringList& kinds = {})
+                        const QStringList& kinds = {}, const QStringList& allowedTexts = {})
     {
         for (const C::Node node : nodes) {
             QStringList texts;
             for (const QJsonObject& box : computers.boxesShown(node))
-                if (!kinds.contains(box["kind"].toString()))
+                if (!kinds.contains(box["kind"].toString()) && !allowedTexts.contains(box["text"].toString()))
                     texts << QString::fromUtf8(QJsonDocument(box).toJson(QJsonDocument::Compact));
             QVERIFY2(texts.isEmpty(), qPrintable(texts.join('\n')));
         }
@@ -80,11 +80,7 @@ private slots:
     void fourRounds()
     {
         C computers;
-        computers.share(twoMemos());
-        if (QTest::currentTestFailed())
-            return;
-        computers.openBoth();
-        if (QTest::currentTestFailed())
+        if (!computers.begin(twoMemos()))
             return;
         QString seen;
 
@@ -123,11 +119,7 @@ private slots:
     void deleteAgainstEditAndGroups()
     {
         C computers;
-        computers.share(twoMemos());
-        if (QTest::currentTestFailed())
-            return;
-        computers.openBoth();
-        if (QTest::currentTestFailed())
+        if (!computers.begin(twoMemos()))
             return;
         QString seen;
         computers.playApart(C::B, C::remove("购物"), C::edit("购物", "B 改了，还要"));
@@ -150,11 +142,7 @@ private slots:
     void passwordSetApart()
     {
         C computers;
-        computers.share(twoMemos());
-        if (QTest::currentTestFailed())
-            return;
-        computers.openBoth();
-        if (QTest::currentTestFailed())
+        if (!computers.begin(twoMemos()))
             return;
         QString seen;
         computers.playApart(C::B, C::setPassword("", "暗号"), C::edit("购物", "B 离线时改"));
@@ -178,9 +166,12 @@ private slots:
         int asked = 0;
         while (!deadline.hasExpired()) {
             // The computer that gets the file with the password it lacks asks for it, once.
-            for (const C::Node node : {C::A, C::B})
+            for (const C::Node node : {C::A, C::B}) {
                 if (computers.window(node).send({"typepassword", "暗号"}, 5000))
                     ++asked;
+                else if (computers.window(node).error().contains("refused"))
+                    QFAIL(qPrintable(computers.window(node).error()));
+            }
             QVERIFY2(computers.pair.waitUntilInSync(), qPrintable(computers.pair.error()));
             a = read(C::A);
             b = read(C::B);
@@ -194,8 +185,10 @@ private slots:
         QVERIFY2(a.join(" / ").contains("B 离线时改"), qPrintable(a.join(" / ")));
         QVERIFY(computers.conflictCopies(C::A).isEmpty() && computers.conflictCopies(C::B).isEmpty());
         QVERIFY(asked <= 1);
-        // Besides that question and A's boxes of setting the password, nothing was said.
-        noBoxes(computers, {C::B}, {"BackupPasswordDialog"});
+        // Besides that question and A's boxes of setting the password, nothing was said. The
+        // question may first refuse the password typed: it was asked while the file under the name
+        // was being replaced again, and asks once more.
+        noBoxes(computers, {C::B}, {"BackupPasswordDialog"}, {"密码错误,请重新输入!"});
     }
 
     // A program killed while the conflict copy waits to be merged (or during the merge): started
@@ -203,11 +196,7 @@ private slots:
     void killDuringMerge()
     {
         C computers;
-        computers.share(twoMemos());
-        if (QTest::currentTestFailed())
-            return;
-        computers.openBoth();
-        if (QTest::currentTestFailed())
+        if (!computers.begin(twoMemos()))
             return;
         QVERIFY2(computers.pair.goOffline(C::B), qPrintable(computers.pair.error()));
         computers.play(C::A, C::edit("会议纪要", "A 的"));

@@ -65,11 +65,7 @@ private slots:
         QString root;
         {
             TwoComputers computers;
-            computers.share(twoMemos());
-            if (QTest::currentTestFailed())
-                return;
-            computers.openBoth();
-            if (QTest::currentTestFailed())
+            if (!computers.begin(twoMemos()))
                 return;
             root = QFileInfo(computers.pair.computerPath(TwoComputers::A)).path();
             // A Syncthing (1.19 runs a monitor and the program it watches) and a window on each.
@@ -159,11 +155,7 @@ private slots:
     {
         QFETCH(bool, apart);
         TwoComputers computers;
-        computers.share(twoMemos());
-        if (QTest::currentTestFailed())
-            return;
-        computers.openBoth();
-        if (QTest::currentTestFailed())
+        if (!computers.begin(twoMemos()))
             return;
         const QStringList before = computers.memosOnDisk(TwoComputers::B);
         QCOMPARE(before, (QStringList{"周会|周一上午九点", "购物|牛奶、面包"}));

@@ -16,6 +16,7 @@
 #include "Unit_qrn.h"
 #include "Unit_xgmm.h"
 #include "UserInput.h"
+#include <QLabel>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -196,9 +197,13 @@ QString WindowChild::add(const QStringList& command)
 QString WindowChild::password(const QString& current, const QString& next)
 {
     bool shown = false;
-    QTimer::singleShot(0, Form_qrn, [&] {
+    // Looked for until the dialog is up: the click may run the event loop before it shows.
+    QTimer looking;
+    looking.setInterval(20);
+    QObject::connect(&looking, &QTimer::timeout, Form_qrn, [&] {
         if (!Form_xgmm || QApplication::activeModalWidget() != Form_xgmm)
             return;
+        looking.stop();
         shown = true;
         UserInput::type(Form_xgmm->Edit_jmm, current);
         UserInput::type(Form_xgmm->Edit_xmm, next);
@@ -212,7 +217,9 @@ QString WindowChild::password(const QString& current, const QString& next)
             dialog->Button_qx->click();
     });
     const qsizetype before = m_boxes.size();
+    looking.start();
     Form_qrn->Button_mm->click();
+    looking.stop();
     if (!shown)
         return QStringLiteral("the password dialog did not open");
     const QString said =
@@ -224,9 +231,12 @@ QString WindowChild::password(const QString& current, const QString& next)
 QString WindowChild::addGroup(const QString& name)
 {
     bool shown = false;
-    QTimer::singleShot(0, Form_qrn, [&] {
+    QTimer looking;
+    looking.setInterval(20);
+    QObject::connect(&looking, &QTimer::timeout, Form_qrn, [&] {
         if (!Form_fz || QApplication::activeModalWidget() != Form_fz)
             return;
+        looking.stop();
         shown = true;
         m_answerBoxes = true;
         Form_fz->Button_zj->click();
@@ -236,7 +246,9 @@ QString WindowChild::addGroup(const QString& name)
             Form_fz->Button_fh->click();
         m_answerBoxes = false;
     });
+    looking.start();
     Form_qrn->Button_fz->click();
+    looking.stop();
     if (!shown)
         return QStringLiteral("the groups dialog did not open");
     if (Form_qrn->DBLookupComboBox_fz->findText(name) < 0)
@@ -327,7 +339,11 @@ void WindowChild::runCommand(const QStringList& command)
             failure = QStringLiteral("no password dialog waits");
         } else {
             UserInput::type(dialog->Edit_mm, command[1]);
+            const QString prompt = dialog->Label_ts->text();
+            const QPointer<BackupPasswordDialog> asked = dialog;
             dialog->Button_qd->click();
+            if (asked && asked->isVisible())
+                failure = QStringLiteral("the password was refused for: ") + prompt;
         }
     } else if (verb == QStringLiteral("answer")) {
         failure = command.size() == 2 ? answer(command[1]) : QStringLiteral("answer takes a button's text");

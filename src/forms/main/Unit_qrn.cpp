@@ -258,6 +258,8 @@ void TForm_qrn::DBLookupComboBox_zhdfzClick()
 
 void TForm_qrn::Button_fzClick()
 {
+    // A file put under the name meanwhile is read first: the dialog writes into it.
+    follower->look();
     const bool showedAll = showsAll();
     Form_fz = new TForm_fz(this, ADOTable_fz, ADOTable_zhdfz);
     Form_fz->exec();
@@ -269,6 +271,7 @@ void TForm_qrn::Button_fzClick()
 
 void TForm_qrn::Button_yhClick()
 {
+    follower->look();
     // The dialog frees itself when it closes.
     Form_xgyhm = new TForm_xgyhm(*ADOTable_yhb, this);
     Form_xgyhm->exec();
@@ -276,6 +279,7 @@ void TForm_qrn::Button_yhClick()
 
 void TForm_qrn::Button_mmClick()
 {
+    follower->look();
     Form_xgmm = new TForm_xgmm(*this);
     Form_xgmm->exec();
 }
