@@ -50,7 +50,8 @@ FileFollower::FileFollower(TForm_qrn& window)
 
 bool FileFollower::mayFollow() const
 {
-    return !m_busy && m_window.isVisible() && m_window.session().isOpen() &&
+    // A window whose last read found no file to open looks again, its views closed meanwhile.
+    return !m_busy && m_window.isVisible() && (m_window.session().isOpen() || m_snapshot) &&
            !QApplication::activeModalWidget() && !QApplication::activePopupWidget();
 }
 
