@@ -8,6 +8,7 @@
 #include "MemoMerge.h"
 #include "MemoSession.h"
 #include "MemoTrash.h"
+#include "MergeSides.h"
 #include "Transaction.h"
 #include "WindowPlaces.h"
 
@@ -16,56 +17,7 @@
 #include <sqlcipher/sqlite3.h>
 
 using namespace fixture;
-
-namespace {
-
-const QDateTime kNow(QDate(2026, 12, 18), QTime(17, 48, 33), Qt::UTC);
-
-MemoMerge::Result merge(const QString& into, const QString& from)
-{
-    Database db(into, key());
-    return MemoMerge(db).from(from, FileKey(key()));
-}
-
-// Three memos in two groups; identified unless it is to stay a file never written.
-QString ancestor(const QTemporaryDir& dir, bool identified)
-{
-    const QString path = freshFile(dir, QStringLiteral("ancestor.dat"));
-    {
-        Connection connection;
-        connection.open(path, key());
-        addMemos(connection, {{"2024-05-01", "甲", "一", 1, false},
-                              {"2024-05-02", "乙", "二", 1, false},
-                              {"2024-05-03", "丙", "三", 2, false}});
-    }
-    if (identified) {
-        Database db(path, key());
-        Transaction transaction(db);
-        MemoIdentity::ensure(db);
-        transaction.commit();
-    }
-    return path;
-}
-
-QString copyOf(const QTemporaryDir& dir, const QString& from, const QString& name)
-{
-    const QString path = dir.filePath(name);
-    QFile::remove(path);
-    if (!QFile::copy(from, path))
-        qFatal("cannot copy %s", qPrintable(from));
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return path;
-}
-
-void edit(const QString& path, const QDateTime& at, const Edit& change)
-{
-    if (!change)
-        return;
-    KeptCopy kept(path, at);
-    change(kept);
-}
-
-} // namespace
+using namespace mergesides;
 
 Q_DECLARE_METATYPE(Edit)
 
@@ -333,92 +285,6 @@ private slots:
     }
 
     // A merge stopped at any of its steps leaves the file byte for byte as it was.
-    void failureLeavesTheFile()
-    {
-        QTemporaryDir dir;
-        const QString origin = ancestor(dir, true);
-        const QString a = copyOf(dir, origin, "a.dat");
-        const QString b = copyOf(dir, origin, "b.dat");
-        edit(a, kNow.addSecs(60), [](KeptCopy& f) {
-            f.add("丁", "四", 2);
-            f.remove("乙");
-            f.addGroup(3, "读书");
-        });
-        edit(b, kNow.addSecs(120), [](KeptCopy& f) { f.post("甲", "内容", "乙方改"); });
-        const QByteArray before = fileBytes(b);
-        int steps = 0;
-        for (int failAt = 1;; ++failAt) {
-            Database db(b, key());
-            MemoMerge merge(db);
-            int step = 0;
-            merge.afterStep = [&] {
-                if (++step == failAt)
-                    throw DataError(QStringLiteral("中途停下"));
-            };
-            try {
-                merge.from(a, FileKey(key()));
-            } catch (const DataError& error) {
-                QCOMPARE(error.message(), QStringLiteral("中途停下"));
-                QCOMPARE(fileBytes(b), before);
-                QVERIFY(!QFile::exists(b + "-journal"));
-                ++steps;
-                continue;
-            }
-            break;
-        }
-        // Each group and each memo is a step.
-        QCOMPARE(steps, 4 + 4);
-        QCOMPARE(snapshot(b).shown, (QStringList{"丁|四|生活|0", "丙|三|生活|0", "甲|乙方改|工作|0"}));
-    }
-
-    // A merge whose write or sync fails at any point leaves the file as it was: byte for byte until
-    // the commit writes the file's pages; after, the journal puts back every page as it was, which
-    // the cipher writes again under a fresh IV, so the same content in other bytes.
-    void ioFaultLeavesTheFile_data()
-    {
-        QTest::addColumn<int>("target");
-        QTest::addColumn<int>("code");
-        QTest::newRow("a write") << int(FaultVfs::Target::Write) << SQLITE_IOERR_WRITE;
-        QTest::newRow("a sync") << int(FaultVfs::Target::Sync) << SQLITE_IOERR_FSYNC;
-    }
-    void ioFaultLeavesTheFile()
-    {
-        QFETCH(int, target);
-        QFETCH(int, code);
-        QTemporaryDir dir;
-        const QString origin = ancestor(dir, true);
-        const QString a = copyOf(dir, origin, "a.dat");
-        const QString b = copyOf(dir, origin, "b.dat");
-        edit(a, kNow.addSecs(60), [](KeptCopy& f) {
-            f.add("丁", "四", 2);
-            f.remove("乙");
-            f.renameGroup("生活", "家");
-        });
-        const QByteArray before = fileBytes(b);
-        const QStringList contents = dump(b);
-        int untouched = 0;
-        for (int k = 1;; ++k) {
-            QVERIFY2(k < 200, "the merge never ran to its end without a fault");
-            FaultVfs::arm({FaultVfs::Target(target), k, code, false});
-            const QString error = errorOf([&] { merge(b, a); });
-            FaultVfs::disarm();
-            if (FaultVfs::injected() == 0) {
-                QCOMPARE(error, QStringLiteral("<no error>"));
-                break;
-            }
-            QVERIFY2(error != QStringLiteral("<no error>"), qPrintable(QString::number(k)));
-            QVERIFY(!QFile::exists(b + "-journal"));
-            QCOMPARE(dump(b), contents);
-            if (fileBytes(b) == before)
-                ++untouched;
-        }
-        // The journal's writes come first: a fault in them never reaches the file.
-        QVERIFY(untouched > 0);
-        QCOMPARE(snapshot(b).shown, (QStringList{"丁|四|家|0", "丙|三|家|0", "甲|一|工作|0"}));
-    }
-
-    // The window's group views stamp a rename and give a new group its own identity, so a merge
-    // carries both to another copy.
     void groupsWrittenThroughTheSession_data()
     {
         QTest::addColumn<bool>("moveTargets"); // the move menu's view rather than the group list
