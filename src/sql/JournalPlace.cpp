@@ -198,7 +198,7 @@ bool JournalPlace::adoptOld(const QByteArray& dataPath, const QByteArray& identi
     const qint64 since = folderSince();
     const qint64 born =
         nanoseconds((journal->stx_mask & STATX_BTIME) ? journal->stx_btime : journal->stx_ctime);
-    if (since <= 0 || born >= since * 1000000)
+    if (since <= 0 || born >= since)
         return true;
     const std::optional<struct statx> data = statOf(dataPath);
     if (data && (data->stx_mask & STATX_BTIME) && (journal->stx_mask & STATX_BTIME) &&

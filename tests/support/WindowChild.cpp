@@ -349,7 +349,18 @@ void WindowChild::runCommand(const QStringList& command)
         failure = command.size() == 2 ? answer(command[1]) : QStringLiteral("answer takes a button's text");
     } else if (verb == QStringLiteral("quit")) {
         reply(QStringLiteral("ok"));
-        QTimer::singleShot(0, Form_qrn, [] { Form_qrn->close(); });
+        // A box still up (it is among those the boxes command lists) goes first, as the user
+        // answers it before closing.
+        QTimer::singleShot(0, Form_qrn, [] {
+            while (QWidget* modal = QApplication::activeModalWidget()) {
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+                else
+                    break;
+                QApplication::processEvents();
+            }
+            Form_qrn->close();
+        });
         return;
     } else {
         failure = QStringLiteral("unknown command ") + verb;

@@ -25,6 +25,8 @@ namespace {
 
 // What came in stays beside the grid a little longer than a hint: it may say two things.
 constexpr int kFollowedHintMs = 10000;
+// Looks at a file that would not open before the error is shown.
+constexpr int kTries = 10;
 
 QString identityText(const QString& path)
 {
@@ -100,13 +102,16 @@ void FileFollower::look()
                 if (!m_window.session().fileReplaced() && QFileInfo::exists(m_window.dataFilePath()))
                     mergeCopies();
             } catch (const DataError& e) {
-                // Replaced again meanwhile (the sync engine brought a newer copy): the next look
-                // reads that one.
-                if (!ErrorAdvice::isFileReplaced(e) &&
-                    !(m_snapshot && !QFileInfo::exists(m_window.dataFilePath())))
+                // Replaced again meanwhile (the sync engine brought a newer copy), or caught between
+                // the engine's two renames with no file to open: the next look reads what is there
+                // then. A file that will not open for a while is an error to show.
+                const bool retry = ErrorAdvice::isFileReplaced(e) || (m_snapshot && ++m_tries < kTries);
+                if (!retry)
                     throw;
                 QTimer::singleShot(lookMs, this, &FileFollower::look);
+                return;
             }
+            m_tries = 0;
         });
     }
     watch();

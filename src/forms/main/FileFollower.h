@@ -79,4 +79,5 @@ private:
     std::optional<WindowSnapshot> m_snapshot;
     bool m_busy = false;
     bool m_postAfter = false;
+    int m_tries = 0;
 };
