@@ -256,8 +256,11 @@ void BenchRun::measureWindow()
     const QString replacement = QDir(m_folder).filePath(QStringLiteral(".syncthing.quorrin.dat.tmp"));
     measure({.name = QStringLiteral("replaced file shown in the window"),
              .ours = [&](int) { WindowTiming::followReplacedFile(replacement); },
+             // A window done reading, as a replacement mostly finds one: the readers the last
+             // follow began end first, untimed.
              .prepare =
                  [&](int) {
+                     Form_qrn->ADOTable_qrn->ensureContentsLoaded();
                      QFile::remove(replacement), QFile::copy(m_ourPath, replacement);
                  }})
         .raw = withoutBackup;
