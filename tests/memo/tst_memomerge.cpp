@@ -1,6 +1,5 @@
 #include "CopySnapshot.h"
 #include "DataFixture.h"
-#include "FaultVfs.h"
 #include "GroupHistory.h"
 #include "KeptCopy.h"
 #include "MemoHistory.h"
@@ -23,19 +22,13 @@ Q_DECLARE_METATYPE(Edit)
 
 // Two copies of one file edited apart come together again: merged either way round they hold the
 // same memos, versions and groups; merged again nothing changes; the copy merged in is never
-// written; and a merge that fails leaves the file as it was.
+// written (a merge that fails: tst_mergefaults).
 class tst_memomerge : public QObject {
     Q_OBJECT
 
 private slots:
-    // Before the first open, so every file goes through it.
-    void initTestCase()
-    {
-        FaultVfs::install();
-        // The session's computer id goes into a folder of the test's own.
-        QStandardPaths::setTestModeEnabled(true);
-    }
-    void cleanup() { FaultVfs::disarm(); }
+    // The session's computer id goes into a folder of the test's own.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void bothOrdersAgree_data()
     {
