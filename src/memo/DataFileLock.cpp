@@ -2,6 +2,9 @@
 
 #include <QCryptographicHash>
 #include <algorithm>
+#include <iterator>
+#include <system_error>
+#include <utility>
 
 DataFileLock::DataFileLock(const QString& dataPath)
     : m_dataPath(dataPath)
@@ -12,7 +15,12 @@ DataFileLock::DataFileLock(const QString& dataPath)
         QString::fromLatin1(QCryptographicHash::hash(target, QCryptographicHash::Sha256).toHex().left(32));
 }
 
-DataFileLock::~DataFileLock() = default;
+DataFileLock::~DataFileLock()
+{
+    m_letGo.clear();
+    if (m_releasing.valid())
+        m_releasing.wait();
+}
 
 bool DataFileLock::tryLock()
 {
@@ -27,6 +35,11 @@ bool DataFileLock::holdsFile(const FileIdentity& identity) const
 
 bool DataFileLock::follow(const QString& path)
 {
+    // What was let go of is closed first: the file at path may be one of those files, and a lock
+    // of this program's own would refuse it another.
+    m_letGo.clear();
+    if (m_releasing.valid())
+        m_releasing.wait();
     std::optional<FileIdentity> identity = FileIdentity::of(path);
     if (!identity)
         return true;
@@ -50,13 +63,26 @@ bool DataFileLock::follow(const QString& path)
     // data file a copy has replaced) needs no lock. The engine's connection has gone with the
     // name, so closing the descriptor drops no record lock of the engine's.
     const std::optional<FileIdentity> data = FileIdentity::of(m_dataPath);
-    m_locks.erase(std::remove_if(m_locks.begin(), m_locks.end(),
-                                 [&](const FileFlock& lock) {
-                                     return !(lock.identity() == *identity) &&
-                                            !(data && lock.identity() == *data);
-                                 }),
-                  m_locks.end());
+    const auto kept = std::stable_partition(m_locks.begin(), m_locks.end(), [&](const FileFlock& lock) {
+        return lock.identity() == *identity || (data && lock.identity() == *data);
+    });
+    m_letGo.assign(std::make_move_iterator(kept), std::make_move_iterator(m_locks.end()));
+    m_locks.erase(kept, m_locks.end());
     return true;
+}
+
+void DataFileLock::releaseLetGo()
+{
+    if (m_letGo.empty())
+        return;
+    if (m_releasing.valid())
+        m_releasing.wait();
+    try {
+        m_releasing =
+            std::async(std::launch::async, [locks = std::exchange(m_letGo, {})]() mutable { locks.clear(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the locks went with the task that could not start.
+    }
 }
 
 QString DataFileLock::keyOf(const FileIdentity& identity)

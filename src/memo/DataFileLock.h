@@ -4,6 +4,7 @@
 #include "FileIdentity.h"
 
 #include <QString>
+#include <future>
 #include <optional>
 #include <vector>
 
@@ -26,8 +27,14 @@ public:
     // compaction's copy, a file put in the data file's place, a new data file). The lock on the
     // file under the data file's name is kept too until another file is there, so the name is
     // never unguarded while one file replaces the other. False when another running program holds
-    // the file at path; the locks held are kept then.
+    // the file at path; the locks held are kept then. The lock on a file that is neither is let
+    // go of, and closed by releaseLetGo() (or by the next follow).
     bool follow(const QString& path);
+    // Closes, on a thread of its own, the locks the last follow() let go of. For a file a rename
+    // replaced, the lock's descriptor may be the last one, and closing it frees the whole file: a
+    // while for a large one (some 20 ms for 140 MB), which the program need not wait for once it
+    // has the new file open.
+    void releaseLetGo();
     // True while a lock is held on some file (a file that cannot be locked at all, one on a file
     // system without flock, leaves the program to run without one).
     bool holds() const { return !m_locks.empty(); }
@@ -47,4 +54,7 @@ private:
     // The file last followed, and the one under the data file's name until it is that file.
     std::vector<FileFlock> m_locks;
     std::optional<FileIdentity> m_identity; // the file last followed
+    std::vector<FileFlock> m_letGo;
+    // The closing releaseLetGo() began, waited for by the next follow and by the destructor.
+    std::future<void> m_releasing;
 };

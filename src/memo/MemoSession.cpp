@@ -42,6 +42,9 @@ MemoSession::~MemoSession() = default;
 void MemoSession::connect()
 {
     m_connection.open(m_path, m_key);
+    // The key as derived for the file: the file opened again (a copy of it put under the name by
+    // a sync engine, the file after a rewrite that kept its salt) skips the derivation.
+    m_key = m_connection.key();
     try {
         SchemaCheck::check(m_connection.database());
     } catch (...) {

@@ -19,10 +19,11 @@ void Connection::open(const QString& path, const FileKey& key)
 {
     close();
     // The key is derived once here, for this and every further connection to the file (a
-    // view's second reader, its background readers).
+    // view's second reader, its background readers); a key already derived for the file's salt
+    // (the file opened again, or a copy of it put in its place) is used as it is.
     FileKey derived = key;
     const QByteArray salt = Database::saltOf(path);
-    if (!salt.isEmpty())
+    if (!salt.isEmpty() && !derived.isDerivedFor(salt))
         derived.deriveFor(salt);
     try {
         m_db = std::make_unique<Database>(path, derived);

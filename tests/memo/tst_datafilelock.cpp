@@ -91,7 +91,8 @@ private slots:
 
     // A file that is not there yet is locked once it is made; a later file under the data file's
     // name (a compaction's copy renamed over it) is locked before the rename and stays locked
-    // after it, and the file it replaced is let go once the new one is the data file.
+    // after it, and the file it replaced is let go once the new one is the data file: closed in
+    // the background when the program says so.
     void lockFollowsTheFile()
     {
         QTemporaryDir dir;
@@ -117,7 +118,32 @@ private slots:
         QVERIFY(!DataFileLock(path).tryLock());
         QVERIFY(lock.follow(path));
         QVERIFY(!DataFileLock(path).tryLock());
-        QVERIFY(DataFileLock(oldName).tryLock());
+        QVERIFY(!DataFileLock(oldName).tryLock());
+        lock.releaseLetGo();
+        QTRY_VERIFY(DataFileLock(oldName).tryLock());
+        QVERIFY(!DataFileLock(path).tryLock());
+    }
+
+    // A file let go of and not yet released that comes back under the name (moved away by hand
+    // while another stood there, then moved back) is locked again, not refused as held by
+    // another program: the program's own lock on it is closed first.
+    void fileLetGoComesBack()
+    {
+        QTemporaryDir dir;
+        const QString path = freshFile(dir);
+        const QString aside = dir.filePath(QStringLiteral("aside.dat"));
+        const QString other = dir.filePath(QStringLiteral("other.dat"));
+        QVERIFY(QFile::copy(path, other));
+        DataFileLock lock(path);
+        QVERIFY(lock.tryLock());
+        QVERIFY(QFile::rename(path, aside));
+        QVERIFY(QFile::rename(other, path));
+        QVERIFY(lock.follow(path));
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(aside, path));
+        QVERIFY(lock.follow(path));
+        QVERIFY(lock.holds());
+        QVERIFY(!DataFileLock(path).tryLock());
     }
 
     // Another running program's lock is refused, and refusing it holds nothing.

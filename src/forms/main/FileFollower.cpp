@@ -11,6 +11,7 @@
 #include "Guarded.h"
 #include "MemoSession.h"
 #include "MessagePresenter.h"
+#include "SingleInstance.h"
 #include "Statement.h"
 #include "Unit_qrn.h"
 #include "WindowSnapshot.h"
@@ -206,6 +207,8 @@ void FileFollower::reopen()
     if (!session.isOpen())
         m_window.connectFile();
     session.openViews();
+    if (m_window.singleInstance)
+        m_window.singleInstance->releaseLetGo();
     const int met = std::exchange(m_snapshot, std::nullopt)->putBack();
     if (std::exchange(m_postAfter, false))
         m_window.postPendingMemo();

@@ -23,6 +23,9 @@ public:
     // The lock, and the name later starts reach this program by, go with the file at path, which
     // is about to become, or has become, the data file. False when another program holds it.
     bool follow(const QString& path);
+    // Lets go, in the background, of the files the lock no longer needs (see
+    // DataFileLock::releaseLetGo): once the window shows the file it followed.
+    void releaseLetGo() { m_lock.releaseLetGo(); }
 
 private:
     void listenWhileLocked();

@@ -176,6 +176,8 @@ void TForm_qrn::FormCreate()
     bothSidesMarks->forget();
     connectFile();
     m_session.openViews();
+    if (singleInstance)
+        singleInstance->releaseLetGo();
     follower->rebase();
     restoreSettings();
     shuaxin();
