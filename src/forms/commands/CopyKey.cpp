@@ -5,39 +5,60 @@
 #include "DataError.h"
 #include "Database.h"
 
-bool CopyKey::opensWith(const QString& path, const FileKey& key)
+#include <QDeadlineTimer>
+#include <QThread>
+
+namespace {
+
+enum class Opening { Opens, WrongKey, Unreadable };
+
+Opening open(const QString& path, const FileKey& key)
 {
     try {
         Database db(path, key, Database::Mode::ReadOnly);
-        return true;
-    } catch (const DataError&) {
-        return false;
+        return Opening::Opens;
+    } catch (const DataError& e) {
+        return FileKey::isWrongKey(e) ? Opening::WrongKey : Opening::Unreadable;
+    }
+}
+
+} // namespace
+
+std::optional<FileKey> CopyKey::firstOpening(const QString& path, const QList<FileKey>& keys)
+{
+    const QDeadlineTimer settle(settleMs);
+    for (;;) {
+        bool unreadable = false;
+        for (const FileKey& key : keys) {
+            const Opening opening = open(path, key);
+            if (opening == Opening::Opens)
+                return key;
+            unreadable = unreadable || opening == Opening::Unreadable;
+        }
+        if (!unreadable || settle.hasExpired())
+            return std::nullopt;
+        QThread::msleep(50);
     }
 }
 
 std::optional<FileKey> CopyKey::find(QWidget* owner, const QString& path, const QList<FileKey>& known,
                                      const QString& prompt)
 {
-    for (const FileKey& tried : known + QList<FileKey>{FileKey::builtIn()})
-        if (opensWith(path, tried))
-            return tried;
-    std::optional<FileKey> key;
-    BackupPasswordDialog dialog(
-        BoxOwner::of(owner),
-        {QStringLiteral("MergePasswordDialog"), QStringLiteral("数据文件的密码"), prompt,
-         QStringLiteral("数据文件的密码"), QStringLiteral("要合并的数据文件加密时用的密码"),
-         QStringLiteral("不合并这个数据文件")},
-        [&](const QString& password) {
-            // The file may have been replaced while the dialog was up (a
-            // sync engine's newer copy): the keys known are tried again.
-            for (const FileKey& tried :
-                 QList<FileKey>{FileKey::forPassword(password)} + known + QList<FileKey>{FileKey::builtIn()})
-                if (opensWith(path, tried)) {
-                    key = tried;
-                    return true;
-                }
-            return false;
-        });
+    std::optional<FileKey> key = firstOpening(path, known + QList<FileKey>{FileKey::builtIn()});
+    if (key)
+        return key;
+    BackupPasswordDialog dialog(BoxOwner::of(owner),
+                                {QStringLiteral("MergePasswordDialog"), QStringLiteral("数据文件的密码"),
+                                 prompt, QStringLiteral("数据文件的密码"),
+                                 QStringLiteral("要合并的数据文件加密时用的密码"),
+                                 QStringLiteral("不合并这个数据文件")},
+                                [&](const QString& password) {
+                                    // The file may have been replaced while the dialog was up (a
+                                    // sync engine's newer copy): the keys known are tried again.
+                                    key = firstOpening(path, QList<FileKey>{FileKey::forPassword(password)} +
+                                                                 known + QList<FileKey>{FileKey::builtIn()});
+                                    return key.has_value();
+                                });
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return key;

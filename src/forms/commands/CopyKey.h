@@ -13,8 +13,11 @@ class QWidget;
 // owner (the file is only opened, never written).
 class CopyKey {
 public:
-    // Whether key reads the file at path.
-    static bool opensWith(const QString& path, const FileKey& key);
+    // The first of keys that reads the file at path. A file that cannot be read at all (none
+    // under the name for a moment: a sync engine puts its copy there with two renames) is tried
+    // again for up to settleMs; a file none of the keys reads is not waited for.
+    static std::optional<FileKey> firstOpening(const QString& path, const QList<FileKey>& keys);
+    static constexpr int settleMs = 2000;
     // prompt: the dialog's line above the password field. Nothing when the user gave up.
     static std::optional<FileKey> find(QWidget* owner, const QString& path, const QList<FileKey>& known,
                                        const QString& prompt);
