@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QWidget>
@@ -31,6 +32,28 @@ void fitCaption(QMessageBox& box)
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
                       0, 1, grid->columnCount());
 }
+
+// A box made on the heap as its owner's child and deleted when done with: an owner deleted while
+// the box waits (the program ending under it) takes the box along, which a box on the stack would
+// not survive.
+class OwnedBox {
+public:
+    explicit OwnedBox(QMessageBox* box)
+        : m_box(box)
+    {
+    }
+    ~OwnedBox() { delete m_box.data(); }
+    OwnedBox(const OwnedBox&) = delete;
+    OwnedBox& operator=(const OwnedBox&) = delete;
+
+    QMessageBox* operator->() const { return m_box.data(); }
+    QMessageBox& operator*() const { return *m_box; }
+    // Whether the box went with its owner while it waited.
+    bool gone() const { return m_box.isNull(); }
+
+private:
+    QPointer<QMessageBox> m_box;
+};
 
 } // namespace
 
@@ -106,17 +129,19 @@ bool MessagePresenter::present(const Box& box)
                                                                         : QMessageBox::Question;
     if (box.buttons == Box::Buttons::DiscardBack) {
         // "返回" is the default and the escape button: no key alone throws text away.
-        QMessageBox message(icon, box.caption, box.text, QMessageBox::NoButton, owner());
+        const OwnedBox message(new QMessageBox(icon, box.caption, box.text, QMessageBox::NoButton, owner()));
         QPushButton* discardButton =
-            message.addButton(QStringLiteral("放弃修改"), QMessageBox::DestructiveRole);
-        QPushButton* backButton = message.addButton(QStringLiteral("返回"), QMessageBox::RejectRole);
-        message.setDefaultButton(backButton);
-        message.setEscapeButton(backButton);
-        fitCaption(message);
-        message.exec();
-        if (!message.clickedButton())
+            message->addButton(QStringLiteral("放弃修改"), QMessageBox::DestructiveRole);
+        QPushButton* backButton = message->addButton(QStringLiteral("返回"), QMessageBox::RejectRole);
+        message->setDefaultButton(backButton);
+        message->setEscapeButton(backButton);
+        fitCaption(*message);
+        message->exec();
+        if (message.gone() || !message->clickedButton()) {
             markUnanswered();
-        return message.clickedButton() == discardButton;
+            return false;
+        }
+        return message->clickedButton() == discardButton;
     }
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton preset = QMessageBox::Ok;
@@ -127,13 +152,16 @@ bool MessagePresenter::present(const Box& box)
         buttons = QMessageBox::Ok | QMessageBox::Cancel;
         preset = QMessageBox::Cancel;
     }
-    QMessageBox message(icon, box.caption, box.text, buttons, owner());
-    message.setDefaultButton(preset);
-    fitCaption(message);
-    const int answer = message.exec();
+    const OwnedBox message(new QMessageBox(icon, box.caption, box.text, buttons, owner()));
+    message->setDefaultButton(preset);
+    fitCaption(*message);
+    const int answer = message->exec();
     // Esc and the window's close button choose the escape button ("No", "Cancel"); only an event
-    // loop told to end (a signal, the session's end) takes the box away with none.
-    if (!message.clickedButton())
+    // loop told to end (a signal, the session's end) or the box's window going takes the box away
+    // with none.
+    if (message.gone() || !message->clickedButton()) {
         markUnanswered();
+        return false;
+    }
     return answer == QMessageBox::Yes || answer == QMessageBox::Ok;
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -94,6 +95,36 @@ private slots:
             yes = boxes.discard("x");
         QCOMPARE(preset, button);
         QVERIFY(!yes);
+    }
+
+    // The window a box belongs to deleted while the box waits (the program ending under it): the
+    // box goes with it, unanswered, and nothing else is freed.
+    void ownerGoesWhileTheBoxWaits_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("question") << "question";
+        QTest::newRow("discard") << "discard";
+    }
+    void ownerGoesWhileTheBoxWaits()
+    {
+        QFETCH(QString, kind);
+        auto* window = new QWidget;
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        bool ownedByWindow = false;
+        QPointer<QWidget> shown;
+        ModalAnswerer answer("QMessageBox", [&](QWidget* box) {
+            ownedByWindow = box->parentWidget() == window;
+            shown = box;
+            QTimer::singleShot(0, [window] { delete window; });
+        });
+        MessagePresenter& boxes = MessagePresenter::instance();
+        const std::optional<bool> answered =
+            kind == "question" ? boxes.ask("x") : std::optional<bool>(boxes.discard("x"));
+        QVERIFY(ownedByWindow);
+        QVERIFY(shown.isNull());
+        QVERIFY(kind == "question" ? !answered.has_value() : !*answered);
     }
 };
 
