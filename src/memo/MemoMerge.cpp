@@ -464,6 +464,18 @@ void MemoMerge::dropFromTrash(const QString& identity)
     drop.run();
 }
 
+MemoMerge::Result& MemoMerge::Result::operator+=(const Result& other)
+{
+    memosAdded += other.memosAdded;
+    memosChanged += other.memosChanged;
+    memosDeleted += other.memosDeleted;
+    memosChangedOnBoth += other.memosChangedOnBoth;
+    groupsAdded += other.groupsAdded;
+    groupsRenamed += other.groupsRenamed;
+    versionsAdded += other.versionsAdded;
+    return *this;
+}
+
 QString MemoMerge::Result::summary(const QString& source) const
 {
     if (nothing())

@@ -44,6 +44,8 @@ public:
         // What came in, in one line: "已合并另一份数据文件的修改：3 条备忘，其中 1 条两边都改过",
         // "另一份数据文件中没有这里没有的修改"; source names where it came from.
         QString summary(const QString& source = QStringLiteral("另一份数据文件")) const;
+        // Adds up what several copies brought.
+        Result& operator+=(const Result& other);
         bool nothing() const
         {
             return memosAdded + memosChanged + memosDeleted + memosChangedOnBoth + groupsAdded +

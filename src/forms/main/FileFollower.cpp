@@ -250,14 +250,7 @@ void FileFollower::mergeCopies()
     reread([&] {
         Database& db = m_window.session().connection().database();
         for (const Copy& copy : copies) {
-            const MemoMerge::Result result = MemoMerge(db).from(copy.path, copy.key);
-            total.memosAdded += result.memosAdded;
-            total.memosChanged += result.memosChanged;
-            total.memosDeleted += result.memosDeleted;
-            total.memosChangedOnBoth += result.memosChangedOnBoth;
-            total.groupsAdded += result.groupsAdded;
-            total.groupsRenamed += result.groupsRenamed;
-            total.versionsAdded += result.versionsAdded;
+            total += MemoMerge(db).from(copy.path, copy.key);
             // Merged: into the backups folder, so it is neither merged again nor lost.
             ConflictCopies::putAway(path, copy.path);
         }
