@@ -499,7 +499,8 @@ QString MemoMerge::Result::summary(const QString& source) const
         parts << QStringLiteral("%1 个分组").arg(groupsAdded + groupsRenamed);
     if (parts.isEmpty())
         parts << QStringLiteral("较早的版本 %1 个").arg(versionsAdded);
-    QString line = QStringLiteral("已合并") + source + QStringLiteral("的修改：") + parts.join(QStringLiteral("，"));
+    QString line =
+        QStringLiteral("已合并") + source + QStringLiteral("的修改：") + parts.join(QStringLiteral("，"));
     if (memosChangedOnBoth > 0)
         line += QStringLiteral("，其中 %1 条两边都改过").arg(memosChangedOnBoth);
     return line;
