@@ -1,11 +1,15 @@
+#include "BackupPasswordDialog.h"
 #include "BothSidesMarks.h"
 #include "DBGrid.h"
 #include "DBMemo.h"
 #include "DataGridModel.h"
+#include "Database.h"
 #include "FileFollower.h"
 #include "GridHint.h"
 #include "MemoSession.h"
 #include "MemoTrash.h"
+#include "ModalAnswerer.h"
+#include "PasswordEdit.h"
 #include "RecordingPresenter.h"
 #include "Startup.h"
 #include "TableView.h"
@@ -15,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QtTest>
 #include <cstdio>
 
@@ -255,6 +260,36 @@ private slots:
         QVERIFY2(
             Form_qrn->GridHint_tsh->text().startsWith(QStringLiteral("已合并另一台电脑的修改：2 条备忘")),
             qPrintable(Form_qrn->GridHint_tsh->text()));
+        QVERIFY2(boxes->log.isEmpty(), qPrintable(boxes->log.join('\n')));
+    }
+
+    // A conflict copy under a password this computer does not know, gone while its question is up
+    // (the other computer merged it and put it away, and the sync engine took it away here too):
+    // the password typed ends the question without a box saying it is wrong.
+    void copyGoneWhileAsked()
+    {
+        start();
+        const QString copy = copyPath(QStringLiteral("quorrin.sync-conflict-20261218-174833-D3UZ7RI.dat"));
+        const QString made = copyPath(QStringLiteral("另一个密码.tmp"));
+        Database(made, FileKey(QByteArray("另一台电脑的密码")), Database::Mode::Create)
+            .exec("CREATE TABLE t (x)");
+        int asked = 0;
+        bool ended = false;
+        ModalAnswerer answer("BackupPasswordDialog", [&](QWidget* window) {
+            auto* dialog = static_cast<BackupPasswordDialog*>(window);
+            ++asked;
+            QFile::remove(copy);
+            UserInput::type(dialog->Edit_mm, QStringLiteral("猜的密码"));
+            dialog->Button_qd->click();
+            ended = !dialog->isVisible();
+            if (!ended)
+                dialog->reject();
+        });
+        QVERIFY(std::rename(QFile::encodeName(made).constData(), QFile::encodeName(copy).constData()) == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(asked > 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 5000);
+        QTest::qWait(2 * FileFollower::lookMs);
+        QCOMPARE(asked, 1);
         QVERIFY2(boxes->log.isEmpty(), qPrintable(boxes->log.join('\n')));
     }
 };

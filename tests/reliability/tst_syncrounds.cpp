@@ -52,15 +52,14 @@ class tst_syncrounds : public QObject {
             QCOMPARE(memos.removeDuplicates(), 0);
         }
     }
-    // Neither window showed a box or dialog but the ones the user's own steps open (kinds) and
-    // boxes saying allowedTexts.
+    // Neither window showed a box or dialog but the ones the user's own steps open (kinds).
     static void noBoxes(C& computers, const QList<C::Node>& nodes = {C::A, C::B},
-                        const QStringList& kinds = {}, const QStringList& allowedTexts = {})
+                        const QStringList& kinds = {})
     {
         for (const C::Node node : nodes) {
             QStringList texts;
             for (const QJsonObject& box : computers.boxesShown(node))
-                if (!kinds.contains(box["kind"].toString()) && !allowedTexts.contains(box["text"].toString()))
+                if (!kinds.contains(box["kind"].toString()))
                     texts << QString::fromUtf8(QJsonDocument(box).toJson(QJsonDocument::Compact));
             QVERIFY2(texts.isEmpty(), qPrintable(texts.join('\n')));
         }
@@ -185,11 +184,10 @@ private slots:
         QVERIFY2(a.join(" / ").contains("B 离线时改"), qPrintable(a.join(" / ")));
         QVERIFY(computers.conflictCopies(C::A).isEmpty() && computers.conflictCopies(C::B).isEmpty());
         QVERIFY(asked <= 1);
-        // Besides that question and A's boxes of setting the password, nothing was said. The
-        // question may first refuse the password typed (seen under AddressSanitizer, where all is
-        // slower): it was asked while the file under the name was being replaced again, and asks
-        // once more.
-        noBoxes(computers, {C::B}, {"BackupPasswordDialog"}, {"密码错误,请重新输入!"});
+        // Besides that question and A's boxes of setting the password, nothing was said: the
+        // password typed is taken even when the file under the name is being replaced again, and a
+        // conflict copy asked about that A merged and put away meanwhile ends the question.
+        noBoxes(computers, {C::B}, {"BackupPasswordDialog"});
     }
 
     // A program killed while the conflict copy waits to be merged (or during the merge): started

@@ -6,6 +6,7 @@
 #include "Database.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QThread>
 
 namespace {
@@ -45,7 +46,7 @@ std::optional<FileKey> CopyKey::find(QWidget* owner, const QString& path, const 
                                      const QString& prompt)
 {
     std::optional<FileKey> key = firstOpening(path, known + QList<FileKey>{FileKey::builtIn()});
-    if (key)
+    if (key || !QFileInfo::exists(path))
         return key;
     BackupPasswordDialog dialog(BoxOwner::of(owner),
                                 {QStringLiteral("MergePasswordDialog"), QStringLiteral("数据文件的密码"),
@@ -57,7 +58,10 @@ std::optional<FileKey> CopyKey::find(QWidget* owner, const QString& path, const 
                                     // sync engine's newer copy): the keys known are tried again.
                                     key = firstOpening(path, QList<FileKey>{FileKey::forPassword(password)} +
                                                                  known + QList<FileKey>{FileKey::builtIn()});
-                                    return key.has_value();
+                                    // Gone meanwhile (a conflict copy the other computer merged and
+                                    // put away, which the sync engine took away here too): there is
+                                    // nothing left to open, and the question ends without one.
+                                    return key.has_value() || !QFileInfo::exists(path);
                                 });
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

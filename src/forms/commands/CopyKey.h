@@ -18,7 +18,8 @@ public:
     // again for up to settleMs; a file none of the keys reads is not waited for.
     static std::optional<FileKey> firstOpening(const QString& path, const QList<FileKey>& keys);
     static constexpr int settleMs = 2000;
-    // prompt: the dialog's line above the password field. Nothing when the user gave up.
+    // prompt: the dialog's line above the password field. Nothing when the user gave up, or when
+    // no file is at path any more (before the question, or once a password was typed).
     static std::optional<FileKey> find(QWidget* owner, const QString& path, const QList<FileKey>& known,
                                        const QString& prompt);
 };

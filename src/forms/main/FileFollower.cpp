@@ -158,6 +158,9 @@ bool FileFollower::followReplaced()
             ? std::optional<FileKey>(session.key())
             : CopyKey::find(&m_window, path, knownKeys(),
                             QStringLiteral("数据文件在另一台电脑上改用了另一个密码。请输入现在的密码："));
+    // Replaced again, or gone, while the question was up: the next look reads what is there then.
+    if (!key && identityText(path) != identity)
+        return false;
     if (!key) {
         m_refused.insert(identity);
         m_window.gridHint().showHint(
@@ -239,7 +242,8 @@ void FileFollower::mergeCopies()
                           QStringLiteral("另一台电脑的修改保存在 %1，它用另一个密码加密。请输入它的密码：")
                               .arg(QFileInfo(copy).fileName()));
         if (!key) {
-            m_refused.insert(copy);
+            if (QFileInfo::exists(copy))
+                m_refused.insert(copy);
             continue;
         }
         copies.push_back({copy, *key});
