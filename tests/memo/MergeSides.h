@@ -54,6 +54,18 @@ inline QString copyOf(const QTemporaryDir& dir, const QString& from, const QStri
     return path;
 }
 
+struct Sides {
+    QString a;
+    QString b;
+};
+
+// Two copies of a fresh ancestor, a.dat and b.dat, to edit apart.
+inline Sides twoCopies(const QTemporaryDir& dir, bool identified = true)
+{
+    const QString origin = ancestor(dir, identified);
+    return {copyOf(dir, origin, QStringLiteral("a.dat")), copyOf(dir, origin, QStringLiteral("b.dat"))};
+}
+
 inline void edit(const QString& path, const QDateTime& at, const Edit& change)
 {
     if (!change)

@@ -105,9 +105,7 @@ private slots:
         QFETCH(QStringList, shown);
         QFETCH(QStringList, trash);
         QTemporaryDir dir;
-        const QString origin = ancestor(dir, identified);
-        const QString a = copyOf(dir, origin, "a.dat");
-        const QString b = copyOf(dir, origin, "b.dat");
+        const auto [a, b] = twoCopies(dir, identified);
         edit(a, kNow.addSecs(60), editA);
         edit(b, kNow.addSecs(bAt), editB);
         const QByteArray aBytes = fileBytes(a);
@@ -147,9 +145,7 @@ private slots:
     void changedOnBothKeepsBoth()
     {
         QTemporaryDir dir;
-        const QString origin = ancestor(dir, true);
-        const QString a = copyOf(dir, origin, "a.dat");
-        const QString b = copyOf(dir, origin, "b.dat");
+        const auto [a, b] = twoCopies(dir);
         edit(a, kNow.addSecs(60), [](KeptCopy& f) { f.post("甲", "内容", "甲方改"); });
         edit(b, kNow.addSecs(120), [](KeptCopy& f) { f.post("甲", "内容", "乙方改"); });
         const MemoMerge::Result result = merge(a, b);
@@ -199,9 +195,7 @@ private slots:
             }
         };
         QTemporaryDir dir;
-        const QString origin = ancestor(dir, true);
-        const QString a = copyOf(dir, origin, "a.dat");
-        const QString b = copyOf(dir, origin, "b.dat");
+        const auto [a, b] = twoCopies(dir);
         plant(a, here);
         plant(b, other);
         {
@@ -225,9 +219,7 @@ private slots:
     void resultCounts()
     {
         QTemporaryDir dir;
-        const QString origin = ancestor(dir, true);
-        const QString a = copyOf(dir, origin, "a.dat");
-        const QString b = copyOf(dir, origin, "b.dat");
+        const auto [a, b] = twoCopies(dir);
         edit(a, kNow.addSecs(60), [](KeptCopy& f) {
             f.add("丁", "四", 1);
             f.post("甲", "内容", "一改");
@@ -362,9 +354,7 @@ private slots:
     {
         QFETCH(bool, olderInto);
         QTemporaryDir dir;
-        const QString origin = ancestor(dir, true);
-        const QString a = copyOf(dir, origin, "a.dat");
-        const QString b = copyOf(dir, origin, "b.dat");
+        const auto [a, b] = twoCopies(dir);
         edit(a, kNow.addSecs(60), [](KeptCopy& f) {
             f.post("甲", "内容", "一改");
             f.remove("乙");

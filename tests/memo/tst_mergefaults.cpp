@@ -28,9 +28,7 @@ private slots:
     void failureLeavesTheFile()
     {
         QTemporaryDir dir;
-        const QString origin = ancestor(dir, true);
-        const QString a = copyOf(dir, origin, "a.dat");
-        const QString b = copyOf(dir, origin, "b.dat");
+        const auto [a, b] = twoCopies(dir);
         edit(a, kNow.addSecs(60), [](KeptCopy& f) {
             f.add("丁", "四", 2);
             f.remove("乙");
@@ -78,9 +76,7 @@ private slots:
         QFETCH(int, target);
         QFETCH(int, code);
         QTemporaryDir dir;
-        const QString origin = ancestor(dir, true);
-        const QString a = copyOf(dir, origin, "a.dat");
-        const QString b = copyOf(dir, origin, "b.dat");
+        const auto [a, b] = twoCopies(dir);
         edit(a, kNow.addSecs(60), [](KeptCopy& f) {
             f.add("丁", "四", 2);
             f.remove("乙");
