@@ -16,13 +16,13 @@
 #include "Unit_qrn.h"
 #include "Unit_xgmm.h"
 #include "UserInput.h"
-#include <QLabel>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
